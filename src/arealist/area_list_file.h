@@ -1,0 +1,21 @@
+// The area list file: blank-separated area names to rebuild on every run.
+#ifndef KORVANE_AREALIST_AREA_LIST_FILE_H_
+#define KORVANE_AREALIST_AREA_LIST_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "arealist/area_list.h"
+#include "os/host.h"
+
+namespace korvane {
+
+// Inserts every name of the file into list, except those whose upper-cased
+// form occurs within filter (already upper-cased). Returns false, after
+// printing "Error: NAME not found !", when the file cannot be opened.
+bool ReadAreaListFile(Host& host, const std::string& file_name,
+                      std::string_view filter, AreaList& list);
+
+}  // namespace korvane
+
+#endif  // KORVANE_AREALIST_AREA_LIST_FILE_H_

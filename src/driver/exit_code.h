@@ -1,0 +1,18 @@
+// The program's exit codes, apart from the fatal run-time errors 203 and 214
+// (fatal_error.h).
+#ifndef KORVANE_DRIVER_EXIT_CODE_H_
+#define KORVANE_DRIVER_EXIT_CODE_H_
+
+namespace korvane {
+
+enum class ExitCode : int {
+  kOk = 0,                  // normal end after "Done."; after the usage text
+  kRebuildFailed = 1,       // a rebuild command could not start or failed
+  kAreaListNotFound = 2,    // the area list file cannot be opened
+  kWriteFailed = 3,         // the /w output file cannot be written
+  kIniInitFailed = 8,       // the configuration reader cannot be created
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_DRIVER_EXIT_CODE_H_

@@ -1,0 +1,56 @@
+// The command-line switch scanner.
+//
+// A switch is an argument that begins with the switch text, its value
+// written directly after it ("/wDO_FB.BAT"). There is no quoting and no
+// order: every search starts again at the first argument.
+#ifndef KORVANE_DRIVER_SWITCHES_H_
+#define KORVANE_DRIVER_SWITCHES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// Capacities of the switch values (short strings). Path-holding fields are
+// 255 on this host so that no path is cut into another file's name.
+inline constexpr std::size_t kArgumentCut = 259;
+inline constexpr std::size_t kAreaListFileCapacity = 255;
+inline constexpr std::size_t kTosserNameCapacity = 90;
+inline constexpr std::size_t kTosserLogCapacity = 255;
+inline constexpr std::size_t kAreaFileCapacity = 255;
+inline constexpr std::size_t kOutFileCapacity = 255;
+
+struct RunSwitches {
+  std::string AreaListFile;  // the first argument, as typed
+  std::string TosserName;    // "/TN"
+  std::string TosserLog;     // "/TL"
+  std::string AreaFile;      // "/A"
+  bool WriteMode = false;    // "/W" given
+  std::string OutFile;       // "/W" value; empty: standard output
+  bool DebugTrace = false;   // "/DEBUG"
+
+  // The tosser log is used only when all three tosser switches have values.
+  [[nodiscard]] bool TosserLogInUse() const {
+    return !TosserName.empty() && !TosserLog.empty() && !AreaFile.empty();
+  }
+};
+
+// The value of the first argument after args[0] that begins with
+// switch_text: "+" when nothing follows the switch text, empty when no
+// argument matches. Each argument is considered only up to kArgumentCut
+// characters. exact_case: the switch text must match byte for byte;
+// otherwise a to z match A to Z. upper_value: a to z of the value become
+// A to Z.
+// REQUIRES: args[0] is the program's own path.
+[[nodiscard]] std::string FindSwitch(const std::vector<std::string>& args,
+                                     std::string_view switch_text,
+                                     bool exact_case, bool upper_value);
+
+// All switches and the area list file name.
+// REQUIRES: args.size() >= 2.
+[[nodiscard]] RunSwitches ReadRunSwitches(const std::vector<std::string>& args);
+
+}  // namespace korvane
+
+#endif  // KORVANE_DRIVER_SWITCHES_H_

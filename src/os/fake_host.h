@@ -1,0 +1,73 @@
+// A Host for unit tests: files in memory, a settable clock and argument
+// vector, children recorded and scripted, standard output captured.
+#ifndef KORVANE_OS_FAKE_HOST_H_
+#define KORVANE_OS_FAKE_HOST_H_
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os/host.h"
+
+namespace korvane {
+
+class FakeHost final : public Host {
+ public:
+  struct Child {
+    std::string program;
+    std::string tail;
+  };
+
+  FakeHost();
+
+  // Seeds or replaces a file. Paths are taken as given (host form).
+  void AddFile(const std::string& path, std::string bytes);
+  // The bytes of a file, or nullptr when there is none.
+  [[nodiscard]] const std::string* FileBytes(const std::string& path) const;
+  void RemoveFile(const std::string& path);
+  // Makes every later write to path (create, commit, append) fail.
+  void FailWritesTo(const std::string& path) { unwritable_.insert(path); }
+
+  void Write(std::string_view text) override { out_.append(text); }
+  DateTime CurrentDateTime() override { return now_; }
+  const std::vector<std::string>& Arguments() override { return args_; }
+  std::string CurrentDirectory() override { return cwd_; }
+  std::string SystemConfigDirectory() override { return etc_; }
+  std::optional<std::string> LocateFile(
+      std::string_view name, const std::vector<std::string>& dirs) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
+  ChildResult StartChild(const std::string& program,
+                         const std::string& tail) override;
+
+  // Resolves path against the stored files: the exact name first, else the
+  // first stored name (in byte order) equal to it with a to z folded.
+  // Relative paths are taken from cwd_.
+  [[nodiscard]] std::optional<std::string> Resolve(const std::string& path) const;
+
+  std::string out_;                       // everything written to stdout
+  DateTime now_;                          // the clock
+  std::vector<std::string> args_;         // the argument vector
+  std::string cwd_ = "/work/";            // current directory, ends in '/'
+  std::string etc_ = "/etc/";             // system configuration directory
+  std::vector<Child> children_started_;   // every StartChild call, in order
+  std::deque<ChildResult> next_results_;  // how the next children end
+                                          // (default: started, exit 0)
+
+ private:
+  friend class FakeOutputFile;
+  friend class FakeAppendFile;
+  [[nodiscard]] std::string Absolute(const std::string& path) const;
+
+  std::map<std::string, std::string> files_;
+  std::set<std::string> unwritable_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_OS_FAKE_HOST_H_

@@ -1,0 +1,147 @@
+// Everything Korvane asks of the operating system.
+//
+// The program's logic never touches files, processes, the clock or the
+// arguments itself: it asks a Host. PosixHost (host_posix.cc) is the real
+// form; FakeHost (fake_host.h, test targets only) keeps files in memory,
+// records the children it was asked to start and captures standard output.
+//
+// Paths handed to a Host are host paths as the user or a setting wrote them.
+// A file that is to be read or appended to and does not exist under its exact
+// name is looked up again with every component compared ignoring the case of
+// a to z (an exact match wins; of several others, the first in byte order).
+#ifndef KORVANE_OS_HOST_H_
+#define KORVANE_OS_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+struct DateTime {
+  int year = 0;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int day_of_week = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+// A file read from its start to its end.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  virtual ~InputFile() = default;
+
+  // Reads up to n bytes into buf. Returns the number read; 0 at the end of
+  // the file. A read error counts as the end of the file.
+  virtual std::size_t Read(char* buf, std::size_t n) = 0;
+};
+
+// A file being written. Nothing is visible under the file's name until
+// Commit succeeds: an existing file is then replaced whole, otherwise it is
+// left as it was (the data goes to a temporary file beside it, renamed on
+// Commit). Destroying an uncommitted OutputFile discards what was written.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  virtual ~OutputFile() = default;
+
+  // Returns false when the bytes could not be written; later calls then fail
+  // too.
+  virtual bool Write(std::string_view bytes) = 0;
+  // Flushes, syncs and renames into place. Returns false on any failure.
+  virtual bool Commit() = 0;
+};
+
+// An existing file opened for appending, which may also be read and cut.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  virtual ~AppendFile() = default;
+
+  // Current size in bytes, or -1 on failure.
+  virtual std::int64_t Size() = 0;
+  // Reads up to n bytes at offset into *out (replacing its contents).
+  // Returns false on failure.
+  virtual bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) = 0;
+  // Cuts the file to size bytes. Returns false on failure.
+  virtual bool Truncate(std::int64_t size) = 0;
+  // Appends at the current end of the file. Returns false on failure.
+  virtual bool Append(std::string_view bytes) = 0;
+};
+
+struct ChildResult {
+  bool started = false;  // false: the program could not be started at all
+  int exit_code = 0;     // the child's exit status; 128 + S after signal S
+};
+
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
+  // Writes text to standard output as it stands (no line end is added).
+  virtual void Write(std::string_view text) = 0;
+
+  // Local time.
+  virtual DateTime CurrentDateTime() = 0;
+
+  // The arguments as the shell split them; element 0 is the running
+  // executable's own path, symbolic links resolved.
+  virtual const std::vector<std::string>& Arguments() = 0;
+
+  // The current directory in host form, ending with '/'.
+  virtual std::string CurrentDirectory() = 0;
+
+  // The system configuration directory of an installed copy: "/etc" when
+  // installed under /usr, else "etc" under the install prefix. Ends with '/'.
+  virtual std::string SystemConfigDirectory() = 0;
+
+  // The first of dirs (in order) that holds a regular file called name,
+  // joined with name; std::nullopt when none does. Each directory may be
+  // given with or without a final separator.
+  virtual std::optional<std::string> LocateFile(
+      std::string_view name, const std::vector<std::string>& dirs) = 0;
+
+  // Opens an existing file for reading. nullptr when it cannot be opened
+  // (missing, a directory, unreadable).
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+
+  // The whole contents of an existing file; std::nullopt when it cannot be
+  // opened or read.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+
+  // Starts writing a file that replaces path on Commit. nullptr when not
+  // even the temporary file can be created.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
+
+  // Opens an existing regular file for appending; never creates one.
+  // nullptr when it does not exist or cannot be opened.
+  virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& path) = 0;
+
+  // Starts program with the argument text tail, split at blanks into
+  // separate arguments (empty words dropped), without any shell, and waits
+  // for it to end. A program name holding '/' is run as that file; a bare
+  // name is searched along PATH.
+  virtual ChildResult StartChild(const std::string& program,
+                                 const std::string& tail) = 0;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_OS_HOST_H_

@@ -1,0 +1,37 @@
+// The Host of POSIX systems (Linux, the BSDs, macOS).
+#ifndef KORVANE_OS_HOST_POSIX_H_
+#define KORVANE_OS_HOST_POSIX_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/host.h"
+
+namespace korvane {
+
+class PosixHost final : public Host {
+ public:
+  PosixHost(int argc, char** argv);
+
+  void Write(std::string_view text) override;
+  DateTime CurrentDateTime() override;
+  const std::vector<std::string>& Arguments() override;
+  std::string CurrentDirectory() override;
+  std::string SystemConfigDirectory() override;
+  std::optional<std::string> LocateFile(
+      std::string_view name, const std::vector<std::string>& dirs) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
+  ChildResult StartChild(const std::string& program,
+                         const std::string& tail) override;
+
+ private:
+  std::vector<std::string> args_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_OS_HOST_POSIX_H_
