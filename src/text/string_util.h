@@ -53,6 +53,23 @@ inline constexpr Sides SideBoth = 3;
 // s without any character of set, wherever it stands.
 [[nodiscard]] std::string StripChars(std::string_view s, std::string_view set);
 
+// C-string helpers. A null source reads as the empty string; a null
+// destination receives nothing and gives nullptr.
+
+// Releases *slot (a heap C string or nullptr) and makes it a heap copy of
+// source; an empty or null source leaves nullptr. Returns the new *slot.
+char* ReplaceCString(char** slot, const char* source);
+
+// Copies p1 to p4 (nullptr pieces contribute nothing) one after another into
+// dest, with one terminator. Returns dest.
+// REQUIRES: dest holds the joined length plus one.
+char* JoinCStrings(char* dest, const char* p1, const char* p2 = nullptr,
+                   const char* p3 = nullptr, const char* p4 = nullptr);
+
+// Removes from target, in place, every character that occurs in set.
+// Returns target.
+char* StripCStringChars(char* target, const char* set);
+
 // True when a and b are equal with a to z taken as A to Z.
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
