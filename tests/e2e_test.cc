@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include "e2e_harness.h"
 
+namespace korvane::e2e {
 namespace {
 
 TEST(EndToEndTest, PrintsBanner) {
-  const std::string cmd = std::string(KORVANE_EXE) + " > /dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  TempDir dir;
+  RunResult r = RunProgram(dir.path(), {});
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_FALSE(Lines(r.out).empty());
+  EXPECT_EQ(Lines(r.out)[0], "Korvane V1.2");
 }
 
 }  // namespace
+}  // namespace korvane::e2e
