@@ -76,8 +76,10 @@ bool LineReader::Next(std::string_view* line) {
   if (done_) {
     return false;
   }
-  carry_.clear();
-  carrying_ = false;
+  if (carrying_) {
+    carry_.clear();
+    carrying_ = false;
+  }
   if (skip_lf_) {
     // The previous line ended with the buffer's last byte, a CR.
     skip_lf_ = false;
