@@ -70,13 +70,12 @@ void AreaList::InsertName(std::string name) {
     }
   }
   std::size_t at = last_run_;
-  if (at >= runs_.size() ||
-      CompareAreaNames(runs_[at].copies.front().text, name,
-                       case_sensitive_) != 0) {
+  if (at >= runs_.size() || CompareAreaNames(runs_[at].copies.front().text,
+                                             name, case_sensitive_) != 0) {
     at = LowerBound(name);
   }
-  if (at < runs_.size() && CompareAreaNames(runs_[at].copies.front().text,
-                                            name, case_sensitive_) == 0) {
+  if (at < runs_.size() && CompareAreaNames(runs_[at].copies.front().text, name,
+                                            case_sensitive_) == 0) {
     // Equal to the names of this run: the new name goes before them all.
     std::vector<Copies>& copies = runs_[at].copies;
     if (copies.back().text == name) {

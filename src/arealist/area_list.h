@@ -71,8 +71,8 @@ class AreaList {
 
   bool case_sensitive_;
   std::vector<Run> runs_;
-  std::size_t head_ = 0;   // runs_[0, head_) were emptied by RemoveFirst
-  std::size_t count_ = 0;  // names held, duplicates included
+  std::size_t head_ = 0;      // runs_[0, head_) were emptied by RemoveFirst
+  std::size_t count_ = 0;     // names held, duplicates included
   std::size_t last_run_ = 0;  // where the last name went: tried first
 };
 

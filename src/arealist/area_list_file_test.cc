@@ -23,18 +23,32 @@ TEST(ReadAreaListFileTest, Table) {
   const std::string nul(1, '\0');
   const std::string long_word(994, 'L');
   const std::vector<Case> cases = {
-      {"blanks around and between", "   AREA1  AREA2   \r\n", "",
+      {"blanks around and between",
+       "   AREA1  AREA2   \r\n",
+       "",
        {"AREA1", "AREA2"}},
       {"a tab belongs to the name", "AREA1\tAREA2\r\n", "", {"AREA1\tAREA2"}},
-      {"filter", "private Sysop SYS OP PRIVATE2 E,S PUBLIC\r\n",
-       "PRIVATE,SYSOP", {"PRIVATE2", "PUBLIC"}},
+      {"filter",
+       "private Sysop SYS OP PRIVATE2 E,S PUBLIC\r\n",
+       "PRIVATE,SYSOP",
+       {"PRIVATE2", "PUBLIC"}},
       {"empty filter", "private Sysop\r\n", "", {"private", "Sysop"}},
-      {"every line end", "A1\r\nA2\rA3\nA4 A5\r\n\r\nA6", "",
+      {"every line end",
+       "A1\r\nA2\rA3\nA4 A5\r\n\r\nA6",
+       "",
        {"A1", "A2", "A3", "A4", "A5", "A6"}},
-      {"Ctrl-Z mid-file", "A1\r\nA2\x1a" "A3\r\n", "", {"A1", "A2"}},
-      {"a line cut at 255", "SHORT " + long_word + " AFTER\r\nNEXT\r\n", "",
+      {"Ctrl-Z mid-file",
+       "A1\r\nA2\x1a"
+       "A3\r\n",
+       "",
+       {"A1", "A2"}},
+      {"a line cut at 255",
+       "SHORT " + long_word + " AFTER\r\nNEXT\r\n",
+       "",
        {"L" + std::string(248, 'L'), "NEXT", "SHORT"}},
-      {"NUL is part of a name", "A" + nul + "B C\r\n", "",
+      {"NUL is part of a name",
+       "A" + nul + "B C\r\n",
+       "",
        {"A" + nul + "B", "C"}},
       {"empty file", "", "", {}},
       {"blank lines only", "  \r\n \n\r", "", {}},
@@ -44,8 +58,7 @@ TEST(ReadAreaListFileTest, Table) {
     FakeHost host;
     host.AddFile("AREAS.LST", c.bytes);
     AreaList list(false);
-    EXPECT_TRUE(ReadAreaListFile(host, "AREAS.LST", c.filter, list))
-        << c.what;
+    EXPECT_TRUE(ReadAreaListFile(host, "AREAS.LST", c.filter, list)) << c.what;
     EXPECT_EQ(list.Names(), c.names) << c.what;
     EXPECT_EQ(host.out_, "") << c.what;
   }

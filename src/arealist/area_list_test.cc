@@ -24,19 +24,19 @@ TEST(CompareAreaNamesTest, Table) {
     int sign;
   };
   const std::vector<Case> cases = {
-      {"AREA1", "AREA10", false, -1},   // a prefix sorts first
+      {"AREA1", "AREA10", false, -1},  // a prefix sorts first
       {"AREA10", "AREA1", true, 1},
-      {"AREA2", "AREA10", false, 1},    // bytes, not numbers
+      {"AREA2", "AREA10", false, 1},  // bytes, not numbers
       {"alpha", "ALPHA", false, 0},
       {"alpha", "ALPHA", true, 1},
       {"ALPHA", "Beta", true, -1},
-      {"Beta", "alpha", true, -1},      // capitals before small letters
+      {"Beta", "alpha", true, -1},  // capitals before small letters
       {"alpha", "Beta", false, -1},
-      {"A_", "AZ", false, 1},           // '_' after the letters ignoring case
-      {"A_", "Az", true, -1},           // and between Z and a otherwise
+      {"A_", "AZ", false, 1},  // '_' after the letters ignoring case
+      {"A_", "Az", true, -1},  // and between Z and a otherwise
       {"A_", "AZ", true, 1},
-      {"\x80", "z", false, 1},          // unsigned bytes
-      {"\xe4", "\xc4", false, 1},       // no folding above 127
+      {"\x80", "z", false, 1},     // unsigned bytes
+      {"\xe4", "\xc4", false, 1},  // no folding above 127
       {"@", "`", false, -1},
       {"", "", false, 0},
   };
@@ -65,23 +65,38 @@ struct PurgeCase {
 
 TEST(AreaListTest, InsertAndPurge) {
   const std::vector<PurgeCase> cases = {
-      {"case ignored, last insertion first", false,
+      {"case ignored, last insertion first",
+       false,
        {"beta", "Alpha", "ALPHA"},
        {"ALPHA", "Alpha", "beta"},
        {"ALPHA", "beta"}},
-      {"case kept, neighbours", true,
-       {"ALPHA", "alpha"}, {"ALPHA", "alpha"}, {"ALPHA"}},
-      {"case kept, apart", true,
+      {"case kept, neighbours",
+       true,
+       {"ALPHA", "alpha"},
+       {"ALPHA", "alpha"},
+       {"ALPHA"}},
+      {"case kept, apart",
+       true,
        {"ALPHA", "Beta", "alpha"},
        {"ALPHA", "Beta", "alpha"},
        {"ALPHA", "Beta", "alpha"}},
-      {"five copies", false,
-       {"X", "X", "X", "X", "X"}, {"X", "X", "X", "X", "X"}, {"X"}},
-      {"five copies, case kept", true,
-       {"X", "X", "X", "X", "X"}, {"X", "X", "X", "X", "X"}, {"X"}},
-      {"prefix", false, {"AREA10", "AREA1"}, {"AREA1", "AREA10"},
+      {"five copies",
+       false,
+       {"X", "X", "X", "X", "X"},
+       {"X", "X", "X", "X", "X"},
+       {"X"}},
+      {"five copies, case kept",
+       true,
+       {"X", "X", "X", "X", "X"},
+       {"X", "X", "X", "X", "X"},
+       {"X"}},
+      {"prefix",
+       false,
+       {"AREA10", "AREA1"},
+       {"AREA1", "AREA10"},
        {"AREA1", "AREA10"}},
-      {"runs of mixed case", false,
+      {"runs of mixed case",
+       false,
        {"b", "a", "B", "A", "a", "c", "b"},
        {"a", "A", "a", "b", "B", "b", "c"},
        {"a", "b", "c"}},

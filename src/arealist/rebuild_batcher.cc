@@ -91,10 +91,9 @@ BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
   // The room for the names: what MaxLength leaves beside the fixed texts,
   // the blank after Command and the blank after the names. A line holding
   // names therefore stays below MaxLength.
-  const long budget =
-      long{settings.MaxLength} -
-      static_cast<long>(settings.Command.size() + pre_text.size() +
-                        post_text.size() + 2);
+  const long budget = long{settings.MaxLength} -
+                      static_cast<long>(settings.Command.size() +
+                                        pre_text.size() + post_text.size() + 2);
   // A MaxAreas below 1 would let no batch take a name.
   const int max_areas = std::max<int>(settings.MaxAreas, 1);
 

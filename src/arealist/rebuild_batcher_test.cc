@@ -72,31 +72,51 @@ TEST(RunRebuildCommandsTest, WriteModeTable) {
   const std::string n255(255, 'y');
   const Names nine = Numbered("AREA", 60);  // names of 9 characters
   const std::vector<Case> cases = {
-      {"defaults", Settings("MAKEFB", "", "", 1, 127), {"A", "B"},
+      {"defaults",
+       Settings("MAKEFB", "", "", 1, 127),
+       {"A", "B"},
        "MAKEFB A \nMAKEFB B \n"},
-      {"options, two per line", Settings("MAKEFB", "-A", "-Q", 2, 127),
-       {"N1", "N2", "N3"}, "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n"},
-      {"MaxLength 20 gives Budget 16", Settings("FB", "", "", 10, 20),
-       {"AAAA", "BBBB", "CCCC", "DDDD"}, "FB AAAA BBBB CCCC \nFB DDDD \n"},
-      {"Budget - 1 fits alone", Settings("FB", "", "", 10, 20), {n15, "Z"},
+      {"options, two per line",
+       Settings("MAKEFB", "-A", "-Q", 2, 127),
+       {"N1", "N2", "N3"},
+       "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n"},
+      {"MaxLength 20 gives Budget 16",
+       Settings("FB", "", "", 10, 20),
+       {"AAAA", "BBBB", "CCCC", "DDDD"},
+       "FB AAAA BBBB CCCC \nFB DDDD \n"},
+      {"Budget - 1 fits alone",
+       Settings("FB", "", "", 10, 20),
+       {n15, "Z"},
        "FB " + n15 + " \nFB Z \n"},
-      {"Budget does not fit", Settings("FB", "", "", 10, 20), {"A", n16, "Z"},
+      {"Budget does not fit",
+       Settings("FB", "", "", 10, 20),
+       {"A", n16, "Z"},
        "FB A \nWarning: area " + n16 + " exceeds MaxLength\nFB " + n16 +
            " \nFB Z \n"},
-      {"MaxAreas 0 counts as 1", Settings("FB", "", "", 0, 127), {"A", "B"},
+      {"MaxAreas 0 counts as 1",
+       Settings("FB", "", "", 0, 127),
+       {"A", "B"},
        "FB A \nFB B \n"},
-      {"MaxAreas -1 counts as 1", Settings("FB", "", "", -1, 127), {"A", "B"},
+      {"MaxAreas -1 counts as 1",
+       Settings("FB", "", "", -1, 127),
+       {"A", "B"},
        "FB A \nFB B \n"},
-      {"negative budget", Settings("FB", "-X", "", 5, 3), {"A", "B"},
+      {"negative budget",
+       Settings("FB", "-X", "", 5, 3),
+       {"A", "B"},
        "Warning: area A exceeds MaxLength\nFB -X A \n"
        "Warning: area B exceeds MaxLength\nFB -X B \n"},
       {"BatchLine holds 255", Settings("FB", "", "", 100, 1000), nine,
        Lines("FB", nine, 25)},
-      {"254 characters fit the BatchLine", Settings("FB", "", "", 100, 1000),
-       {n254, "z"}, "FB " + n254 + " \nFB z \n"},
-      {"255 characters do not", Settings("FB", "", "", 100, 1000),
-       {"a", n255}, "FB a \nWarning: area " + n255 +
-           " exceeds MaxLength\nFB " + n255 + " \n"},
+      {"254 characters fit the BatchLine",
+       Settings("FB", "", "", 100, 1000),
+       {n254, "z"},
+       "FB " + n254 + " \nFB z \n"},
+      {"255 characters do not",
+       Settings("FB", "", "", 100, 1000),
+       {"a", n255},
+       "FB a \nWarning: area " + n255 + " exceeds MaxLength\nFB " + n255 +
+           " \n"},
       {"empty list", Settings("FB", "", "", 1, 127), {}, ""},
   };
   for (const Case& c : cases) {
@@ -116,14 +136,14 @@ TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
     RunOn(host, Settings("FB", "-P", "-Q", 10, max_length), names);
     std::size_t start = 0;
     std::size_t taken = 0;
-    for (std::size_t end; (end = host.out_.find('\n', start)) !=
-                          std::string::npos;
+    for (std::size_t end;
+         (end = host.out_.find('\n', start)) != std::string::npos;
          start = end + 1) {
       const std::string line = host.out_.substr(start, end - start);
-      EXPECT_LE(line.size(), static_cast<std::size_t>(max_length - 1))
-          << line;
-      taken += static_cast<std::size_t>(std::count(line.begin(), line.end(),
-                                                   ' ')) - 3;
+      EXPECT_LE(line.size(), static_cast<std::size_t>(max_length - 1)) << line;
+      taken +=
+          static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) -
+          3;
     }
     EXPECT_EQ(taken, names.size()) << "MaxLength " << max_length;
   }

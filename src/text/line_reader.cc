@@ -22,10 +22,10 @@ std::size_t LineReader::FindLineEnd(std::size_t from) {
   auto next = [&](std::size_t& cached, char c) {
     if (cached == kUnknown || cached < from) {
       const void* hit = std::memchr(data + from, c, end_ - from);
-      cached = hit == nullptr
-                   ? end_
-                   : static_cast<std::size_t>(static_cast<const char*>(hit) -
-                                              data);
+      cached =
+          hit == nullptr
+              ? end_
+              : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
     }
     return cached;
   };
