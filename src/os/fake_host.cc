@@ -51,14 +51,14 @@ class FakeOutputFile final : public OutputFile {
   FakeOutputFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   bool Write(std::string_view bytes) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     data_.append(bytes);
     return true;
   }
   bool Commit() override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     host_.files_[path_] = data_;
@@ -77,7 +77,9 @@ class FakeAppendFile final : public AppendFile {
       : host_(host), path_(std::move(path)) {}
   std::int64_t Size() override {
     auto it = host_.files_.find(path_);
-    return it == host_.files_.end() ? -1 : static_cast<std::int64_t>(it->second.size());
+    return it == host_.files_.end()
+               ? -1
+               : static_cast<std::int64_t>(it->second.size());
   }
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
     out->clear();
@@ -93,7 +95,7 @@ class FakeAppendFile final : public AppendFile {
     return true;
   }
   bool Truncate(std::int64_t size) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     std::string& f = host_.files_[path_];
@@ -104,7 +106,7 @@ class FakeAppendFile final : public AppendFile {
     return true;
   }
   bool Append(std::string_view bytes) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     host_.files_[path_].append(bytes);
@@ -116,7 +118,7 @@ class FakeAppendFile final : public AppendFile {
   std::string path_;
 };
 
-FakeHost::FakeHost() { args_.push_back("/usr/local/bin/korvane"); }
+FakeHost::FakeHost() { args_.emplace_back("/usr/local/bin/korvane"); }
 
 // Files Korvane opens are host paths, even one that looks like a DOS drive
 // ("a:b"), as on the real host.
@@ -139,7 +141,9 @@ const std::string* FakeHost::FileBytes(const std::string& path) const {
   return it == files_.end() ? nullptr : &it->second;
 }
 
-void FakeHost::RemoveFile(const std::string& path) { files_.erase(Absolute(path)); }
+void FakeHost::RemoveFile(const std::string& path) {
+  files_.erase(Absolute(path));
+}
 
 std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
                                                 std::string_view name,
@@ -152,7 +156,8 @@ std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
   std::optional<std::string> folded;
   for (auto it = files_.lower_bound(dir);
        it != files_.end() && it->first.compare(0, dir.size(), dir) == 0; ++it) {
-    const std::string_view rest = std::string_view(it->first).substr(dir.size());
+    const std::string_view rest =
+        std::string_view(it->first).substr(dir.size());
     const std::string_view child = rest.substr(0, rest.find('/'));
     if (child == name) {
       exact = true;
@@ -169,11 +174,12 @@ std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
     return std::nullopt;
   }
   const std::string full = dir + chosen;
-  const bool is_file = files_.count(full) != 0;
+  const bool is_file = files_.contains(full);
   auto below = files_.lower_bound(full + "/");
   const bool is_dir = below != files_.end() &&
                       below->first.compare(0, full.size() + 1, full + "/") == 0;
-  if ((kind == Kind::kFile && !is_file) || (kind == Kind::kDirectory && !is_dir)) {
+  if ((kind == Kind::kFile && !is_file) ||
+      (kind == Kind::kDirectory && !is_dir)) {
     return std::nullopt;
   }
   return chosen;
@@ -188,10 +194,11 @@ std::optional<std::string> FakeHost::ResolveDirectory(const std::string& abs,
   while (start < abs.size()) {
     std::size_t end = abs.find('/', start);
     if (end == std::string::npos) {
-      name->assign(abs, start, std::string::npos);
+      name->assign(std::string_view(abs).substr(start));
       break;
     }
-    const std::string_view part = std::string_view(abs).substr(start, end - start);
+    const std::string_view part =
+        std::string_view(abs).substr(start, end - start);
     // A directory that holds no stored file is not known here; it is taken
     // as existing under the name given, so that output may be created in
     // an empty fake file system.
@@ -204,7 +211,7 @@ std::optional<std::string> FakeHost::ResolveDirectory(const std::string& abs,
 
 std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
   const std::string abs = Absolute(path);
-  if (files_.count(abs) != 0) {
+  if (files_.contains(abs)) {
     return abs;
   }
   std::string name;
@@ -259,8 +266,9 @@ std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
   }
   // A file of that name in another letter case is replaced; otherwise the
   // name is created as given.
-  const std::string target = *dir + MatchEntry(*dir, name, Kind::kAny).value_or(name);
-  if (unwritable_.count(abs) != 0) {
+  const std::string target =
+      *dir + MatchEntry(*dir, name, Kind::kAny).value_or(name);
+  if (unwritable_.contains(abs)) {
     unwritable_.insert(target);
   }
   return std::make_unique<FakeOutputFile>(*this, target);
@@ -271,7 +279,7 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
   if (!found) {
     return nullptr;
   }
-  if (unwritable_.count(Absolute(path)) != 0) {
+  if (unwritable_.contains(Absolute(path))) {
     unwritable_.insert(*found);
   }
   return std::make_unique<FakeAppendFile>(*this, *found);

@@ -32,7 +32,9 @@ class FakeHost final : public Host {
   void RemoveFile(const std::string& path);
   // Makes every later write to path (create, commit, append, truncate)
   // fail. The path is taken as given (host form), like AddFile's.
-  void FailWritesTo(const std::string& path) { unwritable_.insert(Absolute(path)); }
+  void FailWritesTo(const std::string& path) {
+    unwritable_.insert(Absolute(path));
+  }
 
   void Write(std::string_view text) override { out_.append(text); }
   DateTime CurrentDateTime() override { return now_; }
@@ -52,7 +54,8 @@ class FakeHost final : public Host {
   // by component: the exact name first, else the first name (in byte order)
   // equal to it with a to z folded. Directories exist where stored files
   // lie below them. Relative paths are taken from cwd_.
-  [[nodiscard]] std::optional<std::string> Resolve(const std::string& path) const;
+  [[nodiscard]] std::optional<std::string> Resolve(
+      const std::string& path) const;
 
   std::string out_;                       // everything written to stdout
   DateTime now_;                          // the clock
@@ -74,8 +77,8 @@ class FakeHost final : public Host {
                                                       std::string_view name,
                                                       Kind kind) const;
   // Resolves every component of abs but the last; sets *name to the last.
-  [[nodiscard]] std::optional<std::string> ResolveDirectory(const std::string& abs,
-                                                            std::string* name) const;
+  [[nodiscard]] std::optional<std::string> ResolveDirectory(
+      const std::string& abs, std::string* name) const;
 
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;

@@ -20,7 +20,8 @@ TEST(FakeHostTest, ResolvesLikeTheRealHost) {
   // takes "LOGS" too, the first in byte order.
   EXPECT_EQ(host.Resolve("/srv/LOGS/TIC/TOSSER.LOG"), std::nullopt);
   EXPECT_EQ(host.Resolve("/srv/logs/TIC/TOSSER.LOG"), std::nullopt);
-  EXPECT_EQ(host.Resolve("/srv/Logs/tic/../TIC/tosser.log"), "/srv/Logs/Tic/Tosser.Log");
+  EXPECT_EQ(host.Resolve("/srv/Logs/tic/../TIC/tosser.log"),
+            "/srv/Logs/Tic/Tosser.Log");
   // A directory is not a file.
   EXPECT_EQ(host.OpenInput("/srv/logs"), nullptr);
   EXPECT_EQ(host.LocateFile("TOSSER.LOG", {"/nowhere", "/srv/Logs/tic/"}),

@@ -21,7 +21,8 @@
 
 #include "os/path.h"
 
-extern char** environ;
+// Not declared by every system's headers.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace korvane {
 
@@ -130,7 +131,8 @@ std::vector<std::string_view> Components(std::string_view abs) {
 
 // The entry of dir (ending in '/') called name, exactly or else ignoring
 // case; std::nullopt when there is neither.
-std::optional<std::string> MatchEntry(const std::string& dir, std::string_view name) {
+std::optional<std::string> MatchEntry(const std::string& dir,
+                                      std::string_view name) {
   std::string exact = dir;
   exact.append(name);
   if (Exists(exact)) {
@@ -197,7 +199,8 @@ std::optional<std::string> ResolveExisting(const std::string& path,
 // from blocking the open; it is cleared again once the file is known to be
 // regular (where it means nothing anyway).
 int OpenRegular(const std::string& path, int flags) {
-  const int fd = OpenRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd =
+      OpenRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     return -1;
   }
@@ -244,7 +247,9 @@ class PosixInputFile final : public InputFile {
 class PosixOutputFile final : public OutputFile {
  public:
   PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
-      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)),
+      : fd_(fd),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
         dir_(std::move(dir)) {}
 
   ~PosixOutputFile() override {
@@ -282,7 +287,8 @@ class PosixOutputFile final : public OutputFile {
     committed_ = true;
     // Make the rename itself durable; a file system that cannot sync a
     // directory has still renamed the file.
-    const int dfd = OpenRetrying(dir_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    const int dfd =
+        OpenRetrying(dir_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     if (dfd >= 0) {
       ::fsync(dfd);
       CloseFd(dfd);
@@ -291,7 +297,7 @@ class PosixOutputFile final : public OutputFile {
   }
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   bool Flush() {
     if (!WriteAll(fd_, buffer_)) {
@@ -332,8 +338,9 @@ class PosixAppendFile final : public AppendFile {
     out->resize(n);
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t got = ::pread(fd_, out->data() + done, n - done,
-                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
+      const ssize_t got =
+          ::pread(fd_, out->data() + done, n - done,
+                  static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (got < 0) {
         if (errno == EINTR) {
           continue;
@@ -426,7 +433,8 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
     if (dir.empty()) {
       dir = ".";
     }
-    const std::string candidate = dir + "/" + name;
+    dir += '/';
+    const std::string candidate = dir + name;
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
@@ -476,9 +484,9 @@ void PosixHost::Write(std::string_view text) {
 }
 
 DateTime PosixHost::CurrentDateTime() {
-  struct timespec ts{};
+  struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm{};
+  struct tm tm {};
   const std::time_t secs = ts.tv_sec;
   ::localtime_r(&secs, &tm);
   DateTime dt;

@@ -2,13 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -131,7 +130,8 @@ TEST_F(PosixHostTest, ArgumentZeroIsTheRunningExecutable) {
   PosixHost host(3, argv);
   char* self = ::realpath("/proc/self/exe", nullptr);
   ASSERT_NE(self, nullptr);
-  EXPECT_THAT(host.Arguments(), ElementsAre(std::string(self), "AREAS.LST", "/TNMAX"));
+  EXPECT_THAT(host.Arguments(),
+              ElementsAre(std::string(self), "AREAS.LST", "/TNMAX"));
   std::free(self);
 }
 
@@ -354,8 +354,9 @@ TEST_F(PosixHostTest, LocateFileTakesFirstDirectoryInOrder) {
   Put("b/Korvane.ini", "b");
   Put("c/korvane.INI", "c");
   PosixHost host = MakeHost();
-  EXPECT_EQ(host.LocateFile("korvane.INI", {dir_ + "a", dir_ + "b/", dir_ + "c"}),
-            dir_ + "b/Korvane.ini");
+  EXPECT_EQ(
+      host.LocateFile("korvane.INI", {dir_ + "a", dir_ + "b/", dir_ + "c"}),
+      dir_ + "b/Korvane.ini");
   EXPECT_EQ(host.LocateFile("korvane.INI", {dir_ + "c/", dir_ + "b"}),
             dir_ + "c/korvane.INI");
   EXPECT_EQ(host.LocateFile("korvane.INI", {"C"}), dir_ + "c/korvane.INI");
@@ -370,7 +371,8 @@ TEST_F(StartChildTest, TailReachesChildAsSeparateLiteralWords) {
   PosixHost host = MakeHost();
   const std::string record = dir_ + "argv";
   const ChildResult r = host.StartChild(
-      ARGV_RECORDER, record + "  -P  A;touch X $(reboot) `id` 'q' \"d\" *  a|b>c  ");
+      ARGV_RECORDER,
+      record + "  -P  A;touch X $(reboot) `id` 'q' \"d\" *  a|b>c  ");
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
   const std::optional<std::string> got = Get("argv");
@@ -380,8 +382,8 @@ TEST_F(StartChildTest, TailReachesChildAsSeparateLiteralWords) {
   for (std::string w; std::getline(ss, w, '\0');) {
     words.push_back(w);
   }
-  EXPECT_THAT(words, ElementsAre("-P", "A;touch", "X", "$(reboot)", "`id`", "'q'",
-                                 "\"d\"", "*", "a|b>c"));
+  EXPECT_THAT(words, ElementsAre("-P", "A;touch", "X", "$(reboot)", "`id`",
+                                 "'q'", "\"d\"", "*", "a|b>c"));
   // Nothing was run by a shell: no file X and no file c.
   EXPECT_THAT(List(dir_), ElementsAre("argv"));
 }
@@ -426,7 +428,8 @@ TEST_F(StartChildTest, OutputWrittenBeforeComesFirst) {
   std::fflush(stdout);
   const int saved = ::dup(1);
   ASSERT_GE(saved, 0);
-  const int fd = ::open((dir_ + "stdout").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0666);
+  const int fd =
+      ::open((dir_ + "stdout").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, 1), 1);
   ::close(fd);
