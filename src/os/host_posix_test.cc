@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -417,9 +418,16 @@ TEST_F(StartChildTest, ProgramThatCannotStartIsReported) {
   EXPECT_FALSE(host.StartChild(dir_ + "missing", "A").started);
   EXPECT_FALSE(host.StartChild(dir_ + "not-executable", "A").started);
   EXPECT_FALSE(host.StartChild("", "A").started);
-  // A bare name is never looked for in the current directory.
+  // A bare name is searched along PATH only, never in the current
+  // directory (unless PATH names it).
   ASSERT_EQ(::chmod((dir_ + "not-executable").c_str(), 0755), 0);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path != nullptr ? old_path : "";
+  ASSERT_EQ(::setenv("PATH", "/usr/bin:/bin", 1), 0);
   EXPECT_FALSE(host.StartChild("not-executable", "").started);
+  ASSERT_EQ(::setenv("PATH", dir_.c_str(), 1), 0);
+  EXPECT_TRUE(host.StartChild("not-executable", "").started);
+  ASSERT_EQ(::setenv("PATH", saved_path.c_str(), 1), 0);
   EXPECT_TRUE(host.StartChild("./not-executable", "").started);
 }
 
