@@ -181,6 +181,16 @@ TEST_F(IniKeysTest, ReferencesExpand) {
   EXPECT_TRUE(ini_.expand_refs());
 }
 
+TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    text += "K" + std::to_string(i) + "=[K" + std::to_string(i + 1) + "]\r\n";
+  }
+  Load(text + "K20=end\r\n");
+  ini_.set_expand_refs(true);
+  EXPECT_EQ(ini_.GetValue("K0", 255), "end");
+}
+
 TEST_F(IniKeysTest, SelfReferenceEndsAtTheReserve) {
   Load("A=[A]\r\n");
   ini_.set_expand_refs(true);
