@@ -71,7 +71,7 @@ TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
   work.Write("korvane.ini",
              "[Dos]\r\n"
              "Command=MAKEFB\r\n"
-             "Pre Options = -A\r\n"
+             "Pre Options=-A\r\n"
              "PostOptions=-Q\r\n"
              "MaxAreas=2\r\n"
              "MaxLength=127\r\n");
