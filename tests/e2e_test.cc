@@ -44,9 +44,9 @@ const std::vector<std::string> kUsage = {
 };
 
 std::string Fixture(const std::string& relative) {
-  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" /
-                      relative,
-                  std::ios::binary);
+  std::ifstream f(
+      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
+      std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
@@ -86,11 +86,12 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
   dir.Write("RUNFB.DAT", "N3 n1\r\nN2\nn3\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.out),
-              ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
-                          "Loading/Sorting....", "4 infile Entries.",
-                          "Purged 1 duplicate entries.", "Re-building 3 areas.",
-                          "MAKEFB -A n1 N2 -Q ", "MAKEFB -A n3 -Q ", "Done."));
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "4 infile Entries.",
+                  "Purged 1 duplicate entries.", "Re-building 3 areas.",
+                  "MAKEFB -A n1 N2 -Q ", "MAKEFB -A n3 -Q ", "Done."));
 }
 
 TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
@@ -145,12 +146,12 @@ TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.Read("argv.log"), "-A\nN1\nN2\n-Q\n----\n-A\nN3\n-Q\n----\n");
-  EXPECT_THAT(Lines(r.out),
-              ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
-                          "Loading/Sorting....", "3 infile Entries.",
-                          "Purged 0 duplicate entries.", "Re-building 3 areas.",
-                          "Starting " + kRecorder, "Starting " + kRecorder,
-                          "Done."));
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "3 infile Entries.",
+                  "Purged 0 duplicate entries.", "Re-building 3 areas.",
+                  "Starting " + kRecorder, "Starting " + kRecorder, "Done."));
 }
 
 // No shell ever sees an area name: shell syntax arrives as plain words.
@@ -197,10 +198,10 @@ TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
   const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_THAT(Lines(r.out),
-              ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/",
-                          "Loading/Sorting....",
-                          "Error: Missing.Dat not found !"));
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/",
+                  "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
 
 TEST(EndToEndTest, UnwritableOutputFileGivesExitCode3) {
@@ -228,12 +229,13 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
 
   const RunResult first = RunProgram(dir.path(), args);
   EXPECT_EQ(first.exit_code, 0);
-  EXPECT_THAT(Lines(first.out),
-              ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
-                          "Loading/Sorting....", "Maximus Version 3 area file.",
-                          "2 File Tosser entries.", "1 infile Entries.",
-                          "Purged 0 duplicate entries.", "Re-building 3 areas.",
-                          "MAKEFB LINUX NEWS UTILS ", "Done."));
+  EXPECT_THAT(
+      Lines(first.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "Maximus Version 3 area file.",
+                  "2 File Tosser entries.", "1 infile Entries.",
+                  "Purged 0 duplicate entries.", "Re-building 3 areas.",
+                  "MAKEFB LINUX NEWS UTILS ", "Done."));
   const std::string after_first = dir.Read("seal.log");
   ASSERT_EQ(after_first.rfind(log, 0), 0u);
   const std::string entry = after_first.substr(log.size());

@@ -109,8 +109,7 @@ int Run(Host& host) {
     }
 
     const std::int16_t before_file = list.Count();
-    if (!ReadAreaListFile(host, switches.AreaListFile, settings.Filter,
-                          list)) {
+    if (!ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list)) {
       return Code(ExitCode::kAreaListNotFound);
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");

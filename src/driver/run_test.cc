@@ -35,8 +35,7 @@ constexpr char kUsage[] =
 
 // A tosser log with no accepted file, and a 2.x area file that is never
 // searched because of that.
-constexpr char kEmptyTickLog[] =
-    "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
+constexpr char kEmptyTickLog[] = "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
 const std::string kAreaDat = "ADAT" + std::string(1116, '\0');
 
 std::vector<std::string> Lines(const std::string& out) {
@@ -98,7 +97,8 @@ TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(Lines(host_.out_), testing::Contains("Error: --help not found !"));
+  EXPECT_THAT(Lines(host_.out_),
+              testing::Contains("Error: --help not found !"));
 }
 
 TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
@@ -126,22 +126,22 @@ TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
 TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
   host_.AddFile("/work/RUNFB.DAT", "");
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
-  EXPECT_THAT(Lines(host_.out_),
-              ElementsAre("Korvane V1.2", "INI File:/work/",
-                          "Loading/Sorting....", "0 infile Entries.",
-                          "Purged 0 duplicate entries.", "Re-building 0 areas.",
-                          "Done."));
+  EXPECT_THAT(
+      Lines(host_.out_),
+      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
+                  "0 infile Entries.", "Purged 0 duplicate entries.",
+                  "Re-building 0 areas.", "Done."));
   EXPECT_TRUE(host_.children_started_.empty());
 }
 
 TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
   AddTosserFiles();
   EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
-  EXPECT_THAT(Lines(host_.out_),
-              ElementsAre("Korvane V1.2", "INI File:/work/",
-                          "Loading/Sorting....", "Maximus Version 0 area file.",
-                          "0 File Tosser entries.",
-                          "Error: Nope.dat not found !"));
+  EXPECT_THAT(
+      Lines(host_.out_),
+      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
+                  "Maximus Version 0 area file.", "0 File Tosser entries.",
+                  "Error: Nope.dat not found !"));
   EXPECT_EQ(TickLog(), kEmptyTickLog);  // no completion entry
 }
 
@@ -189,13 +189,13 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TosserSwitchTest,
     testing::Values(
-        TosserSwitchCase{"AllThree", {"/TNSEAL", "/TLtick.log", "/Aarea.dat"},
-                         true},
+        TosserSwitchCase{
+            "AllThree", {"/TNSEAL", "/TLtick.log", "/Aarea.dat"}, true},
         TosserSwitchCase{"NoAreaFile", {"/TNSEAL", "/TLTICK.LOG"}, false},
         TosserSwitchCase{"NoLog", {"/TNSEAL", "/AAREA.DAT"}, false},
         TosserSwitchCase{"NoName", {"/TLTICK.LOG", "/AAREA.DAT"}, false},
-        TosserSwitchCase{"BareName", {"/TN+", "/TLTICK.LOG", "/AAREA.DAT"},
-                         false}),
+        TosserSwitchCase{
+            "BareName", {"/TN+", "/TLTICK.LOG", "/AAREA.DAT"}, false}),
     [](const testing::TestParamInfo<TosserSwitchCase>& info) {
       return std::string(info.param.name);
     });
@@ -203,9 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/TICK.LOG", kEmptyTickLog);
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
-  EXPECT_EQ(RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG",
-                     "/AAREA.DAT"}),
-            0);
+  EXPECT_EQ(
+      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 0);
   EXPECT_THAT(Lines(host_.out_),
               testing::Contains("Error: AREA.DAT not found !"));
   EXPECT_EQ(Lines(host_.out_).back(), "Done.");
@@ -217,16 +216,14 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nPreOptions=-A\n");
   host_.AddFile("/work/RUNFB.DAT", "C B A\r\n");
   host_.next_results_ = {{true, 0}, {true, 5}, {true, 0}};
-  EXPECT_EQ(RunWith({"RUNFB.DAT", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}),
-            1);
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
   ASSERT_EQ(host_.children_started_.size(), 3u);
   EXPECT_EQ(host_.children_started_[0].program, "MAKEFB");
   EXPECT_EQ(host_.children_started_[0].tail, "-A A ");
   EXPECT_EQ(host_.children_started_[2].tail, "-A C ");
   const std::vector<std::string> lines = Lines(host_.out_);
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
-  EXPECT_THAT(lines,
-              testing::Contains("Error: MAKEFB ended with exit code 5"));
+  EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
   EXPECT_THAT(TickLog(), HasSubstr("Korvane : 3 areas processed\r\n"));
 }

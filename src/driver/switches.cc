@@ -16,8 +16,7 @@ bool BeginsWithSwitch(std::string_view arg, std::string_view switch_text,
     return false;
   }
   const std::string_view head = arg.substr(0, switch_text.size());
-  return exact_case ? head == switch_text
-                    : EqualsIgnoreCase(head, switch_text);
+  return exact_case ? head == switch_text : EqualsIgnoreCase(head, switch_text);
 }
 
 // A switch given without a value ("/TN" or "/TN+") counts as not given.
@@ -54,8 +53,8 @@ RunSwitches ReadRunSwitches(const std::vector<std::string>& args) {
       Cut(FindSwitch(args, "/TN", false, true), kTosserNameCapacity));
   s.TosserLog = ValueOrEmpty(
       Cut(FindSwitch(args, "/TL", false, true), kTosserLogCapacity));
-  s.AreaFile = ValueOrEmpty(
-      Cut(FindSwitch(args, "/A", false, true), kAreaFileCapacity));
+  s.AreaFile =
+      ValueOrEmpty(Cut(FindSwitch(args, "/A", false, true), kAreaFileCapacity));
 
   // Any argument beginning with /W selects write mode; a bare /w writes to
   // standard output.

@@ -44,6 +44,7 @@ TEST_P(ReadRunSwitchesTest, FillsEveryField) {
                                     !c.area_file.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadRunSwitchesTest,
     testing::Values(
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SwitchCase>& info) {
       return std::string(info.param.name);
     });
+// clang-format on
 
 TEST(ReadRunSwitchesTest, AreaListFileKeepsItsCase) {
   EXPECT_EQ(ReadRunSwitches(Args({"RunFb.dat", "/w"})).AreaListFile,
