@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (in.size() < 2) {
     return 0;
   }
-  const std::size_t area_length = static_cast<std::uint8_t>(in[0]) |
-                                  (static_cast<std::size_t>(static_cast<std::uint8_t>(in[1])) << 8);
+  const std::size_t area_length =
+      static_cast<std::uint8_t>(in[0]) |
+      (static_cast<std::size_t>(static_cast<std::uint8_t>(in[1])) << 8);
   in.remove_prefix(2);
   const std::string area_file(in.substr(0, area_length));
   in.remove_prefix(area_file.size());

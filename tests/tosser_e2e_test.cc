@@ -33,21 +33,28 @@ std::string Fixture(const std::string& relative) {
 // a new batch.
 const char kFirstToss[] =
     "+ 18 Dec 22:41:07 SEAL Begin, SEAL/TIC processor v2.10\r\n"
-    "! 18 Dec 22:41:08 SEAL ACCEPTING NODELIST.Z51 from 2:250/1 D:\\FILES\\NODELIST\\\r\n"
+    "! 18 Dec 22:41:08 SEAL ACCEPTING NODELIST.Z51 from 2:250/1 "
+    "D:\\FILES\\NODELIST\\\r\n"
     ": 18 Dec 22:45:30 KVR  Korvane : 1 areas processed\r\n"
     "  19 Dec 03:10:02 BINK Outbound call to 2:250/1 complete\r\n"
-    "! 19 Dec 03:12:45 SEAL ACCEPTING FNEWS351.ZIP from 2:250/1 D:\\FILES\\NEWS\\\r\n"
-    "! 19 Dec 03:12:46 SEAL ACCEPTING PKZ204G.EXE from 2:250/1 D:\\FILES\\UTILS\r\n"
+    "! 19 Dec 03:12:45 SEAL ACCEPTING FNEWS351.ZIP from 2:250/1 "
+    "D:\\FILES\\NEWS\\\r\n"
+    "! 19 Dec 03:12:46 SEAL ACCEPTING PKZ204G.EXE from 2:250/1 "
+    "D:\\FILES\\UTILS\r\n"
     "| 19 Dec 03:12:46 SEAL ACCEPTING PKZ204G.EXE D:\\FILES\\UTILS\\ (dupe)\r\n"
-    "! 19 Dec 03:12:47 SEAL accepting fnews352.zip from 2:250/1 d:\\files\\news\\\r\n"
-    "! 19 Dec 03:12:49 SEAL ACCEPTING README.TXT from 2:250/1 D:\\FILES\\UPLOAD\\\r\n"
+    "! 19 Dec 03:12:47 SEAL accepting fnews352.zip from 2:250/1 "
+    "d:\\files\\news\\\r\n"
+    "! 19 Dec 03:12:49 SEAL ACCEPTING README.TXT from 2:250/1 "
+    "D:\\FILES\\UPLOAD\\\r\n"
     "! 19 Dec 03:13:03 MAX  ACCEPTING DOOM2.ZIP E:\\CDROM\\GAMES\\\r\n";
 
 // What the tosser appends after the first run.
 const char kSecondToss[] =
     "+ 20 Dec 01:00:00 SEAL Begin, SEAL/TIC processor v2.10\r\n"
-    "! 20 Dec 01:00:01 SEAL ACCEPTING WOLF3D.ZIP from 2:250/1 E:\\CDROM\\GAMES\r\n"
-    "! 20 Dec 01:00:02 SEAL ACCEPTING LOGGER31.ZIP D:\\FILES\\HAMRADIO\\LOGGING\\\r\n"
+    "! 20 Dec 01:00:01 SEAL ACCEPTING WOLF3D.ZIP from 2:250/1 "
+    "E:\\CDROM\\GAMES\r\n"
+    "! 20 Dec 01:00:02 SEAL ACCEPTING LOGGER31.ZIP "
+    "D:\\FILES\\HAMRADIO\\LOGGING\\\r\n"
     "! 20 Dec 01:00:03 SEAL ACCEPTING FNEWS353.ZIP D:\\FILES\\NEWS\\\r\n"
     "+ 20 Dec 01:00:04 SEAL End, 3 files processed\r\n";
 
@@ -60,8 +67,8 @@ struct Entry {
 // Splits log into the bytes before its last line and that last line's
 // completion entry, checking the entry's exact layout.
 ::testing::AssertionResult EndsWithEntry(const std::string& log,
-                                         const std::string& before,
-                                         int areas, Entry* entry) {
+                                         const std::string& before, int areas,
+                                         Entry* entry) {
   if (log.compare(0, before.size(), before) != 0) {
     return ::testing::AssertionFailure() << "earlier bytes changed: " << log;
   }
@@ -75,7 +82,8 @@ struct Entry {
     return ::testing::AssertionFailure() << "no completion entry: " << line;
   }
   if (m[4] != std::to_string(areas)) {
-    return ::testing::AssertionFailure() << "count " << m[4] << ", want " << areas;
+    return ::testing::AssertionFailure()
+           << "count " << m[4] << ", want " << areas;
   }
   *entry = {m[1], m[3]};
   return ::testing::AssertionSuccess();
@@ -137,13 +145,14 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
   EXPECT_EQ(second.exit_code, 0) << second.out;
   EXPECT_THAT(
       Report(second),
-      ElementsAre("Korvane V1.2", "Loading/Sorting....",
-                  "Encountered Korvane Scan at 18 Dec 22:45:30",
-                  "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
-                  "Maximus Version 3 area file.", "3 File Tosser entries.",
-                  "0 infile Entries.", "Purged 0 duplicate entries.",
-                  "Re-building 3 areas.",
-                  "MAKEFB -A AMATEUR_RADIO_LOGGING CDGAMES NEWS ", "Done."));
+      ElementsAre(
+          "Korvane V1.2", "Loading/Sorting....",
+          "Encountered Korvane Scan at 18 Dec 22:45:30",
+          "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
+          "Maximus Version 3 area file.", "3 File Tosser entries.",
+          "0 infile Entries.", "Purged 0 duplicate entries.",
+          "Re-building 3 areas.",
+          "MAKEFB -A AMATEUR_RADIO_LOGGING CDGAMES NEWS ", "Done."));
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -152,19 +161,20 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
   dir_.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
   std::filesystem::permissions(dir_.path() / "rebuild.sh",
                                std::filesystem::perms::owner_all);
-  dir_.Write("korvane.INI", "Command=./rebuild.sh\nPostOptions=-Q\nMaxAreas=2\n");
+  dir_.Write("korvane.INI",
+             "Command=./rebuild.sh\nPostOptions=-Q\nMaxAreas=2\n");
   // The Maximus 2.x area file gives the same areas.
   const RunResult first =
       Korvane({"RUNFB.DAT", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   EXPECT_EQ(first.exit_code, 0) << first.out;
-  EXPECT_THAT(Report(first),
-              ElementsAre("Korvane V1.2", "Loading/Sorting....",
-                          "Encountered Korvane Scan at 18 Dec 22:45:30",
-                          "Maximus Version 2 area file.",
-                          "3 File Tosser entries.", "1 infile Entries.",
-                          "Purged 1 duplicate entries.", "Re-building 3 areas.",
-                          "Starting ./rebuild.sh", "Starting ./rebuild.sh",
-                          "Done."));
+  EXPECT_THAT(
+      Report(first),
+      ElementsAre("Korvane V1.2", "Loading/Sorting....",
+                  "Encountered Korvane Scan at 18 Dec 22:45:30",
+                  "Maximus Version 2 area file.", "3 File Tosser entries.",
+                  "1 infile Entries.", "Purged 1 duplicate entries.",
+                  "Re-building 3 areas.", "Starting ./rebuild.sh",
+                  "Starting ./rebuild.sh", "Done."));
   EXPECT_EQ(dir_.Read("calls.txt"), "fido.NODEDIFF NEWS -Q\nUTILS -Q\n");
   Entry entry1;
   ASSERT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), kFirstToss, 3, &entry1));
@@ -176,17 +186,18 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
   const RunResult second =
       Korvane({"RUNFB.DAT", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   EXPECT_EQ(second.exit_code, 0) << second.out;
-  EXPECT_THAT(Report(second),
-              ElementsAre("Korvane V1.2", "Loading/Sorting....",
-                          "Encountered Korvane Scan at 18 Dec 22:45:30",
-                          "Encountered Korvane Scan at " + entry1.date + " " +
-                              entry1.time,
-                          "Maximus Version 2 area file.",
-                          "3 File Tosser entries.", "0 infile Entries.",
-                          "Purged 0 duplicate entries.", "Re-building 3 areas.",
-                          "Starting ./rebuild.sh", "Starting ./rebuild.sh",
-                          "Done."));
-  EXPECT_EQ(dir_.Read("calls.txt"), "AMATEUR_RADIO_LOGGING CDGAMES -Q\nNEWS -Q\n");
+  EXPECT_THAT(
+      Report(second),
+      ElementsAre(
+          "Korvane V1.2", "Loading/Sorting....",
+          "Encountered Korvane Scan at 18 Dec 22:45:30",
+          "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
+          "Maximus Version 2 area file.", "3 File Tosser entries.",
+          "0 infile Entries.", "Purged 0 duplicate entries.",
+          "Re-building 3 areas.", "Starting ./rebuild.sh",
+          "Starting ./rebuild.sh", "Done."));
+  EXPECT_EQ(dir_.Read("calls.txt"),
+            "AMATEUR_RADIO_LOGGING CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -200,12 +211,11 @@ TEST_F(TosserRunTest, LogWithoutFinalLineEndGetsTheEntryOnALineOfItsOwn) {
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(first.exit_code, 0) << first.out;
   Entry entry;
-  ASSERT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), log.substr(0, log.size() - 1) + "\r\n",
-                            1, &entry));
+  ASSERT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"),
+                            log.substr(0, log.size() - 1) + "\r\n", 1, &entry));
   const RunResult second =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
-  EXPECT_THAT(Lines(second.out),
-              ::testing::Contains("Re-building 0 areas."));
+  EXPECT_THAT(Lines(second.out), ::testing::Contains("Re-building 0 areas."));
 }
 
 TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {

@@ -116,8 +116,7 @@ std::string_view AcceptedDirectory(std::string_view text) {
       break;
     }
   }
-  std::string_view dir =
-      Field(text, begin, kDirectoryCapacity);
+  std::string_view dir = Field(text, begin, kDirectoryCapacity);
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) {
     dir.remove_suffix(1);
   }
@@ -155,7 +154,9 @@ TosserLogLine SplitLogLine(std::string_view line) {
   fields.date = Field(line, kDateColumn, kDateWidth);
   fields.time = Field(line, kTimeColumn, kTimeWidth);
   fields.tag = Field(line, kTagColumn, kTagWidth);
-  fields.text = TrimBlanks(Field(line, kTextColumn, std::string_view::npos));
+  if (line.size() > kTextColumn) {
+    fields.text = TrimBlanks(line.substr(kTextColumn));
+  }
   return fields;
 }
 

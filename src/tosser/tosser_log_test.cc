@@ -146,65 +146,120 @@ struct LineCase {
 
 TEST(ScanTosserLogTest, EachLineContributes) {
   const std::vector<LineCase> cases = {
-      {"plain", "SEAL", Line('!', "SEAL", "ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\"),
+      {"plain",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\"),
        {"NEWS"}},
-      {"flag +", "SEAL", Line('+', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag +",
+       "SEAL",
+       Line('+', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"flag #", "SEAL", Line('#', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag #",
+       "SEAL",
+       Line('#', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"flag :", "SEAL", Line(':', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag :",
+       "SEAL",
+       Line(':', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"flag =", "SEAL", Line('=', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag =",
+       "SEAL",
+       Line('=', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"flag *", "SEAL", Line('*', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag *",
+       "SEAL",
+       Line('*', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"flag blank", "SEAL",
-       Line(' ', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"), {"NEWS"}},
-      {"flag |", "SEAL", Line('|', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"flag blank",
+       "SEAL",
+       Line(' ', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+       {"NEWS"}},
+      {"flag |",
+       "SEAL",
+       Line('|', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {}},
-      {"| in column 24 is text", "SEAL",
-       Line('!', "SEAL", "|ACCEPTING A.ZIP D:\\FILES\\NEWS"), {}},
-      {"| inside the text", "SEAL",
-       Line('!', "SEAL", "ACCEPTING A.ZIP | D:\\FILES\\NEWS"), {"NEWS"}},
-      {"lower case word", "SEAL",
-       Line('!', "SEAL", "accepting a.zip d:\\files\\news\\"), {"NEWS"}},
-      {"mixed case word", "SEAL",
-       Line('!', "SEAL", "AccePting A.ZIP D:\\FILES\\UTILS\\"), {"UTILS"}},
-      {"no blank after the word", "SEAL",
-       Line('!', "SEAL", "ACCEPTINGA.ZIP D:\\FILES\\NEWS"), {}},
+      {"| in column 24 is text",
+       "SEAL",
+       Line('!', "SEAL", "|ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+       {}},
+      {"| inside the text",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING A.ZIP | D:\\FILES\\NEWS"),
+       {"NEWS"}},
+      {"lower case word",
+       "SEAL",
+       Line('!', "SEAL", "accepting a.zip d:\\files\\news\\"),
+       {"NEWS"}},
+      {"mixed case word",
+       "SEAL",
+       Line('!', "SEAL", "AccePting A.ZIP D:\\FILES\\UTILS\\"),
+       {"UTILS"}},
+      {"no blank after the word",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTINGA.ZIP D:\\FILES\\NEWS"),
+       {}},
       {"word alone", "SEAL", Line('!', "SEAL", "ACCEPTING"), {}},
-      {"other event", "SEAL", Line('!', "SEAL", "Sending A.ZIP D:\\FILES\\NEWS"),
+      {"other event",
+       "SEAL",
+       Line('!', "SEAL", "Sending A.ZIP D:\\FILES\\NEWS"),
        {}},
-      {"extra leading blanks", "SEAL",
-       Line('!', "SEAL", "    ACCEPTING A.ZIP D:\\FILES\\NEWS"), {"NEWS"}},
-      {"blanks between the words", "SEAL",
-       Line('!', "SEAL", "ACCEPTING    A.ZIP   from 2:2/2 to   D:\\FILES\\NEWS  "),
+      {"extra leading blanks",
+       "SEAL",
+       Line('!', "SEAL", "    ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"other tosser", "SEAL", Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"blanks between the words",
+       "SEAL",
+       Line('!', "SEAL",
+            "ACCEPTING    A.ZIP   from 2:2/2 to   D:\\FILES\\NEWS  "),
+       {"NEWS"}},
+      {"other tosser",
+       "SEAL",
+       Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {}},
-      {"three-letter tag", "MAX", Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+      {"three-letter tag",
+       "MAX",
+       Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"three letters do not match four", "SEA",
-       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"), {}},
-      {"name longer than the tag", "SEALS",
-       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"), {}},
-      {"tag case matters", "SEAL",
-       Line('!', "seal", "ACCEPTING A.ZIP D:\\FILES\\NEWS"), {}},
-      {"tag shifted one column", "SEAL",
-       "! 19 Dec 04:12:33  SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS", {}},
-      {"slash separator", "SEAL",
-       Line('!', "SEAL", "ACCEPTING A.ZIP D:/FILES/UTILS/"), {"UTILS"}},
-      {"host-form directory", "SEAL",
-       Line('!', "SEAL", "ACCEPTING a.tgz /srv/files/linux/"), {"LINUX"}},
-      {"host-form directory, no separator", "SEAL",
-       Line('!', "SEAL", "ACCEPTING a.tgz /srv/files/linux"), {"LINUX"}},
-      {"one word is name and directory", "SEAL",
-       Line('!', "SEAL", "ACCEPTING X"), {"HERE"}},
-      {"directory no area claims", "SEAL",
-       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UPLOAD\\"), {}},
+      {"three letters do not match four",
+       "SEA",
+       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+       {}},
+      {"name longer than the tag",
+       "SEALS",
+       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+       {}},
+      {"tag case matters",
+       "SEAL",
+       Line('!', "seal", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
+       {}},
+      {"tag shifted one column",
+       "SEAL",
+       "! 19 Dec 04:12:33  SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS",
+       {}},
+      {"slash separator",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING A.ZIP D:/FILES/UTILS/"),
+       {"UTILS"}},
+      {"host-form directory",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING a.tgz /srv/files/linux/"),
+       {"LINUX"}},
+      {"host-form directory, no separator",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING a.tgz /srv/files/linux"),
+       {"LINUX"}},
+      {"one word is name and directory",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING X"),
+       {"HERE"}},
+      {"directory no area claims",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UPLOAD\\"),
+       {}},
       // The file name keeps 20 characters, so the rest of this word never
       // reaches the lookup.
-      {"long file name", "SEAL",
+      {"long file name",
+       "SEAL",
        Line('!', "SEAL",
             "ACCEPTING 12345678901234567890\\..\\..\\UTILS\\F D:\\FILES\\NEWS"),
        {"NEWS"}},
@@ -227,8 +282,7 @@ TEST(ScanTosserLogTest, ReadsEveryKindOfLineEndAndStopsAtCtrlZ) {
   Board b;
   const std::string log =
       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
-      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\n" +
-      "\n\r\n" +
+      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\n" + "\n\r\n" +
       Line('!', "SEAL", "ACCEPTING C.TGZ /srv/files/linux") + "\r" +
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\x1a" +
       Line('!', "SEAL", "ACCEPTING E.ZIP D:\\FILES\\UTILS") + "\r\n";
@@ -246,12 +300,14 @@ TEST(ScanTosserLogTest, SurvivesBinaryGarbageAndHugeLines) {
   log += Line('!', "SEAL", "ACCEPTING A.ZIP " + std::string(400, 'D')) + "\n";
   for (int c = 0; c < 256; ++c) {
     if (c != '\r' && c != '\n' && c != 26) {
-      log += Line('!', "SEAL", "ACCEPTING " + std::string(30, static_cast<char>(c))) + "\n";
+      log += Line('!', "SEAL",
+                  "ACCEPTING " + std::string(30, static_cast<char>(c))) +
+             "\n";
     }
   }
   // A line cut at 255 characters: its directory is what the cut leaves.
-  log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\NEWS " +
-                               std::string(300, 'Q')) +
+  log += Line('!', "SEAL",
+              "ACCEPTING B.ZIP D:\\FILES\\NEWS " + std::string(300, 'Q')) +
          "\n";
   log += Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\n";
   b.Scan(log, "SEAL");
@@ -291,11 +347,13 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
     bool is_entry;
   };
   const std::vector<Case> cases = {
-      {"as written", "SEAL", ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed", true},
+      {"as written", "SEAL",
+       ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed", true},
       {"tag at the very end", "SEAL", ": 19 Dec 04:12:33 KVR", true},
       {"tag with blank at the end", "SEAL", ": 19 Dec 04:12:33 KVR ", true},
       {"any flag", "SEAL", "| 19 Dec 04:12:33 KVR  whatever", true},
-      {"even when /TN names KVR", "KVR", ": 19 Dec 04:12:33 KVR  ACCEPTING A.ZIP D:\\FILES\\NEWS", true},
+      {"even when /TN names KVR", "KVR",
+       ": 19 Dec 04:12:33 KVR  ACCEPTING A.ZIP D:\\FILES\\NEWS", true},
       {"lower case tag", "SEAL", ": 19 Dec 04:12:33 kvr  Korvane", false},
       {"longer tag", "SEAL", ": 19 Dec 04:12:33 KVRX Korvane", false},
       {"tag shifted", "SEAL", ":  19 Dec 04:12:33 KVR Korvane", false},
@@ -345,8 +403,9 @@ TEST(ScanTosserLogTest, MissingLogIsReportedAndNothingElseHappens) {
 
 TEST(ScanTosserLogTest, MissingAreaFileIsReported) {
   Board b;
-  b.host_.AddFile("/work/TOSS.LOG",
-                  Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
+  b.host_.AddFile(
+      "/work/TOSS.LOG",
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
   const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
                                            "NOPE.DAT", "TOSS.LOG", "SEAL");
   EXPECT_EQ(b.host_.out_, "Error: NOPE.DAT not found !\n");
@@ -412,7 +471,8 @@ class AppendLogEntryTest : public ::testing::Test {
   FakeHost host_;
 };
 
-constexpr char kEntry[] = ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\r\n";
+constexpr char kEntry[] =
+    ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\r\n";
 
 TEST_F(AppendLogEntryTest, KeepsEveryEarlierByte) {
   const std::string tail200 = std::string(200, 'y') + "\r\n";
@@ -434,14 +494,15 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByte) {
       {"Ctrl-Z alone", "\x1a", kEntry},
       {"Ctrl-Z further back than 128 bytes", "a\x1a" + tail200,
        "a\x1a" + tail200 + kEntry},
-      {"Ctrl-Z 128 bytes from the end",
-       "a\r\n\x1a" + std::string(127, 'z'), std::string("a\r\n") + kEntry},
+      {"Ctrl-Z 128 bytes from the end", "a\r\n\x1a" + std::string(127, 'z'),
+       std::string("a\r\n") + kEntry},
       {"Ctrl-Z 129 bytes from the end", "a\r\n\x1a" + std::string(128, 'z'),
        "a\r\n\x1a" + std::string(128, 'z') + "\r\n" + kEntry},
       {"Ctrl-Z at the start of a 128-byte window after a long line",
        std::string(300, 'q') + "\x1a" + std::string(127, '\0'),
        std::string(300, 'q') + "\r\n" + kEntry},
-      {"NUL bytes", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5) + kEntry},
+      {"NUL bytes", std::string("a\0b\r\n", 5),
+       std::string("a\0b\r\n", 5) + kEntry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,19 +534,33 @@ TEST_F(AppendLogEntryTest, LaysOutTheColumns) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {':', "KVR", "Korvane : 0 areas processed", {2026, 12, 19, 6, 4, 12, 33, 0},
+      {':',
+       "KVR",
+       "Korvane : 0 areas processed",
+       {2026, 12, 19, 6, 4, 12, 33, 0},
        ": 19 Dec 04:12:33 KVR  Korvane : 0 areas processed\r\n"},
-      {'!', "SEALER", "t", {2026, 1, 1, 4, 0, 0, 0, 0},
+      {'!',
+       "SEALER",
+       "t",
+       {2026, 1, 1, 4, 0, 0, 0, 0},
        "! 01 Jan 00:00:00 SEAL t\r\n"},
-      {'#', "", "", {2026, 11, 30, 4, 23, 59, 59, 0}, "# 30 Nov 23:59:59      \r\n"},
-      {'*', "AB", "x  y ", {2026, 7, 9, 4, 10, 5, 1, 0},
+      {'#',
+       "",
+       "",
+       {2026, 11, 30, 4, 23, 59, 59, 0},
+       "# 30 Nov 23:59:59      \r\n"},
+      {'*',
+       "AB",
+       "x  y ",
+       {2026, 7, 9, 4, 10, 5, 1, 0},
        "* 09 Jul 10:05:01 AB   x  y \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     host_.now_ = c.now;
     host_.AddFile("/work/SEAL.LOG", "");
-    EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", c.flag, c.tag, c.text, false));
+    EXPECT_TRUE(
+        AppendLogEntry(host_, "SEAL.LOG", c.flag, c.tag, c.text, false));
     EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), c.line);
   }
   const std::vector<std::string> months = {"Jan", "Feb", "Mar", "Apr",
@@ -508,12 +583,13 @@ TEST_F(AppendLogEntryTest, EchoWritesTheSameLineToStandardOutput) {
   EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR",
                              "Korvane : 12 areas processed", true));
   EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), kEntry);
-  EXPECT_EQ(host_.out_, ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\n");
+  EXPECT_EQ(host_.out_,
+            ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\n");
 }
 
 TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
-  EXPECT_TRUE(AppendLogEntry(host_, "", ':', "KVR", "Korvane : 1 areas processed",
-                             false));
+  EXPECT_TRUE(AppendLogEntry(host_, "", ':', "KVR",
+                             "Korvane : 1 areas processed", false));
   EXPECT_EQ(host_.out_, ": 05 Mar 09:03:07 KVR  Korvane : 1 areas processed\n");
 }
 
