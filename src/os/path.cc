@@ -36,7 +36,8 @@ bool IsNetworkForm(std::string_view path) {
 // Applies the components of `path` to `parts`: empty and "." components are
 // dropped, ".." removes the last part (never going above the root, which
 // `parts` does not hold), anything else is added.
-void ApplyComponents(std::string_view path, std::vector<std::string_view>* parts) {
+void ApplyComponents(std::string_view path,
+                     std::vector<std::string_view>* parts) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
@@ -116,7 +117,8 @@ std::string ExpandNetworkPath(std::string_view path) {
   return UpperAscii(Join(std::move(root), parts, '\\'));
 }
 
-std::string ExpandHostPath(std::string_view path, std::string_view current_dir) {
+std::string ExpandHostPath(std::string_view path,
+                           std::string_view current_dir) {
   if (path.empty()) {
     std::string dir(current_dir);
     if (dir.empty() || !IsPathSeparator(dir.back())) {

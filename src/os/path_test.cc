@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"D:FILES\\NEWS", "/work/", "D:\\FILES\\NEWS"},
         ExpandCase{"D:..\\FILES", "/work/", "D:\\FILES"},
         // Only a to z are folded; other bytes keep their value.
-        ExpandCase{"c:\\f\xe4les\\a-b_c~1.zip", "/", "C:\\F\xe4LES\\A-B_C~1.ZIP"},
+        ExpandCase{"c:\\f\xe4les\\a-b_c~1.zip", "/",
+                   "C:\\F\xe4LES\\A-B_C~1.ZIP"},
         // A name with dots that is neither "." nor ".." is a name.
         ExpandCase{"D:\\...\\.X", "/", "D:\\...\\.X"}));
 
@@ -63,26 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"\\\\SERVER\\SHARE\\..\\B", "/", "\\\\SERVER\\SHARE\\B"},
         ExpandCase{"\\\\SERVER", "/work/", "\\\\SERVER\\"},
         ExpandCase{"\\\\SERVER\\", "/work/", "\\\\SERVER\\"},
-        ExpandCase{"\\\\SERVER\\\\SHARE//FILES", "/", "\\\\SERVER\\SHARE\\FILES"},
-        ExpandCase{"\\\\SERVER/SHARE/./FILES/", "/", "\\\\SERVER\\SHARE\\FILES"}));
+        ExpandCase{"\\\\SERVER\\\\SHARE//FILES", "/",
+                   "\\\\SERVER\\SHARE\\FILES"},
+        ExpandCase{"\\\\SERVER/SHARE/./FILES/", "/",
+                   "\\\\SERVER\\SHARE\\FILES"}));
 
 INSTANTIATE_TEST_SUITE_P(
     HostForm, ExpandPathTest,
     ::testing::Values(
-        ExpandCase{"", "/work/", "/work/"},
-        ExpandCase{"", "/", "/"},
+        ExpandCase{"", "/work/", "/work/"}, ExpandCase{"", "/", "/"},
         ExpandCase{"area.lst", "/work/", "/work/area.lst"},
         ExpandCase{"Sub/Area.LST", "/work/", "/work/Sub/Area.LST"},
         ExpandCase{"./a/./b/", "/work/", "/work/a/b"},
-        ExpandCase{".", "/work/", "/work"},
-        ExpandCase{"..", "/work/", "/"},
+        ExpandCase{".", "/work/", "/work"}, ExpandCase{"..", "/work/", "/"},
         ExpandCase{"../../../x", "/work/", "/x"},
         ExpandCase{"../x", "/srv/bbs/", "/srv/x"},
         ExpandCase{"/srv//files///news/", "/work/", "/srv/files/news"},
         ExpandCase{"/srv/files/../news", "/work/", "/srv/news"},
         ExpandCase{"/..", "/work/", "/"},
-        ExpandCase{"/../srv", "/work/", "/srv"},
-        ExpandCase{"/", "/work/", "/"},
+        ExpandCase{"/../srv", "/work/", "/srv"}, ExpandCase{"/", "/work/", "/"},
         ExpandCase{"//", "/work/", "/"},
         // A backslash separates on input too, and "\FILES" is rooted.
         ExpandCase{"\\FILES\\NEWS", "/work/", "/FILES/NEWS"},
@@ -132,7 +132,8 @@ TEST(PathTest, SplitsIntoDirectoryNameAndStem) {
       {"/usr/local/bin/korvane", "/usr/local/bin/", "korvane", "korvane"},
       {"C:\\BBS\\K.EXE", "C:\\BBS\\", "K.EXE", "K"},
       // The stem ends at the last dot of the name, never in the directory.
-      {"/srv/v1.2/archive.tar.gz", "/srv/v1.2/", "archive.tar.gz", "archive.tar"},
+      {"/srv/v1.2/archive.tar.gz", "/srv/v1.2/", "archive.tar.gz",
+       "archive.tar"},
       {"/srv/v1.2/korvane", "/srv/v1.2/", "korvane", "korvane"},
       // A leading dot alone does not start an extension.
       {"/home/op/.korvane", "/home/op/", ".korvane", ".korvane"},
