@@ -23,24 +23,34 @@ wc -l < "$work/gen/TOSS.LOG" | awk '{ print $1 " lines" }'
 
 now() { date +%s.%N; }
 
-# Best of three; each run of korvane gets a fresh copy of the log, since the
-# run appends its completion entry to it.
-best_korvane=
-best_wc=
-for i in 1 2 3; do
-  cp "$work/gen/TOSS.LOG" "$work/gen/RUN.LOG"
-  cat "$work/gen/RUN.LOG" > /dev/null
-  t0=$(now)
-  (cd "$work/gen" && "$korvane" AREAS /w /TNSEAL /TLRUN.LOG /AFAREA.DAT > "$work/out")
-  t1=$(now)
-  wc -l "$work/gen/RUN.LOG" > /dev/null
-  t2=$(now)
-  best_korvane=$(awk -v a="$t0" -v b="$t1" -v m="$best_korvane" \
-    'BEGIN { d = b - a; if (m == "" || d < m) m = d; print m }')
-  best_wc=$(awk -v a="$t1" -v b="$t2" -v m="$best_wc" \
-    'BEGIN { d = b - a; if (m == "" || d < m) m = d; print m }')
-done
+# best_of CMD...: the shortest of three runs of CMD, in seconds. Each run
+# gets a fresh copy of the log, since a Korvane run appends its completion
+# entry to it.
+best_of() {
+  best=
+  for i in 1 2 3; do
+    cp "$work/gen/TOSS.LOG" "$work/gen/RUN.LOG"
+    cat "$work/gen/RUN.LOG" > /dev/null
+    t0=$(now)
+    "$@"
+    t1=$(now)
+    best=$(awk -v a="$t0" -v b="$t1" -v m="$best" \
+      'BEGIN { d = b - a; if (m == "" || d < m) m = d; print m }')
+  done
+  echo "$best"
+}
+
+run_korvane() {
+  (cd "$work/gen" && "$korvane" AREAS /w "/TN$1" /TLRUN.LOG /AFAREA.DAT > "$work/out")
+}
+
+wc_time=$(best_of sh -c "wc -l '$work/gen/RUN.LOG' > /dev/null")
+# A tosser name that no line carries: reading and splitting the log alone.
+floor_time=$(best_of run_korvane NONE)
+full_time=$(best_of run_korvane SEAL)
 
 grep -E 'Maximus Version|File Tosser entries|Re-building' "$work/out" || true
-awk -v k="$best_korvane" -v w="$best_wc" 'BEGIN {
-  printf "korvane: %.3f s\nwc -l:   %.3f s\nratio:   %.2f\n", k, w, k / w }'
+awk -v k="$full_time" -v f="$floor_time" -v w="$wc_time" 'BEGIN {
+  printf "wc -l:                    %.3f s\n", w
+  printf "korvane, no tosser lines: %.3f s  (%.2f x wc -l)\n", f, f / w
+  printf "korvane, full run:        %.3f s  (%.2f x wc -l)\n", k, k / w }'
