@@ -1,6 +1,7 @@
 # Installs the build tree twice, into a prefix and into a DESTDIR, and checks
 # that each holds the program (and that it runs), the manual page, the
-# sample configuration, the copyright note and the whole example board.
+# sample configuration, the copyright note and the whole example board; then
+# runs the installed program with the sample configuration.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DPREFIX=...
 #         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -P install_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -75,5 +76,29 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install with DESTDIR failed (${rc}):\n${out}${err}")
 endif()
 expect_tree("${WORK_DIR}/stage${PREFIX}")
+
+# The installed sample configuration, used as it stands, gives the settings
+# it describes: its Command, one area per command. A note line in it that
+# read as a key would leave Command empty or hide a setting.
+set(board "${WORK_DIR}/board")
+file(MAKE_DIRECTORY "${board}")
+configure_file("${WORK_DIR}/prefix/${DOCDIR}/korvane.ini.sample"
+               "${board}/korvane.ini" COPYONLY)
+file(WRITE "${board}/areas.lst" "NEWS files\r\n")
+execute_process(
+  COMMAND "${WORK_DIR}/prefix/${BINDIR}/korvane" ./areas.lst /w
+  WORKING_DIRECTORY "${board}"
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+set(commands
+  "\n/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
+string(FIND "${out}" "${commands}" at)
+if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT out MATCHES "\nINI File:[^\n]*/korvane.ini\n")
+  message(FATAL_ERROR
+    "korvane with the sample configuration ended with ${rc}, expected the "
+    "INI File line and the commands${commands}got:\n${out}${err}")
+endif()
 
 message(STATUS "installed trees are complete")
