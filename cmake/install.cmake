@@ -143,4 +143,24 @@ if(KORVANE_BUILD_TESTS)
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
       -P ${PROJECT_SOURCE_DIR}/tests/install_test.cmake)
+
+  # The Debian package, where the Debian tools are at hand.
+  find_program(KORVANE_DPKG_DEB dpkg-deb)
+  find_program(KORVANE_GZIP gzip)
+  if(KORVANE_DPKG_DEB AND KORVANE_GZIP)
+    add_test(NAME debian_package
+      COMMAND ${CMAKE_COMMAND}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DWORK_DIR=${PROJECT_BINARY_DIR}/debian_package_test
+        -DPREFIX=${CMAKE_INSTALL_PREFIX}
+        -DVERSION=${PROJECT_VERSION}
+        -DMANDIR=${CMAKE_INSTALL_MANDIR}
+        -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+        -DCPACK=${CMAKE_CPACK_COMMAND}
+        -DDPKG_DEB=${KORVANE_DPKG_DEB}
+        -P ${PROJECT_SOURCE_DIR}/tests/debian_package_test.cmake)
+  else()
+    message(STATUS "dpkg-deb or gzip not found: the Debian package is not tested")
+  endif()
 endif()
