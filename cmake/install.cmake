@@ -69,9 +69,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "settings allow, or writes the command lines to a shell script.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES TRUE)
-# The package installs where the program was built to look for its
-# system-wide configuration.
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -79,13 +76,21 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
+# "package_source": a tarball of the sources, without build trees.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/fuzz/corpus-work/"
+  "\\.swp$")
+
 # Settings that can only be decided when cpack runs (dependencies, the
-# manual page's compression), and what korvane_deb_staging.cmake needs.
+# manual page's compression), and what install_deb_staging.cmake needs.
 set(KORVANE_CONFIGURED_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_options.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [==[
 # Per-generator settings, read by cpack.
 if(CPACK_GENERATOR STREQUAL "DEB")
+  # The package installs where the program was built to look for its
+  # system-wide configuration.
+  set(CPACK_PACKAGING_INSTALL_PREFIX "@KORVANE_CONFIGURED_PREFIX@")
   if(NOT "@KORVANE_CONFIGURED_PREFIX@" STREQUAL "/usr")
     message(WARNING
       "This build was configured for the prefix @KORVANE_CONFIGURED_PREFIX@, "
