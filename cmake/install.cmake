@@ -78,8 +78,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # "package_source": a tarball of the sources, without build trees.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/fuzz/corpus-work/"
-  "\\.swp$")
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git" "/build[^/]*/" "/fuzz/corpus-work/"
+  "[.]swp$")
 
 # Settings that can only be decided when cpack runs (dependencies, the
 # manual page's compression), and what install_deb_staging.cmake needs.
