@@ -30,7 +30,8 @@ const std::vector<test::FAreaDatArea>& BoardAreas() {
 // A board: the log, the area file, the lookup and the work list.
 class Board {
  public:
-  Board() : lookup_(host_, /*debug_trace=*/false), list_(false) {
+  explicit Board(bool debug_trace = false)
+      : lookup_(host_, debug_trace), list_(false) {
     host_.AddFile("/work/FAREA.DAT", test::FAreaDatFile(BoardAreas()));
     host_.now_ = DateTime{2026, 3, 5, 4, 9, 3, 7, 0};
   }
@@ -398,6 +399,19 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   EXPECT_EQ(b.host_.out_, "Error: FAREA.DAT is damaged\n");
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_TRUE(r.area_file_damaged);
+}
+
+TEST(ScanTosserLogTest, DirectoryIsSearchedOncePerPass) {
+  Board b(/*debug_trace=*/true);
+  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+             Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\news") + "\r\n",
+         "SEAL");
+  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
+  const std::string& out = b.host_.out_;
+  EXPECT_EQ(out.find("FindFileList: Searching D:\\FILES\\NEWS\n"), 0u) << out;
+  EXPECT_EQ(out.find("FindFileList: Searching", 1), std::string::npos) << out;
+  EXPECT_NE(out.find("FindFileList: Cache Hit! \"NEWS\".\n"), std::string::npos)
+      << out;
 }
 
 TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
