@@ -70,10 +70,10 @@ std::vector<FixtureCase> FixtureCases() {
                      "D:\\FILES\\UTILS\\Files.BBS"});
     cases.push_back({file, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
                      "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
-    cases.push_back({file, "D:\\FILES\\NODELIST\\NODELIST.Z01",
-                     "fido.NODELIST", "D:\\FILES\\NODELIST\\Files.BBS"});
-    cases.push_back({file, "d:\\files\\nodelist\\nodediff.a01",
-                     "fido.NODELIST", ""});
+    cases.push_back({file, "D:\\FILES\\NODELIST\\NODELIST.Z01", "fido.NODELIST",
+                     "D:\\FILES\\NODELIST\\Files.BBS"});
+    cases.push_back(
+        {file, "d:\\files\\nodelist\\nodediff.a01", "fido.NODELIST", ""});
     cases.push_back({file, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
                      "AMATEUR_RADIO_LOGGING", ""});
     cases.push_back({file, "D:\\FILES\\UPLOAD\\NEW.ZIP", "",
@@ -86,8 +86,8 @@ std::vector<FixtureCase> FixtureCases() {
                    "D:\\FILES\\UTILS\\Files.BBS"});
   cases.push_back({linux_farea, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
                    "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
-  cases.push_back({linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01",
-                   "fido.NODELIST", ""});
+  cases.push_back(
+      {linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01", "fido.NODELIST", ""});
   cases.push_back({linux_farea, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
                    "AMATEUR_RADIO_LOGGING", ""});
   cases.push_back({linux_farea, "/var/max/files/linux/kernel.tar.gz", "LINUX",
@@ -134,9 +134,8 @@ std::string BoardAreaDat() {
 std::string BoardFAreaDat() {
   FAreaDatArea utils{"UTILS", "D:\\FILES\\UTILS\\/", "D:\\LISTS\\UTILS.BBS"};
   utils.entries = 1;
-  return FAreaDatFile({{"NEWS", "D:\\FILES\\NEWS\\/"},
-                       {"ROOT", "C:\\/"},
-                       utils});
+  return FAreaDatFile(
+      {{"NEWS", "D:\\FILES\\NEWS\\/"}, {"ROOT", "C:\\/"}, utils});
 }
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
@@ -243,9 +242,8 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
     for (int i = 0; i < 2; ++i) {  // never cached
       EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
       EXPECT_EQ(area_, "");
-      EXPECT_EQ(TakeTrace(),
-                "FindFileList: Searching C:\n   Maximus Version " +
-                    std::string(three_x ? "3.0" : "2.2") + "\n");
+      EXPECT_EQ(TakeTrace(), "FindFileList: Searching C:\n   Maximus Version " +
+                                 std::string(three_x ? "3.0" : "2.2") + "\n");
     }
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\B.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     EXPECT_EQ(area_, "NEWS");
