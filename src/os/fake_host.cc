@@ -51,14 +51,14 @@ class FakeOutputFile final : public OutputFile {
   FakeOutputFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   bool Write(std::string_view bytes) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     data_.append(bytes);
     return true;
   }
   bool Commit() override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     host_.files_[path_] = data_;
@@ -76,18 +76,26 @@ class FakeAppendFile final : public AppendFile {
   FakeAppendFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   std::int64_t Size() override {
-    return static_cast<std::int64_t>(host_.files_[path_].size());
+    auto it = host_.files_.find(path_);
+    return it == host_.files_.end()
+               ? -1
+               : static_cast<std::int64_t>(it->second.size());
   }
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
-    const std::string& f = host_.files_[path_];
-    if (offset < 0 || static_cast<std::size_t>(offset) > f.size()) {
+    out->clear();
+    auto it = host_.files_.find(path_);
+    if (it == host_.files_.end() || offset < 0) {
       return false;
     }
-    *out = f.substr(static_cast<std::size_t>(offset), n);
+    // Reading at or past the end gives no bytes, as pread does.
+    const std::string& f = it->second;
+    if (static_cast<std::size_t>(offset) < f.size()) {
+      *out = f.substr(static_cast<std::size_t>(offset), n);
+    }
     return true;
   }
   bool Truncate(std::int64_t size) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     std::string& f = host_.files_[path_];
@@ -98,7 +106,7 @@ class FakeAppendFile final : public AppendFile {
     return true;
   }
   bool Append(std::string_view bytes) override {
-    if (host_.unwritable_.count(path_) != 0) {
+    if (host_.unwritable_.contains(path_)) {
       return false;
     }
     host_.files_[path_].append(bytes);
@@ -110,10 +118,18 @@ class FakeAppendFile final : public AppendFile {
   std::string path_;
 };
 
-FakeHost::FakeHost() { args_.push_back("/usr/local/bin/korvane"); }
+FakeHost::FakeHost() { args_.emplace_back("/usr/local/bin/korvane"); }
 
+// Files Korvane opens are host paths, even one that looks like a DOS drive
+// ("a:b"), as on the real host.
 std::string FakeHost::Absolute(const std::string& path) const {
-  return ExpandPath(path, cwd_);
+  if (path.empty()) {
+    return ExpandPath("", cwd_);
+  }
+  if (IsPathSeparator(path[0])) {
+    return ExpandPath("/" + path, cwd_);
+  }
+  return ExpandPath("./" + path, cwd_);
 }
 
 void FakeHost::AddFile(const std::string& path, std::string bytes) {
@@ -125,19 +141,89 @@ const std::string* FakeHost::FileBytes(const std::string& path) const {
   return it == files_.end() ? nullptr : &it->second;
 }
 
-void FakeHost::RemoveFile(const std::string& path) { files_.erase(Absolute(path)); }
+void FakeHost::RemoveFile(const std::string& path) {
+  files_.erase(Absolute(path));
+}
+
+std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
+                                                std::string_view name,
+                                                Kind kind) const {
+  // The entries of dir are the first components below it of the stored
+  // names. As on a real disk, the entry is chosen by its name alone (the
+  // exact one, else the first folded one in byte order), then its kind is
+  // checked.
+  bool exact = false;
+  std::optional<std::string> folded;
+  for (auto it = files_.lower_bound(dir);
+       it != files_.end() && it->first.compare(0, dir.size(), dir) == 0; ++it) {
+    const std::string_view rest =
+        std::string_view(it->first).substr(dir.size());
+    const std::string_view child = rest.substr(0, rest.find('/'));
+    if (child == name) {
+      exact = true;
+    } else if (SameIgnoringCase(child, name) && (!folded || child < *folded)) {
+      folded = std::string(child);
+    }
+  }
+  std::string chosen;
+  if (exact) {
+    chosen = std::string(name);
+  } else if (folded) {
+    chosen = *folded;
+  } else {
+    return std::nullopt;
+  }
+  const std::string full = dir + chosen;
+  const bool is_file = files_.contains(full);
+  auto below = files_.lower_bound(full + "/");
+  const bool is_dir = below != files_.end() &&
+                      below->first.compare(0, full.size() + 1, full + "/") == 0;
+  if ((kind == Kind::kFile && !is_file) ||
+      (kind == Kind::kDirectory && !is_dir)) {
+    return std::nullopt;
+  }
+  return chosen;
+}
+
+std::optional<std::string> FakeHost::ResolveDirectory(const std::string& abs,
+                                                      std::string* name) const {
+  // abs is absolute and normalised: "/" or "/a/b/c" with no final '/'.
+  std::string dir = "/";
+  name->clear();
+  std::size_t start = 1;
+  while (start < abs.size()) {
+    std::size_t end = abs.find('/', start);
+    if (end == std::string::npos) {
+      name->assign(std::string_view(abs).substr(start));
+      break;
+    }
+    const std::string_view part =
+        std::string_view(abs).substr(start, end - start);
+    // A directory that holds no stored file is not known here; it is taken
+    // as existing under the name given, so that output may be created in
+    // an empty fake file system.
+    dir += MatchEntry(dir, part, Kind::kDirectory).value_or(std::string(part));
+    dir += '/';
+    start = end + 1;
+  }
+  return dir;
+}
 
 std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
   const std::string abs = Absolute(path);
-  if (files_.count(abs) != 0) {
+  if (files_.contains(abs)) {
     return abs;
   }
-  for (const auto& [name, bytes] : files_) {
-    if (SameIgnoringCase(name, abs)) {
-      return name;
-    }
+  std::string name;
+  const std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  if (!dir || name.empty()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  const std::optional<std::string> found = MatchEntry(*dir, name, Kind::kFile);
+  if (!found) {
+    return std::nullopt;
+  }
+  return *dir + *found;
 }
 
 std::optional<std::string> FakeHost::LocateFile(
@@ -172,8 +258,17 @@ std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
-  std::string target = Resolve(path).value_or(Absolute(path));
-  if (unwritable_.count(path) != 0) {
+  const std::string abs = Absolute(path);
+  std::string name;
+  const std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  if (!dir || name.empty()) {
+    return nullptr;
+  }
+  // A file of that name in another letter case is replaced; otherwise the
+  // name is created as given.
+  const std::string target =
+      *dir + MatchEntry(*dir, name, Kind::kAny).value_or(name);
+  if (unwritable_.contains(abs)) {
     unwritable_.insert(target);
   }
   return std::make_unique<FakeOutputFile>(*this, target);
@@ -184,7 +279,7 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
   if (!found) {
     return nullptr;
   }
-  if (unwritable_.count(path) != 0) {
+  if (unwritable_.contains(Absolute(path))) {
     unwritable_.insert(*found);
   }
   return std::make_unique<FakeAppendFile>(*this, *found);

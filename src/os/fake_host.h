@@ -6,8 +6,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/host.h"
@@ -28,8 +30,11 @@ class FakeHost final : public Host {
   // The bytes of a file, or nullptr when there is none.
   [[nodiscard]] const std::string* FileBytes(const std::string& path) const;
   void RemoveFile(const std::string& path);
-  // Makes every later write to path (create, commit, append) fail.
-  void FailWritesTo(const std::string& path) { unwritable_.insert(path); }
+  // Makes every later write to path (create, commit, append, truncate)
+  // fail. The path is taken as given (host form), like AddFile's.
+  void FailWritesTo(const std::string& path) {
+    unwritable_.insert(Absolute(path));
+  }
 
   void Write(std::string_view text) override { out_.append(text); }
   DateTime CurrentDateTime() override { return now_; }
@@ -45,10 +50,12 @@ class FakeHost final : public Host {
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
 
-  // Resolves path against the stored files: the exact name first, else the
-  // first stored name (in byte order) equal to it with a to z folded.
-  // Relative paths are taken from cwd_.
-  [[nodiscard]] std::optional<std::string> Resolve(const std::string& path) const;
+  // Resolves path against the stored files as the real host does, component
+  // by component: the exact name first, else the first name (in byte order)
+  // equal to it with a to z folded. Directories exist where stored files
+  // lie below them. Relative paths are taken from cwd_.
+  [[nodiscard]] std::optional<std::string> Resolve(
+      const std::string& path) const;
 
   std::string out_;                       // everything written to stdout
   DateTime now_;                          // the clock
@@ -63,6 +70,15 @@ class FakeHost final : public Host {
   friend class FakeOutputFile;
   friend class FakeAppendFile;
   [[nodiscard]] std::string Absolute(const std::string& path) const;
+  enum class Kind { kFile, kDirectory, kAny };
+  // The entry of dir (ending in '/') called name, exactly or else with a to
+  // z folded, when it is of the kind asked for.
+  [[nodiscard]] std::optional<std::string> MatchEntry(const std::string& dir,
+                                                      std::string_view name,
+                                                      Kind kind) const;
+  // Resolves every component of abs but the last; sets *name to the last.
+  [[nodiscard]] std::optional<std::string> ResolveDirectory(
+      const std::string& abs, std::string* name) const;
 
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;

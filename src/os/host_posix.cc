@@ -1,20 +1,693 @@
 #include "os/host_posix.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/path.h"
+
+// Not declared by every system's headers.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace korvane {
 
-PosixHost::PosixHost(int argc, char** argv) : args_(argv, argv + argc) {}
-void PosixHost::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-DateTime PosixHost::CurrentDateTime() { return {}; }
+namespace {
+
+// ---------------------------------------------------------------------------
+// System calls, retried when a signal interrupts them.
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Closes fd; true when the close reported no error. A close interrupted by
+// a signal is not retried: on Linux the descriptor is already gone.
+bool CloseFd(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+// Writes all of bytes to fd, looping over short writes. False on error.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads up to n bytes; the count read, 0 at the end, -1 on error.
+ssize_t ReadSome(int fd, char* buf, std::size_t n) {
+  ssize_t got;
+  do {
+    got = ::read(fd, buf, n);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool IsAsciiFoldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') {
+      x = static_cast<char>(x - 'a' + 'A');
+    }
+    if (y >= 'a' && y <= 'z') {
+      y = static_cast<char>(y - 'a' + 'A');
+    }
+    if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Finding the files the user names.
+//
+// Switch values reach the program upper-cased, and settings are often
+// written in another case than the files on disk, so a name that does not
+// exist as written is looked up again component by component, ignoring the
+// case of a to z. An exact match always wins; of several other matches the
+// first in byte order is taken, so the choice never depends on the order in
+// which the directory happens to list its entries.
+
+// The absolute host path of path. Files Korvane opens are always host
+// paths, even when one happens to look like a DOS drive ("a:b" is a file
+// called "a:b" here), so the text is anchored before it is expanded.
+std::string HostAbsolute(const std::string& path, const std::string& cwd) {
+  if (path.empty()) {
+    return ExpandPath("", cwd);
+  }
+  if (IsPathSeparator(path[0])) {
+    return ExpandPath("/" + path, cwd);
+  }
+  return ExpandPath("./" + path, cwd);
+}
+
+std::vector<std::string_view> Components(std::string_view abs) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start < abs.size()) {
+    const std::size_t end = abs.find('/', start);
+    const std::size_t stop = end == std::string_view::npos ? abs.size() : end;
+    if (stop > start) {
+      parts.push_back(abs.substr(start, stop - start));
+    }
+    start = stop + 1;
+  }
+  return parts;
+}
+
+// The entry of dir (ending in '/') called name, exactly or else ignoring
+// case; std::nullopt when there is neither.
+std::optional<std::string> MatchEntry(const std::string& dir,
+                                      std::string_view name) {
+  std::string exact = dir;
+  exact.append(name);
+  if (Exists(exact)) {
+    return std::string(name);
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (IsAsciiFoldedEqual(entry, name) && (!best || entry < *best)) {
+      best = std::string(entry);
+    }
+  }
+  ::closedir(d);
+  return best;
+}
+
+// Resolves every component of abs but the last one; returns the directory
+// (ending in '/') and sets *name to the last component. std::nullopt when a
+// directory is missing; abs being the root gives "/" and an empty name.
+std::optional<std::string> ResolveDirectory(const std::string& abs,
+                                            std::string* name) {
+  const std::vector<std::string_view> parts = Components(abs);
+  std::string dir = "/";
+  name->clear();
+  if (parts.empty()) {
+    return dir;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::optional<std::string> found = MatchEntry(dir, parts[i]);
+    if (!found) {
+      return std::nullopt;
+    }
+    dir += *found;
+    dir += '/';
+  }
+  name->assign(parts.back());
+  return dir;
+}
+
+// The path, as it is on disk, of the existing entry the user named.
+std::optional<std::string> ResolveExisting(const std::string& path,
+                                           const std::string& cwd) {
+  const std::string abs = HostAbsolute(path, cwd);
+  if (Exists(abs)) {
+    return abs;
+  }
+  std::string name;
+  std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  if (!dir || name.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> found = MatchEntry(*dir, name);
+  if (!found) {
+    return std::nullopt;
+  }
+  return *dir + *found;
+}
+
+// Opens an existing regular file. O_NONBLOCK keeps a FIFO given by mistake
+// from blocking the open; it is cleared again once the file is known to be
+// regular (where it means nothing anyway).
+int OpenRegular(const std::string& path, int flags) {
+  const int fd =
+      OpenRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    CloseFd(fd);
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) {
+    ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// Positions in Korvane's files are 32-bit.
+constexpr std::int64_t kMaxWholeFile = INT32_MAX;
+
+// ---------------------------------------------------------------------------
+// Files.
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { CloseFd(fd_); }
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (at_end_ || n == 0) {
+      return 0;
+    }
+    const ssize_t got = ReadSome(fd_, buf, n);
+    if (got <= 0) {
+      at_end_ = true;  // a read error counts as the end of the file
+      return 0;
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  int fd_;
+  bool at_end_ = false;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
+      : fd_(fd),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        dir_(std::move(dir)) {}
+
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) {
+      CloseFd(fd_);
+    }
+    if (!committed_) {
+      ::unlink(temp_.c_str());
+    }
+  }
+
+  bool Write(std::string_view bytes) override {
+    if (failed_ || fd_ < 0) {
+      return false;
+    }
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) {
+      return Flush();
+    }
+    return true;
+  }
+
+  bool Commit() override {
+    if (failed_ || fd_ < 0 || !Flush()) {
+      failed_ = true;
+      return false;
+    }
+    bool ok = ::fsync(fd_) == 0;
+    ok = CloseFd(fd_) && ok;
+    fd_ = -1;
+    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+      failed_ = true;
+      return false;
+    }
+    committed_ = true;
+    // Make the rename itself durable; a file system that cannot sync a
+    // directory has still renamed the file.
+    const int dfd =
+        OpenRetrying(dir_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      CloseFd(dfd);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+
+  bool Flush() {
+    if (!WriteAll(fd_, buffer_)) {
+      failed_ = true;
+      return false;
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  int fd_;
+  std::string temp_;
+  std::string target_;
+  std::string dir_;
+  std::string buffer_;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+class PosixAppendFile final : public AppendFile {
+ public:
+  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  ~PosixAppendFile() override { CloseFd(fd_); }
+
+  std::int64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+  bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
+    out->clear();
+    if (offset < 0) {
+      return false;
+    }
+    out->resize(n);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got =
+          ::pread(fd_, out->data() + done, n - done,
+                  static_cast<off_t>(offset) + static_cast<off_t>(done));
+      if (got < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        out->clear();
+        return false;
+      }
+      if (got == 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    out->resize(done);
+    return true;
+  }
+
+  bool Truncate(std::int64_t size) override {
+    if (size < 0) {
+      return false;
+    }
+    int r;
+    do {
+      r = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
+
+  // The file is open with O_APPEND, so every write lands at the current
+  // end, also after a Truncate.
+  bool Append(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+// ---------------------------------------------------------------------------
+// The running executable.
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    return std::nullopt;
+  }
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
+std::optional<std::string> ExecutableFromProc() {
+#if defined(__linux__)
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) {
+      return std::nullopt;
+    }
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      buf.resize(static_cast<std::size_t>(n));
+      return buf;
+    }
+    buf.resize(buf.size() * 2);
+  }
+#else
+  return std::nullopt;
+#endif
+}
+
+// argv[0] as the shell found it: a name with a '/' is a path, a bare name
+// was found along PATH.
+std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') {
+    return std::nullopt;
+  }
+  const std::string name = argv0;
+  if (name.find('/') != std::string::npos) {
+    return RealPath(name);
+  }
+  const char* path_env = std::getenv("PATH");
+  if (path_env == nullptr) {
+    return std::nullopt;
+  }
+  const std::string_view search = path_env;
+  std::size_t start = 0;
+  while (start <= search.size()) {
+    std::size_t end = search.find(':', start);
+    if (end == std::string_view::npos) {
+      end = search.size();
+    }
+    std::string dir(search.substr(start, end - start));
+    if (dir.empty()) {
+      dir = ".";
+    }
+    dir += '/';
+    const std::string candidate = dir + name;
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return RealPath(candidate);
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Splits the argument text at blanks; empty words are dropped.
+std::vector<std::string> SplitAtBlanks(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < tail.size()) {
+    std::size_t end = tail.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = tail.size();
+    }
+    if (end > start) {
+      words.emplace_back(tail.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+PosixHost::PosixHost(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  }
+  std::optional<std::string> self = ExecutableFromProc();
+  if (!self) {
+    self = ExecutableFromArgv0(argc > 0 ? argv[0] : nullptr);
+  }
+  if (args_.empty()) {
+    args_.push_back(self.value_or(""));
+  } else if (self) {
+    args_[0] = *self;
+  }
+}
+
+void PosixHost::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+DateTime PosixHost::CurrentDateTime() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm {};
+  const std::time_t secs = ts.tv_sec;
+  ::localtime_r(&secs, &tm);
+  DateTime dt;
+  dt.year = tm.tm_year + 1900;
+  dt.month = tm.tm_mon + 1;
+  dt.day = tm.tm_mday;
+  dt.day_of_week = tm.tm_wday;  // 0 is Sunday
+  dt.hour = tm.tm_hour;
+  dt.minute = tm.tm_min;
+  dt.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second reads as :59
+  dt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return dt;
+}
+
 const std::vector<std::string>& PosixHost::Arguments() { return args_; }
-std::string PosixHost::CurrentDirectory() { return "/"; }
-std::string PosixHost::SystemConfigDirectory() { return "/etc/"; }
-std::optional<std::string> PosixHost::LocateFile(std::string_view, const std::vector<std::string>&) { return std::nullopt; }
-std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string&) { return nullptr; }
-std::optional<std::string> PosixHost::ReadWholeFile(const std::string&) { return std::nullopt; }
-std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string&) { return nullptr; }
-std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string&) { return nullptr; }
-ChildResult PosixHost::StartChild(const std::string&, const std::string&) { return {}; }
+
+std::string PosixHost::CurrentDirectory() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.data()));
+      break;
+    }
+    if (errno != ERANGE) {
+      // The current directory was removed or cannot be read; the root is
+      // the only directory that is sure to exist.
+      return "/";
+    }
+    buf.resize(buf.size() * 2);
+  }
+  if (buf.empty() || buf.back() != '/') {
+    buf += '/';
+  }
+  return buf;
+}
+
+std::string PosixHost::SystemConfigDirectory() {
+  std::string prefix = KORVANE_INSTALL_PREFIX;
+  while (!prefix.empty() && prefix.back() == '/') {
+    prefix.pop_back();
+  }
+  if (prefix.empty() || prefix == "/usr") {
+    return "/etc/";
+  }
+  return prefix + "/etc/";
+}
+
+std::optional<std::string> PosixHost::LocateFile(
+    std::string_view name, const std::vector<std::string>& dirs) {
+  const std::string cwd = CurrentDirectory();
+  for (const std::string& dir : dirs) {
+    std::string candidate = dir;
+    if (!candidate.empty() && !IsPathSeparator(candidate.back())) {
+      candidate += '/';
+    }
+    candidate.append(name);
+    std::optional<std::string> found = ResolveExisting(candidate, cwd);
+    struct stat st;
+    if (found && ::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
+  std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
+  if (!found) {
+    return nullptr;
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path) {
+  std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
+  if (!found) {
+    return std::nullopt;
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> result;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size <= kMaxWholeFile) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[64 * 1024];
+    bool ok = true;
+    for (;;) {
+      const ssize_t got = ReadSome(fd, buf, sizeof buf);
+      if (got < 0) {
+        ok = false;
+        break;
+      }
+      if (got == 0) {
+        break;
+      }
+      bytes.append(buf, static_cast<std::size_t>(got));
+      if (static_cast<std::int64_t>(bytes.size()) > kMaxWholeFile) {
+        ok = false;  // grew past the limit while being read
+        break;
+      }
+    }
+    if (ok) {
+      result = std::move(bytes);
+    }
+  }
+  CloseFd(fd);
+  return result;
+}
+
+std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
+  const std::string abs = HostAbsolute(path, CurrentDirectory());
+  std::string name;
+  std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  if (!dir || name.empty()) {
+    return nullptr;
+  }
+  // A file of that name in another letter case is replaced; otherwise the
+  // name is created as given.
+  const std::string target = *dir + MatchEntry(*dir, name).value_or(name);
+
+  std::string temp = *dir + ".korvane-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return nullptr;
+  }
+  // The new file keeps the permissions of the one it replaces, or gets
+  // those of any newly created file.
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  return std::make_unique<PosixOutputFile>(fd, std::move(temp), target, *dir);
+}
+
+std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
+  std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
+  if (!found) {
+    return nullptr;
+  }
+  const int fd = OpenRegular(*found, O_RDWR | O_APPEND);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixAppendFile>(fd);
+}
+
+ChildResult PosixHost::StartChild(const std::string& program,
+                                  const std::string& tail) {
+  // What Korvane printed so far must come before the child's own output.
+  std::fflush(stdout);
+  if (program.empty()) {
+    return {false, 0};
+  }
+  // No shell is involved: every word reaches the child as it stands, so an
+  // area name such as "A;touch X" is one argument and nothing more.
+  std::vector<std::string> words = SplitAtBlanks(tail);
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (std::string& w : words) {
+    argv.push_back(w.data());
+  }
+  argv.push_back(nullptr);
+
+  pid_t pid;
+  const int err = program.find('/') != std::string::npos
+                      ? ::posix_spawn(&pid, program.c_str(), nullptr, nullptr,
+                                      argv.data(), environ)
+                      : ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr,
+                                       argv.data(), environ);
+  if (err != 0) {
+    return {false, 0};
+  }
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    return {true, 1};
+  }
+  if (WIFEXITED(status)) {
+    return {true, WEXITSTATUS(status)};
+  }
+  if (WIFSIGNALED(status)) {
+    return {true, 128 + WTERMSIG(status)};
+  }
+  return {true, 1};
+}
 
 }  // namespace korvane

@@ -21,11 +21,11 @@ namespace korvane {
 // DOS form: '\' and '/' both separate; empty and "." components are dropped;
 // ".." removes the previous component but never the root; a drive-relative
 // path counts from the drive's root; the result is in capitals (a to z only),
-// uses '\', and ends in '\' only when it is the root ("D:\", "\\SERVER\SHARE\").
-// Host form: a relative path is taken from current_dir (host form, ending
-// with '/'); '/' and '\' both separate on input, '/' on output; "." and ".."
-// resolved as text; case kept. An empty path gives current_dir with its
-// final '/'.
+// uses '\', and ends in '\' only when it is the root ("D:\",
+// "\\SERVER\SHARE\"). Host form: a relative path is taken from current_dir
+// (host form, ending with '/'); '/' and '\' both separate on input, '/' on
+// output; "." and ".." resolved as text; case kept. An empty path gives
+// current_dir with its final '/'.
 [[nodiscard]] std::string ExpandPath(std::string_view path,
                                      std::string_view current_dir);
 
