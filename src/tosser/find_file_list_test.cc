@@ -105,6 +105,22 @@ std::vector<FixtureCase> FixtureCases() {
 INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
                          testing::ValuesIn(FixtureCases()));
 
+TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
+  FakeHost host;
+  AreaLookup lookup(host, true);
+  AreaFileStream stream(Fixture("linux/Area.Dat"));
+  std::string area;
+  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", stream, &area);
+  EXPECT_EQ(area, "LINUX");
+  EXPECT_EQ(host.out_,
+            "FindFileList: Searching /VAR/MAX/FILES/LINUX\n"
+            "   Maximus Version 2.2\n"
+            "   Record Size :1120\n"
+            "0\r1\r2\r"
+            "FindFileList: Located Area \"LINUX\" "
+            "(/var/max/files/linux/Files.BBS)\n");
+}
+
 // ---------------------------------------------------------------------------
 // Trace, cache and failure.
 
