@@ -1,5 +1,5 @@
-// A Host for the fuzz targets: it discards what is written and has no files,
-// so that the trace code runs without filling memory.
+// A Host for the fuzz targets. It has no files; what is written is counted,
+// and kept only when asked for (to compare two traces).
 #ifndef KORVANE_FUZZ_FUZZ_HOST_H_
 #define KORVANE_FUZZ_FUZZ_HOST_H_
 
@@ -17,7 +17,13 @@ namespace korvane {
 
 class SinkHost final : public Host {
  public:
-  void Write(std::string_view text) override { written_ += text.size(); }
+  explicit SinkHost(bool keep = false) : keep_(keep) {}
+  void Write(std::string_view text) override {
+    written_ += text.size();
+    if (keep_) {
+      text_.append(text);
+    }
+  }
   DateTime CurrentDateTime() override { return {}; }
   const std::vector<std::string>& Arguments() override { return args_; }
   std::string CurrentDirectory() override { return "/srv/bbs/"; }
@@ -43,8 +49,10 @@ class SinkHost final : public Host {
   }
 
   std::size_t written_ = 0;
+  std::string text_;
 
  private:
+  bool keep_;
   std::vector<std::string> args_;
 };
 

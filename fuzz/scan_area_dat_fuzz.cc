@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  korvane::FuzzScan(korvane::ScanAreaDat, data, size);
+  korvane::FuzzScan(false, data, size);
   return 0;
 }
