@@ -309,11 +309,15 @@ TEST(FindFileCacheTest, HoldsAtMost16380Directories) {
   lookup.OpenFindFileCache();
   AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
+  // In ascending order, so that filling the cache stays quick.
+  const auto dir = [](std::size_t i) {
+    return "D:\\D" + std::to_string(100000 + i) + "\\F.ZIP";
+  };
   for (std::size_t i = 0; i < kFindFileCacheCapacity; ++i) {
-    lookup.FindFileList("D:\\D" + std::to_string(i) + "\\F.ZIP", s, &area);
+    lookup.FindFileList(dir(i), s, &area);
   }
   // Cached directories still answer; a new one does not fit.
-  lookup.FindFileList("D:\\D77\\F.ZIP", s, &area);
+  lookup.FindFileList(dir(77), s, &area);
   try {
     lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area);
     ADD_FAILURE() << "no FatalError";
