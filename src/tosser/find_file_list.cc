@@ -83,7 +83,27 @@ void AreaLookup::OpenFindFileCache() {
   cache_ = std::make_unique<FindFileCache>();
 }
 
-void AreaLookup::CloseFindFileCache() { cache_.reset(); }
+void AreaLookup::CloseFindFileCache() {
+  cache_.reset();
+  have_current_dir_ = false;
+}
+
+const std::string& AreaLookup::CurrentDirectory() {
+  if (cache_ == nullptr || !have_current_dir_) {
+    current_dir_ = host_.CurrentDirectory();
+    have_current_dir_ = cache_ != nullptr;
+  }
+  return current_dir_;
+}
+
+namespace {
+
+// True when ExpandPath takes path from the current directory.
+bool NeedsCurrentDirectory(std::string_view path) {
+  return !IsDosFormPath(path) && (path.empty() || !IsPathSeparator(path[0]));
+}
+
+}  // namespace
 
 std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
@@ -91,7 +111,9 @@ std::string AreaLookup::FindFileList(std::string_view path,
   // The directory, without the one separator that ends it: a file in the
   // root of a drive gives "C:". Upper-cased so that the cache, the matching
   // and the trace behave alike on every host.
-  const std::string expanded = ExpandPath(path, host_.CurrentDirectory());
+  const std::string expanded = ExpandPath(
+      path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
+                                        : std::string_view());
   std::string dir(DirectoryPart(expanded));
   if (!dir.empty() && IsPathSeparator(dir.back())) {
     dir.pop_back();

@@ -49,10 +49,17 @@ class AreaLookup {
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
  private:
+  // The current directory a host-form relative path is taken from. It does
+  // not change while the program runs, so a pass asks the host once, and
+  // only when a relative path needs it.
+  const std::string& CurrentDirectory();
+
   Host& host_;
   bool debug_trace_;
   MaximusVersion version_;
   std::unique_ptr<FindFileCache> cache_;
+  std::string current_dir_;
+  bool have_current_dir_ = false;
 };
 
 }  // namespace korvane
