@@ -1,7 +1,7 @@
 #include "tosser/find_file_list.h"
 
-#include <algorithm>
-#include <vector>
+#include <functional>
+#include <unordered_map>
 
 #include "driver/fatal_error.h"
 #include "os/path.h"
@@ -10,65 +10,68 @@ namespace korvane {
 
 namespace {
 
-unsigned char FoldByte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
-// Byte order after folding a to z, unsigned; a prefix sorts first.
-bool FoldedLess(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = FoldByte(a[i]);
-    const unsigned char y = FoldByte(b[i]);
-    if (x != y) {
-      return x < y;
-    }
+// Lets a map keyed by std::string be searched with a std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
   }
-  return a.size() < b.size();
-}
+};
+
+// How many path texts the cache remembers beside its directories: the same
+// directory may be written in many ways, and a log should not make the
+// memory grow without bound.
+constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 
 }  // namespace
 
+struct FindFileCacheEntry {
+  std::string file_list;
+  std::string area;
+};
+
 class FindFileCache {
  public:
-  struct Entry {
-    std::string dir;
-    std::string file_list;
-    std::string area;
-  };
+  using Entry = FindFileCacheEntry;
 
-  FindFileCache() { entries_.reserve(64); }
-
-  // The entry for dir, or nullptr.
+  // The entry for dir (upper-cased), or nullptr. The directories are kept
+  // upper-cased, so two that differ only in case are one.
   [[nodiscard]] const Entry* Find(std::string_view dir) const {
-    const auto it = LowerBound(dir);
-    if (it == entries_.end() || FoldedLess(dir, it->dir)) {
-      return nullptr;
-    }
-    return &*it;
+    const auto it = entries_.find(dir);
+    return it != entries_.end() ? &it->second : nullptr;
   }
 
   // REQUIRES: dir is not in the cache.
-  void Insert(std::string dir, std::string file_list, std::string area) {
+  const Entry* Insert(std::string dir, std::string file_list,
+                      std::string area) {
     if (entries_.size() >= kFindFileCacheCapacity) {
       throw FatalError{kListFull};
     }
-    const auto it = LowerBound(dir);
-    entries_.insert(
-        it, Entry{std::move(dir), std::move(file_list), std::move(area)});
+    return &entries_
+                .emplace(std::move(dir),
+                         Entry{std::move(file_list), std::move(area)})
+                .first->second;
+  }
+
+  // The entry that the directory text of a path (as the path gives it, not
+  // expanded) was last found to name, or nullptr. Valid for as long as the
+  // current directory stays the same: the expansion depends on nothing else.
+  [[nodiscard]] const Entry* FindText(std::string_view text) const {
+    const auto it = texts_.find(text);
+    return it != texts_.end() ? it->second : nullptr;
+  }
+
+  void RememberText(std::string_view text, const Entry* entry) {
+    if (texts_.size() < kPathTextCapacity) {
+      texts_.emplace(std::string(text), entry);
+    }
   }
 
  private:
-  [[nodiscard]] std::vector<Entry>::const_iterator LowerBound(
-      std::string_view dir) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), dir,
-                            [](const Entry& e, std::string_view d) {
-                              return FoldedLess(e.dir, d);
-                            });
-  }
-
-  std::vector<Entry> entries_;
+  // Node-based: an Entry stays where it is while others are added.
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
+  std::unordered_map<std::string, const Entry*, TextHash, std::equal_to<>>
+      texts_;
 };
 
 AreaLookup::AreaLookup(Host& host, bool debug_trace)
@@ -85,6 +88,8 @@ void AreaLookup::OpenFindFileCache() {
 
 void AreaLookup::CloseFindFileCache() {
   cache_.reset();
+  index_.reset();
+  index_stream_ = nullptr;
   have_current_dir_ = false;
 }
 
@@ -103,11 +108,76 @@ bool NeedsCurrentDirectory(std::string_view path) {
   return !IsDosFormPath(path) && (path.empty() || !IsPathSeparator(path[0]));
 }
 
+// The directory text of path when the directory FindFileList works out
+// depends on that text alone (and the current directory): the path ends in
+// a plain file name, which the expansion only appends. Not so for "." or
+// "..", an empty name, or a network path, whose first two names are its
+// root whether or not a separator follows them.
+bool DirectoryText(std::string_view path, std::string_view* text) {
+  const std::string_view name = FileNamePart(path);
+  if (name.empty() || name == "." || name == ".." ||
+      (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) {
+    return false;
+  }
+  *text = DirectoryPart(path);
+  return true;
+}
+
 }  // namespace
+
+const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
+                                   std::string* area_name) {
+  if (debug_trace_) {
+    host_.Write("FindFileList: Cache Hit! \"" + entry.area + "\".\n");
+  }
+  *area_name = entry.area;
+  return entry.file_list;
+}
+
+AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
+                                bool* three_x) {
+  Host* trace = debug_trace_ ? &host_ : nullptr;
+  if (trace != nullptr) {
+    trace->Write("FindFileList: Searching " + dir + "\n");
+  }
+  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
+  if (trace != nullptr) {
+    trace->Write("   Maximus Version " + std::to_string(version_.major) + "." +
+                 std::to_string(version_.minor) + "\n");
+  }
+  *three_x = version_.major >= 3;
+  // During a pass, without a trace, a search is answered from an index of
+  // the file built on its first search. The trace shows every area read, so
+  // with it the file is read through each time.
+  if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
+    const std::string_view image = stream.Peek(0, 0);
+    if (index_ == nullptr || index_stream_ != &stream ||
+        index_image_ != image.data() || index_size_ != stream.Size() ||
+        index_->three_x() != *three_x ||
+        index_->record_size() != record_size) {
+      index_.reset();
+      index_ = std::make_unique<AreaFileIndex>(stream, *three_x, record_size);
+      index_stream_ = &stream;
+      index_image_ = image.data();
+      index_size_ = stream.Size();
+    }
+    return index_->Lookup(stream, dir);
+  }
+  return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
+                  : ScanAreaDat(stream, record_size, dir, trace);
+}
 
 std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
+  std::string_view text;
+  const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
+  if (by_text) {
+    if (const FindFileCache::Entry* hit = cache_->FindText(text)) {
+      return Hit(*hit, area_name);
+    }
+  }
+
   // The directory, without the one separator that ends it: a file in the
   // root of a drive gives "C:". Upper-cased so that the cache, the matching
   // and the trace behave alike on every host.
@@ -126,30 +196,23 @@ std::string AreaLookup::FindFileList(std::string_view path,
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      if (debug_trace_) {
-        host_.Write("FindFileList: Cache Hit! \"" + hit->area + "\".\n");
+      if (by_text) {
+        cache_->RememberText(text, hit);
       }
-      *area_name = hit->area;
-      return hit->file_list;
+      return Hit(*hit, area_name);
     }
   }
 
-  Host* trace = debug_trace_ ? &host_ : nullptr;
-  if (trace != nullptr) {
-    trace->Write("FindFileList: Searching " + dir + "\n");
-  }
-  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
-  if (trace != nullptr) {
-    trace->Write("   Maximus Version " + std::to_string(version_.major) + "." +
-                 std::to_string(version_.minor) + "\n");
-  }
-  const bool three_x = version_.major >= 3;
-  AreaScanResult scan = three_x ? ScanFAreaDat(stream, record_size, dir, trace)
-                                : ScanAreaDat(stream, record_size, dir, trace);
+  bool three_x = false;
+  AreaScanResult scan = Scan(stream, dir, &three_x);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
   if (cache_ != nullptr && keep) {
-    cache_->Insert(std::move(dir), scan.fileList, scan.areaName);
+    const FindFileCache::Entry* entry =
+        cache_->Insert(std::move(dir), scan.fileList, scan.areaName);
+    if (by_text) {
+      cache_->RememberText(text, entry);
+    }
   }
   *area_name = std::move(scan.areaName);
   return std::move(scan.fileList);
