@@ -53,25 +53,35 @@ class FindFileCache {
                 .first->second;
   }
 
-  // The entry that the directory text of a path (as the path gives it, not
-  // expanded) was last found to name, or nullptr. Valid for as long as the
-  // current directory stays the same: the expansion depends on nothing else.
-  [[nodiscard]] const Entry* FindText(std::string_view text) const {
+  // What the directory text of a path (as the path gives it, not expanded)
+  // was found to name: the directory, and its entry once it has one. Valid
+  // for as long as the current directory stays the same: the expansion
+  // depends on nothing else.
+  struct Text {
+    std::string dir;
+    const Entry* entry = nullptr;
+  };
+
+  // The Text for text, or nullptr.
+  [[nodiscard]] const Text* FindText(std::string_view text) const {
     const auto it = texts_.find(text);
-    return it != texts_.end() ? it->second : nullptr;
+    return it != texts_.end() ? &it->second : nullptr;
   }
 
-  void RememberText(std::string_view text, const Entry* entry) {
-    if (texts_.size() < kPathTextCapacity) {
-      texts_.emplace(std::string(text), entry);
+  void RememberText(std::string_view text, std::string_view dir,
+                    const Entry* entry) {
+    const auto it = texts_.find(text);
+    if (it != texts_.end()) {
+      it->second.entry = entry;
+    } else if (texts_.size() < kPathTextCapacity) {
+      texts_.emplace(std::string(text), Text{std::string(dir), entry});
     }
   }
 
  private:
   // Node-based: an Entry stays where it is while others are added.
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
-  std::unordered_map<std::string, const Entry*, TextHash, std::equal_to<>>
-      texts_;
+  std::unordered_map<std::string, Text, TextHash, std::equal_to<>> texts_;
 };
 
 AreaLookup::AreaLookup(Host& host, bool debug_trace)
@@ -172,32 +182,36 @@ std::string AreaLookup::FindFileList(std::string_view path,
                                      std::string* area_name) {
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
-  if (by_text) {
-    if (const FindFileCache::Entry* hit = cache_->FindText(text)) {
-      return Hit(*hit, area_name);
-    }
+  const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
+  if (known != nullptr && known->entry != nullptr) {
+    return Hit(*known->entry, area_name);
   }
 
   // The directory, without the one separator that ends it: a file in the
   // root of a drive gives "C:". Upper-cased so that the cache, the matching
   // and the trace behave alike on every host.
-  const std::string expanded = ExpandPath(
-      path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
-                                        : std::string_view());
-  std::string dir(DirectoryPart(expanded));
-  if (!dir.empty() && IsPathSeparator(dir.back())) {
-    dir.pop_back();
-  }
-  for (char& c : dir) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
+  std::string expanded_dir;
+  if (known == nullptr) {
+    const std::string expanded = ExpandPath(
+        path, NeedsCurrentDirectory(path)
+                  ? std::string_view(CurrentDirectory())
+                  : std::string_view());
+    expanded_dir = DirectoryPart(expanded);
+    if (!expanded_dir.empty() && IsPathSeparator(expanded_dir.back())) {
+      expanded_dir.pop_back();
+    }
+    for (char& c : expanded_dir) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
     }
   }
+  const std::string& dir = known != nullptr ? known->dir : expanded_dir;
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
       if (by_text) {
-        cache_->RememberText(text, hit);
+        cache_->RememberText(text, dir, hit);
       }
       return Hit(*hit, area_name);
     }
@@ -207,12 +221,14 @@ std::string AreaLookup::FindFileList(std::string_view path,
   AreaScanResult scan = Scan(stream, dir, &three_x);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
+  const FindFileCache::Entry* entry = nullptr;
   if (cache_ != nullptr && keep) {
-    const FindFileCache::Entry* entry =
-        cache_->Insert(std::move(dir), scan.fileList, scan.areaName);
-    if (by_text) {
-      cache_->RememberText(text, entry);
-    }
+    entry = cache_->Insert(dir, scan.fileList, scan.areaName);
+  }
+  // Also a directory that is searched again each time: its expansion is
+  // kept.
+  if (by_text) {
+    cache_->RememberText(text, dir, entry);
   }
   *area_name = std::move(scan.areaName);
   return std::move(scan.fileList);
