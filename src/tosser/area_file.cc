@@ -516,29 +516,39 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   return result;
 }
 
+namespace {
+
+// The length of text without the separators that end it.
+std::size_t CoreLength(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsPathSeparator(text[n - 1])) {
+    --n;
+  }
+  return n;
+}
+
+}  // namespace
+
 AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
                              std::uint16_t record_size)
     : three_x_(three_x), record_size_(record_size) {
-  // Every directory the matching rule accepts for a download path: the
-  // path, and the path after each trailing separator it removes, folded.
   const auto add = [this, &stream](std::string_view name,
                                    std::string_view list,
                                    std::string_view path) {
-    const auto index = static_cast<std::uint32_t>(areas_.size());
-    areas_.push_back(Area{name, list, path, stream.GetState()});
     if (path.empty()) {
       return;  // an empty download path names no directory
     }
-    std::string key(path);
+    const auto index = static_cast<std::uint32_t>(areas_.size());
+    const std::size_t core = CoreLength(path);
+    areas_.push_back(Area{name, list, path, core, stream.GetState(), kNone});
+    std::string key(path.substr(0, core));
     for (char& c : key) {
       c = FoldCase(c);
     }
-    while (true) {
-      first_.emplace(key, index);  // the first area that accepts it wins
-      if (key.empty() || !IsPathSeparator(key.back())) {
-        break;
-      }
-      key.pop_back();
+    const auto [it, added] = chains_.emplace(std::move(key), Chain{index, index});
+    if (!added) {
+      areas_[it->second.last].next = index;
+      it->second.last = index;
     }
   };
   if (three_x) {
@@ -564,15 +574,25 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
 
 AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
                                      const std::string& dir) const {
-  const auto it = first_.find(dir);
-  if (it == first_.end()) {
-    stream.SetState(end_);
-    return Answer(false, {}, {}, {}, dir);
+  // A download path names dir when, folded, it is dir followed by nothing
+  // but separators: the same key, and dir's own ending separators (if any)
+  // begin the path's.
+  const std::size_t core = CoreLength(dir);
+  const auto it = core == dir.size() ? chains_.find(dir)
+                                     : chains_.find(dir.substr(0, core));
+  if (it != chains_.end()) {
+    const std::string_view tail = std::string_view(dir).substr(core);
+    for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
+      const Area& area = areas_[i];
+      if (area.path.substr(area.core_length).starts_with(tail)) {
+        stream.SetState(area.after);
+        return Answer(true, area.name, area.file_list,
+                      area.path.substr(0, dir.size()), dir);
+      }
+    }
   }
-  const Area& area = areas_[it->second];
-  stream.SetState(area.after);
-  return Answer(true, area.name, area.file_list, area.path.substr(0, dir.size()),
-                dir);
+  stream.SetState(end_);
+  return Answer(false, {}, {}, {}, dir);
 }
 
 }  // namespace korvane

@@ -113,11 +113,12 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace);
 
 // What a scan would answer for any directory, worked out by walking the file
-// once: every area in file order with the directories PathMatchesDir would
-// accept for it, the first area that accepts each, and where the walk stops
-// when nothing matches (the end, a read past the end, a record that does not
+// once: every area with a download path in file order, filed under its path
+// without the separators that end it (folded), and where the walk stops when
+// nothing matches (the end, a read past the end, a record that does not
 // move on). An answer from the index (outcome, name, file list, and the
 // stream's state afterwards) is exactly that of the scan without a trace.
+// It holds no more text than the file does.
 //
 // The index refers to the stream's image: it is valid only while that
 // stream lives and has not been replaced.
@@ -136,17 +137,25 @@ class AreaFileIndex {
   [[nodiscard]] std::uint16_t record_size() const { return record_size_; }
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
   struct Area {
     std::string_view name;  // uncut
     std::string_view file_list;
-    std::string_view path;
+    std::string_view path;        // not empty
+    std::size_t core_length = 0;  // of path without its ending separators
     AreaFileStream::State after;  // the stream once the area is read
+    std::uint32_t next = kNone;   // the next area filed under the same key
+  };
+  struct Chain {
+    std::uint32_t first;
+    std::uint32_t last;
   };
 
   bool three_x_;
   std::uint16_t record_size_;
   std::vector<Area> areas_;
-  std::unordered_map<std::string, std::uint32_t> first_;
+  std::unordered_map<std::string, Chain> chains_;
   AreaFileStream::State end_;
 };
 

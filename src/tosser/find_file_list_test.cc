@@ -405,8 +405,9 @@ std::vector<PassCase> PassCases() {
   cases.push_back(
       {"FirstAreaWins",
        FAreaDatFile({{"ONE", "D:\\DUP\\\\"}, {"TWO", "D:\\DUP"},
-                     {"SLASHES", "/"}}),
-       {"D:\\DUP\\A.ZIP", "/A.ZIP", "D:\\DUP\\\\B.ZIP"}});
+                     {"SLASHES", "/"}, {"NETWORK", "\\\\/"}}),
+       {"D:\\DUP\\A.ZIP", "/A.ZIP", "D:\\DUP\\\\B.ZIP", "\\\\",
+        "\\\\."}});
   // A record size of zero: the first record never moves the stream on.
   cases.push_back({"ZeroRecordSize",
                    AreaDatFile({{"NEWS", "D:\\NEWS", ""}}, 0) + "junk",
