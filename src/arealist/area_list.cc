@@ -30,17 +30,26 @@ int CompareAreaNames(std::string_view a, std::string_view b,
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// Beyond this many remembered texts, the hints are dropped and built anew,
+// so that a long run of case variants cannot grow them without end.
+constexpr std::size_t kMaxHints = 2 * AreaList::kMaxNames;
+
+}  // namespace
+
 AreaList::AreaList(bool case_sensitive) : case_sensitive_(case_sensitive) {
   runs_.reserve(16);
+  order_.reserve(16);
 }
 
 std::size_t AreaList::LowerBound(std::string_view name) const {
   // The first run that is not smaller than name, by binary search.
   std::size_t low = head_;
-  std::size_t high = runs_.size();
+  std::size_t high = order_.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CompareAreaNames(runs_[middle].copies.front().text, name,
+    if (CompareAreaNames(runs_[order_[middle]].copies.back().text, name,
                          case_sensitive_) < 0) {
       low = middle + 1;
     } else {
@@ -50,12 +59,37 @@ std::size_t AreaList::LowerBound(std::string_view name) const {
   return low;
 }
 
+bool AreaList::RunHolds(std::size_t run, std::string_view name) const {
+  return run < runs_.size() && !runs_[run].copies.empty() &&
+         CompareAreaNames(runs_[run].copies.back().text, name,
+                          case_sensitive_) == 0;
+}
+
+std::size_t AreaList::NewRun(std::size_t at, std::string name) {
+  // Room in order_ first, so that nothing can fail once the run holds the
+  // name.
+  order_.reserve(order_.size() + 1);
+  std::size_t run;
+  if (free_runs_.empty()) {
+    run = runs_.size();
+    runs_.emplace_back();
+  } else {
+    run = free_runs_.back();
+    free_runs_.pop_back();
+  }
+  runs_[run].copies.push_back({std::move(name), 1});
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at),
+                static_cast<std::uint32_t>(run));
+  return run;
+}
+
 void AreaList::DropRemovedRuns() {
   if (head_ > 0) {
-    runs_.erase(runs_.begin(),
-                runs_.begin() + static_cast<std::ptrdiff_t>(head_));
+    free_runs_.insert(free_runs_.end(), order_.begin(),
+                      order_.begin() + static_cast<std::ptrdiff_t>(head_));
+    order_.erase(order_.begin(),
+                 order_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
-    last_run_ = 0;
   }
 }
 
@@ -69,27 +103,42 @@ void AreaList::InsertName(std::string name) {
       throw FatalError{kListFull};
     }
   }
-  std::size_t at = last_run_;
-  if (at >= runs_.size() || CompareAreaNames(runs_[at].copies.front().text,
-                                             name, case_sensitive_) != 0) {
-    at = LowerBound(name);
-  }
-  if (at < runs_.size() && CompareAreaNames(runs_[at].copies.front().text, name,
-                                            case_sensitive_) == 0) {
-    // Equal to the names of this run: the new name goes before them all.
-    std::vector<Copies>& copies = runs_[at].copies;
-    if (copies.back().text == name) {
-      ++copies.back().times;
+  // The run of the last name, then the remembered run of this text, then
+  // a binary search.
+  std::size_t run = last_run_;
+  if (!RunHolds(run, name)) {
+    const auto hint = run_of_.find(name);
+    if (hint != run_of_.end() && RunHolds(hint->second, name)) {
+      run = hint->second;
     } else {
-      copies.push_back({std::move(name), 1});
+      const std::size_t at = LowerBound(name);
+      const bool found = at < order_.size() && RunHolds(order_[at], name);
+      if (hint != run_of_.end()) {
+        run_of_.erase(hint);
+      } else if (run_of_.size() >= kMaxHints) {
+        run_of_.clear();
+      }
+      if (found) {
+        run = order_[at];
+        run_of_.emplace(name, static_cast<std::uint32_t>(run));
+      } else {
+        std::string text = name;
+        run = NewRun(at, std::move(name));
+        run_of_.emplace(std::move(text), static_cast<std::uint32_t>(run));
+        last_run_ = run;
+        ++count_;
+        return;
+      }
     }
-  } else {
-    Run run;
-    run.copies.push_back({std::move(name), 1});
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at),
-                 std::move(run));
   }
-  last_run_ = at;
+  // Equal to the names of this run: the new name goes before them all.
+  std::vector<Copies>& copies = runs_[run].copies;
+  if (copies.back().text == name) {
+    ++copies.back().times;
+  } else {
+    copies.push_back({std::move(name), 1});
+  }
+  last_run_ = run;
   ++count_;
 }
 
@@ -98,13 +147,13 @@ std::int16_t AreaList::Count() const {
 }
 
 const std::string& AreaList::First() const {
-  return runs_[head_].copies.back().text;
+  return runs_[order_[head_]].copies.back().text;
 }
 
 void AreaList::RemoveFirst() {
   // O(1): the front only moves; removed runs are dropped before the next
   // insertion.
-  std::vector<Copies>& copies = runs_[head_].copies;
+  std::vector<Copies>& copies = runs_[order_[head_]].copies;
   if (--copies.back().times == 0) {
     copies.pop_back();
     if (copies.empty()) {
@@ -120,6 +169,9 @@ void AreaList::RemoveFirst() {
 
 void AreaList::Clear() {
   runs_.clear();
+  order_.clear();
+  free_runs_.clear();
+  run_of_.clear();
   head_ = 0;
   count_ = 0;
   last_run_ = 0;
@@ -128,24 +180,30 @@ void AreaList::Clear() {
 void AreaList::PurgeDuplicates() {
   DropRemovedRuns();
   // Within a run, only the first in list order (the newest) can stay.
-  for (Run& run : runs_) {
-    run.copies.erase(run.copies.begin(), run.copies.end() - 1);
-    run.copies.front().times = 1;
+  for (const std::uint32_t run : order_) {
+    std::vector<Copies>& copies = runs_[run].copies;
+    copies.erase(copies.begin(), copies.end() - 1);
+    copies.front().times = 1;
   }
   // Byte order can put names that differ only in case side by side in
   // neighbouring runs; of those, too, only the first stays. Equality with
   // case ignored is an equivalence, so comparing with the last name kept
   // is the same as comparing with the left neighbour.
-  if (case_sensitive_) {
-    runs_.erase(std::unique(runs_.begin(), runs_.end(),
-                            [](const Run& a, const Run& b) {
-                              return EqualsIgnoreCase(a.copies.front().text,
-                                                      b.copies.front().text);
-                            }),
-                runs_.end());
+  if (case_sensitive_ && !order_.empty()) {
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+      const std::uint32_t run = order_[i];
+      if (EqualsIgnoreCase(runs_[order_[kept - 1]].copies.front().text,
+                           runs_[run].copies.front().text)) {
+        std::vector<Copies>().swap(runs_[run].copies);
+        free_runs_.push_back(run);
+      } else {
+        order_[kept++] = run;
+      }
+    }
+    order_.resize(kept);
   }
-  count_ = runs_.size();
-  last_run_ = 0;
+  count_ = order_.size();
 }
 
 void AreaList::PurgeFull() {
@@ -159,17 +217,17 @@ void AreaList::PurgeFull() {
   // name inserted later may come between them: a purge now could remove a
   // name that the final purge keeps. Byte-identical names always stay
   // together, so only those are reduced now.
-  for (Run& run : runs_) {
-    run.copies.front().times = 1;
+  for (const std::uint32_t run : order_) {
+    runs_[run].copies.front().times = 1;
   }
-  count_ = runs_.size();
+  count_ = order_.size();
 }
 
 std::vector<std::string> AreaList::Names() const {
   std::vector<std::string> names;
   names.reserve(count_);
-  for (std::size_t i = head_; i < runs_.size(); ++i) {
-    const std::vector<Copies>& copies = runs_[i].copies;
+  for (std::size_t i = head_; i < order_.size(); ++i) {
+    const std::vector<Copies>& copies = runs_[order_[i]].copies;
     for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
       names.insert(names.end(), it->times, it->text);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -64,16 +65,33 @@ class AreaList {
     std::vector<Copies> copies;  // oldest first; the list reads it backwards
   };
 
+  // The runs live in a pool (runs_) so that a run keeps its index while
+  // others are inserted before it; order_ lists the pool indices in list
+  // order. A pool slot with no copies is unused; its index waits in
+  // free_runs_.
+  //
+  // run_of_ remembers, for each name text inserted, the pool index of the
+  // run it went into, so that a name met before costs one hash lookup
+  // instead of a binary search. Byte-identical names always compare equal,
+  // so a text belongs to one run for as long as that run lives. An entry is
+  // only a hint: it is used only when its slot is in use and holds names
+  // equal to the new one (no other run can), so entries of removed or
+  // reused runs need no clean-up beyond keeping the map's size bounded.
   [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
+  [[nodiscard]] bool RunHolds(std::size_t run, std::string_view name) const;
+  [[nodiscard]] std::size_t NewRun(std::size_t at, std::string name);
   void DropRemovedRuns();
   // The purge of a full list; see InsertName.
   void PurgeFull();
 
   bool case_sensitive_;
   std::vector<Run> runs_;
-  std::size_t head_ = 0;      // runs_[0, head_) were emptied by RemoveFirst
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> free_runs_;
+  std::unordered_map<std::string, std::uint32_t> run_of_;
+  std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;     // names held, duplicates included
-  std::size_t last_run_ = 0;  // where the last name went: tried first
+  std::size_t last_run_ = 0;  // pool index where the last name went
 };
 
 }  // namespace korvane
