@@ -60,15 +60,21 @@ std::size_t AreaList::LowerBound(std::string_view name) const {
 }
 
 bool AreaList::RunHolds(std::size_t run, std::string_view name) const {
-  return run < runs_.size() && !runs_[run].copies.empty() &&
-         CompareAreaNames(runs_[run].copies.back().text, name,
-                          case_sensitive_) == 0;
+  if (run >= runs_.size() || runs_[run].copies.empty()) {
+    return false;
+  }
+  // Mostly the run's newest name is this very text.
+  const std::string& newest = runs_[run].copies.back().text;
+  return newest == name ||
+         (!case_sensitive_ && CompareAreaNames(newest, name, false) == 0);
 }
 
 std::size_t AreaList::NewRun(std::size_t at, std::string name) {
   // Room in order_ first, so that nothing can fail once the run holds the
   // name.
-  order_.reserve(order_.size() + 1);
+  if (order_.size() == order_.capacity()) {
+    order_.reserve(2 * order_.size());
+  }
   std::size_t run;
   if (free_runs_.empty()) {
     run = runs_.size();
@@ -106,7 +112,8 @@ void AreaList::InsertName(std::string name) {
   // The run of the last name, then the remembered run of this text, then
   // a binary search.
   std::size_t run = last_run_;
-  if (!RunHolds(run, name)) {
+  if (run >= runs_.size() || runs_[run].copies.empty() ||
+      runs_[run].copies.back().text != name) {
     const auto hint = run_of_.find(name);
     if (hint != run_of_.end() && RunHolds(hint->second, name)) {
       run = hint->second;
