@@ -36,6 +36,16 @@ namespace {
 // so that a long run of case variants cannot grow them without end.
 constexpr std::size_t kMaxHints = 2 * AreaList::kMaxNames;
 
+// FNV-1a: quick on short names, and good enough for a table of hints.
+std::uint64_t HashText(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
 }  // namespace
 
 AreaList::AreaList(bool case_sensitive) : case_sensitive_(case_sensitive) {
@@ -99,6 +109,57 @@ void AreaList::DropRemovedRuns() {
   }
 }
 
+std::size_t AreaList::HintedRun(std::uint64_t hash,
+                                std::string_view name) const {
+  if (hints_.empty()) {
+    return kNoRun;
+  }
+  const std::size_t mask = hints_.size() - 1;
+  for (std::size_t i = hash & mask; hints_[i].used; i = (i + 1) & mask) {
+    if (hints_[i].hash == hash && RunHolds(hints_[i].run, name)) {
+      return hints_[i].run;
+    }
+  }
+  return kNoRun;
+}
+
+void AreaList::Remember(std::uint64_t hash, std::size_t run) {
+  if (hints_used_ >= kMaxHints) {
+    ClearHints();
+  }
+  if (2 * (hints_used_ + 1) > hints_.size()) {
+    // At most half full, so that probe sequences stay short.
+    std::vector<Hint> old(std::max<std::size_t>(64, 2 * hints_.size()));
+    old.swap(hints_);
+    const std::size_t mask = hints_.size() - 1;
+    for (const Hint& hint : old) {
+      if (hint.used) {
+        std::size_t i = hint.hash & mask;
+        while (hints_[i].used) {
+          i = (i + 1) & mask;
+        }
+        hints_[i] = hint;
+      }
+    }
+  }
+  // A hint with this hash that HintedRun passed over is stale (or, rarely,
+  // belongs to another text with the same hash): it is replaced.
+  const std::size_t mask = hints_.size() - 1;
+  std::size_t i = hash & mask;
+  while (hints_[i].used && hints_[i].hash != hash) {
+    i = (i + 1) & mask;
+  }
+  if (!hints_[i].used) {
+    ++hints_used_;
+  }
+  hints_[i] = {hash, static_cast<std::uint32_t>(run), true};
+}
+
+void AreaList::ClearHints() {
+  std::fill(hints_.begin(), hints_.end(), Hint{0, 0, false});
+  hints_used_ = 0;
+}
+
 void AreaList::InsertName(std::string name) {
   DropRemovedRuns();
   if (count_ >= kMaxNames) {
@@ -114,24 +175,16 @@ void AreaList::InsertName(std::string name) {
   std::size_t run = last_run_;
   if (run >= runs_.size() || runs_[run].copies.empty() ||
       runs_[run].copies.back().text != name) {
-    const auto hint = run_of_.find(name);
-    if (hint != run_of_.end() && RunHolds(hint->second, name)) {
-      run = hint->second;
-    } else {
+    const std::uint64_t hash = HashText(name);
+    run = HintedRun(hash, name);
+    if (run == kNoRun) {
       const std::size_t at = LowerBound(name);
-      const bool found = at < order_.size() && RunHolds(order_[at], name);
-      if (hint != run_of_.end()) {
-        run_of_.erase(hint);
-      } else if (run_of_.size() >= kMaxHints) {
-        run_of_.clear();
-      }
-      if (found) {
+      if (at < order_.size() && RunHolds(order_[at], name)) {
         run = order_[at];
-        run_of_.emplace(name, static_cast<std::uint32_t>(run));
+        Remember(hash, run);
       } else {
-        std::string text = name;
         run = NewRun(at, std::move(name));
-        run_of_.emplace(std::move(text), static_cast<std::uint32_t>(run));
+        Remember(hash, run);
         last_run_ = run;
         ++count_;
         return;
@@ -178,7 +231,7 @@ void AreaList::Clear() {
   runs_.clear();
   order_.clear();
   free_runs_.clear();
-  run_of_.clear();
+  ClearHints();
   head_ = 0;
   count_ = 0;
   last_run_ = 0;

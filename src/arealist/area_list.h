@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -70,16 +69,29 @@ class AreaList {
   // order. A pool slot with no copies is unused; its index waits in
   // free_runs_.
   //
-  // run_of_ remembers, for each name text inserted, the pool index of the
+  // hints_ remembers, for each name text inserted, the pool index of the
   // run it went into, so that a name met before costs one hash lookup
   // instead of a binary search. Byte-identical names always compare equal,
-  // so a text belongs to one run for as long as that run lives. An entry is
-  // only a hint: it is used only when its slot is in use and holds names
-  // equal to the new one (no other run can), so entries of removed or
-  // reused runs need no clean-up beyond keeping the map's size bounded.
+  // so a text belongs to one run for as long as that run lives. A hint is
+  // keyed by the text's hash alone and used only when its slot is in use
+  // and holds names equal to the new one (no other run can), so hints of
+  // removed or reused runs, or of another text with the same hash, cost a
+  // search at worst and need no clean-up beyond keeping their number
+  // bounded. Open addressing, linear probing, no deletions.
+  struct Hint {
+    std::uint64_t hash;
+    std::uint32_t run;
+    bool used;
+  };
   [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
   [[nodiscard]] bool RunHolds(std::size_t run, std::string_view name) const;
   [[nodiscard]] std::size_t NewRun(std::size_t at, std::string name);
+  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  // The hinted run that holds names equal to name, or kNoRun.
+  [[nodiscard]] std::size_t HintedRun(std::uint64_t hash,
+                                      std::string_view name) const;
+  void Remember(std::uint64_t hash, std::size_t run);
+  void ClearHints();
   void DropRemovedRuns();
   // The purge of a full list; see InsertName.
   void PurgeFull();
@@ -88,7 +100,8 @@ class AreaList {
   std::vector<Run> runs_;
   std::vector<std::uint32_t> order_;
   std::vector<std::uint32_t> free_runs_;
-  std::unordered_map<std::string, std::uint32_t> run_of_;
+  std::vector<Hint> hints_;  // empty, or a power of two in size
+  std::size_t hints_used_ = 0;
   std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;     // names held, duplicates included
   std::size_t last_run_ = 0;  // pool index where the last name went
