@@ -476,5 +476,36 @@ TEST(AreaListTest, MatchesTheReferenceList) {
   }
 }
 
+TEST(AreaListTest, ManyCaseVariantsOfOneName) {
+  // Far more different texts than the list holds names, all equal with
+  // case ignored, with other names in between.
+  for (bool case_sensitive : {false, true}) {
+    SCOPED_TRACE(case_sensitive);
+    AreaList list(case_sensitive);
+    ReferenceList reference(case_sensitive);
+    const std::string base = "abcdefghijklmnop";
+    for (std::uint32_t i = 0; i < 40000; ++i) {
+      std::string name = base;
+      for (std::size_t bit = 0; bit < name.size(); ++bit) {
+        if ((i * 40503u) >> bit & 1) {
+          name[bit] = UpperChar(name[bit]);
+        }
+      }
+      if (i % 1000 == 0) {
+        name = i % 2000 == 0 ? "B" : "a";
+      }
+      if (!reference.Insert(name)) {
+        EXPECT_THROW(list.InsertName(name), FatalError);
+        break;
+      }
+      list.InsertName(name);
+    }
+    EXPECT_EQ(list.Names(), reference.names());
+    list.PurgeDuplicates();
+    reference.Purge();
+    EXPECT_EQ(list.Names(), reference.names());
+  }
+}
+
 }  // namespace
 }  // namespace korvane
