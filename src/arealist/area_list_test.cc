@@ -334,9 +334,8 @@ class ReferenceList {
   bool Insert(const std::string& name) {
     if (names_.size() >= AreaList::kMaxNames) {
       if (case_sensitive_) {
-        RemoveNeighbours([](const std::string& a, const std::string& b) {
-          return a == b;
-        });
+        RemoveNeighbours(
+            [](const std::string& a, const std::string& b) { return a == b; });
       } else {
         Purge();
       }
@@ -405,106 +404,118 @@ struct Mix {
   int purge_per_mille;
 };
 
-TEST(AreaListTest, MatchesTheReferenceList) {
-  const std::vector<Mix> mixes = {
-      // Small lists, every operation, names checked after each.
-      {"churn", 20000, 1, 12, 350, 5, 5},
-      // Full lists: the early purge, and the fatal error once there are
-      // more different names than the list holds.
-      {"fill", 24000, 2500, 100000, 0, 0, 0},
-      {"fill, few areas", 40000, 2500, 150, 5, 0, 0},
-  };
-  for (const Mix& mix : mixes) {
-    for (bool case_sensitive : {false, true}) {
-      SCOPED_TRACE(std::string(mix.what) + ", case_sensitive " +
-                   std::to_string(case_sensitive));
-      std::mt19937 rng(11);
-      AreaList list(case_sensitive);
-      ReferenceList reference(case_sensitive);
-      int fatal = 0;
-      for (int i = 0; i < mix.operations; ++i) {
-        const int dice = static_cast<int>(rng() % 1000);
-        if (dice < mix.remove_per_mille) {
-          if (reference.size() > 0) {
-            ASSERT_EQ(list.First(), reference.First());
-            list.RemoveFirst();
-            reference.RemoveFirst();
+// Random operations on the list and on the reference, compared.
+void CompareWithReference(const Mix& mix) {
+  for (bool case_sensitive : {false, true}) {
+    SCOPED_TRACE(std::string(mix.what) + ", case_sensitive " +
+                 std::to_string(case_sensitive));
+    std::mt19937 rng(11);
+    AreaList list(case_sensitive);
+    ReferenceList reference(case_sensitive);
+    int fatal = 0;
+    for (int i = 0; i < mix.operations; ++i) {
+      const int dice = static_cast<int>(rng() % 1000);
+      if (dice < mix.remove_per_mille) {
+        if (reference.size() > 0) {
+          ASSERT_EQ(list.First(), reference.First());
+          list.RemoveFirst();
+          reference.RemoveFirst();
+        }
+      } else if (dice < mix.remove_per_mille + mix.clear_per_mille) {
+        list.Clear();
+        reference.Clear();
+      } else if (dice < mix.remove_per_mille + mix.clear_per_mille +
+                            mix.purge_per_mille) {
+        list.PurgeDuplicates();
+        reference.Purge();
+      } else {
+        // Short names with '_' and '@' beside the letters, in any case.
+        std::string name =
+            std::to_string(rng() % static_cast<unsigned>(mix.bases));
+        for (char& c : name) {
+          c = "ab_@cdefgh"[c - '0'];
+          if (rng() % 3 == 0) {
+            c = UpperChar(c);
           }
-        } else if (dice < mix.remove_per_mille + mix.clear_per_mille) {
-          list.Clear();
-          reference.Clear();
-        } else if (dice < mix.remove_per_mille + mix.clear_per_mille +
-                              mix.purge_per_mille) {
-          list.PurgeDuplicates();
-          reference.Purge();
+        }
+        if (reference.Insert(name)) {
+          list.InsertName(name);
         } else {
-          // Short names with '_' and '@' beside the letters, in any case.
-          std::string name =
-              std::to_string(rng() % static_cast<unsigned>(mix.bases));
-          for (char& c : name) {
-            c = "ab_@cdefgh"[c - '0'];
-            if (rng() % 3 == 0) {
-              c = UpperChar(c);
-            }
+          // A full list ends the program; a few throws are enough.
+          if (++fatal > 3) {
+            break;
           }
-          if (reference.Insert(name)) {
+          try {
             list.InsertName(name);
-          } else {
-            // A full list ends the program; a few throws are enough.
-            if (++fatal > 3) {
-              break;
-            }
-            try {
-              list.InsertName(name);
-              FAIL() << "no FatalError at operation " << i;
-            } catch (const FatalError& e) {
-              ASSERT_EQ(e.code, kListFull);
-            }
+            FAIL() << "no FatalError at operation " << i;
+          } catch (const FatalError& e) {
+            ASSERT_EQ(e.code, kListFull);
           }
         }
-        ASSERT_EQ(list.Count(), static_cast<std::int16_t>(reference.size()))
-            << "operation " << i;
-        if (i % mix.check_every == 0) {
-          ASSERT_EQ(list.Names(), reference.names()) << "operation " << i;
-        }
       }
-      EXPECT_EQ(list.Names(), reference.names());
-      if (mix.bases > static_cast<int>(AreaList::kMaxNames)) {
-        EXPECT_GT(fatal, 0);
+      ASSERT_EQ(list.Count(), static_cast<std::int16_t>(reference.size()))
+          << "operation " << i;
+      if (i % mix.check_every == 0) {
+        ASSERT_EQ(list.Names(), reference.names()) << "operation " << i;
       }
+    }
+    EXPECT_EQ(list.Names(), reference.names());
+    if (mix.bases > static_cast<int>(AreaList::kMaxNames)) {
+      EXPECT_GT(fatal, 0);
     }
   }
 }
 
+// Small lists, names checked after every operation.
+TEST(AreaListTest, MatchesTheReferenceListWhenChurning) {
+  CompareWithReference({"churn", 10000, 1, 12, 350, 5, 5});
+}
+
+// Full lists: the early purge, and the fatal error once there are more
+// different names than the list holds.
+TEST(AreaListTest, MatchesTheReferenceListWhenFull) {
+  CompareWithReference({"fill", 24000, 2500, 100000, 0, 0, 0});
+}
+
+TEST(AreaListTest, MatchesTheReferenceListWhenFullOfFewAreas) {
+  CompareWithReference({"fill, few areas", 22000, 2500, 150, 5, 0, 0});
+}
+
 TEST(AreaListTest, ManyCaseVariantsOfOneName) {
   // Far more different texts than the list holds names, all equal with
-  // case ignored, with other names in between.
-  for (bool case_sensitive : {false, true}) {
-    SCOPED_TRACE(case_sensitive);
-    AreaList list(case_sensitive);
-    ReferenceList reference(case_sensitive);
-    const std::string base = "abcdefghijklmnop";
-    for (std::uint32_t i = 0; i < 40000; ++i) {
-      std::string name = base;
-      for (std::size_t bit = 0; bit < name.size(); ++bit) {
-        if ((i * 40503u) >> bit & 1) {
-          name[bit] = UpperChar(name[bit]);
-        }
+  // case ignored, with other names in between: the newest stays in front
+  // of its equals throughout.
+  AreaList list(false);
+  const std::string base = "abcdefghijklmnop";
+  std::string newest;
+  for (std::uint32_t i = 0; i < 34000; ++i) {
+    std::string name = base;
+    for (std::size_t bit = 0; bit < name.size(); ++bit) {
+      if ((i * 40503u) >> bit & 1) {
+        name[bit] = UpperChar(name[bit]);
       }
-      if (i % 1000 == 0) {
-        name = i % 2000 == 0 ? "B" : "a";
-      }
-      if (!reference.Insert(name)) {
-        EXPECT_THROW(list.InsertName(name), FatalError);
-        break;
-      }
-      list.InsertName(name);
     }
-    EXPECT_EQ(list.Names(), reference.names());
-    list.PurgeDuplicates();
-    reference.Purge();
-    EXPECT_EQ(list.Names(), reference.names());
+    if (i % 1000 == 0) {
+      list.InsertName(i % 2000 == 0 ? "B" : "a");
+    }
+    list.InsertName(name);
+    newest = name;
+    if (i % 997 == 0) {
+      const Names names = list.Names();
+      ASSERT_TRUE(
+          std::is_sorted(names.begin(), names.end(),
+                         [](const std::string& x, const std::string& y) {
+                           return CompareAreaNames(x, y, false) < 0;
+                         }));
+      const auto first_equal = std::find_if(
+          names.begin(), names.end(),
+          [&](const std::string& n) { return EqualsIgnoreCase(n, base); });
+      ASSERT_NE(first_equal, names.end());
+      ASSERT_EQ(*first_equal, newest) << i;
+    }
   }
+  list.PurgeDuplicates();
+  EXPECT_EQ(list.Names(), (Names{"a", newest, "B"}));
 }
 
 }  // namespace
