@@ -79,7 +79,7 @@ bool AreaList::RunHolds(std::size_t run, std::string_view name) const {
          (!case_sensitive_ && CompareAreaNames(newest, name, false) == 0);
 }
 
-std::size_t AreaList::NewRun(std::size_t at, std::string name) {
+std::size_t AreaList::NewRun(std::size_t at, std::string_view name) {
   // Room in order_ first, so that nothing can fail once the run holds the
   // name.
   if (order_.size() == order_.capacity()) {
@@ -93,7 +93,7 @@ std::size_t AreaList::NewRun(std::size_t at, std::string name) {
     run = free_runs_.back();
     free_runs_.pop_back();
   }
-  runs_[run].copies.push_back({std::move(name), 1});
+  runs_[run].copies.push_back({std::string(name), 1});
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at),
                 static_cast<std::uint32_t>(run));
   return run;
@@ -160,7 +160,7 @@ void AreaList::ClearHints() {
   hints_used_ = 0;
 }
 
-void AreaList::InsertName(std::string name) {
+void AreaList::InsertName(std::string_view name) {
   DropRemovedRuns();
   if (count_ >= kMaxNames) {
     // A busy board can accept more files between two runs than the list
@@ -183,7 +183,7 @@ void AreaList::InsertName(std::string name) {
         run = order_[at];
         Remember(hash, run);
       } else {
-        run = NewRun(at, std::move(name));
+        run = NewRun(at, name);
         Remember(hash, run);
         last_run_ = run;
         ++count_;
@@ -196,7 +196,7 @@ void AreaList::InsertName(std::string name) {
   if (copies.back().text == name) {
     ++copies.back().times;
   } else {
-    copies.push_back({std::move(name), 1});
+    copies.push_back({std::string(name), 1});
   }
   last_run_ = run;
   ++count_;

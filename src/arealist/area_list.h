@@ -27,14 +27,16 @@ class AreaList {
   AreaList(const AreaList&) = delete;
   AreaList& operator=(const AreaList&) = delete;
 
-  // Inserts name after every smaller name and before every equal one.
+  // Inserts name after every smaller name and before every equal one. The
+  // list keeps its own copy, made only where the text is not already held
+  // as the newest of its equals (so a name met again costs no allocation).
   // When the list is full, duplicates are purged first (with case_sensitive,
   // only byte-identical ones, so that the final PurgeDuplicates gives the
   // same list as it would without this); a list still holding kMaxNames
   // names throws FatalError{kListFull}. A heap shortage throws
   // std::bad_alloc.
   // REQUIRES: name is not empty.
-  void InsertName(std::string name);
+  void InsertName(std::string_view name);
 
   [[nodiscard]] std::int16_t Count() const;
   // REQUIRES: Count() > 0.
@@ -85,7 +87,7 @@ class AreaList {
   };
   [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
   [[nodiscard]] bool RunHolds(std::size_t run, std::string_view name) const;
-  [[nodiscard]] std::size_t NewRun(std::size_t at, std::string name);
+  [[nodiscard]] std::size_t NewRun(std::size_t at, std::string_view name);
   static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
   // The hinted run that holds names equal to name, or kNoRun.
   [[nodiscard]] std::size_t HintedRun(std::uint64_t hash,
