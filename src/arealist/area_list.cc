@@ -83,7 +83,7 @@ std::size_t AreaList::NewRun(std::size_t at, std::string_view name) {
   // Room in order_ first, so that nothing can fail once the run holds the
   // name.
   if (order_.size() == order_.capacity()) {
-    order_.reserve(2 * order_.size());
+    order_.reserve(std::max<std::size_t>(16, 2 * order_.size()));
   }
   std::size_t run;
   if (free_runs_.empty()) {
