@@ -180,11 +180,31 @@ AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
 std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
+  std::string file_list;
+  Lookup(path, stream, area_name, &file_list);
+  return file_list;
+}
+
+void AreaLookup::FindAreaName(std::string_view path, AreaFileStream& stream,
+                              std::string* area_name) {
+  Lookup(path, stream, area_name, nullptr);
+}
+
+void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
+                        std::string* area_name, std::string* file_list) {
+  // A cached answer: its area name, and its file list when one is wanted.
+  const auto answer = [&](const FindFileCache::Entry& entry) {
+    const std::string& list = Hit(entry, area_name);
+    if (file_list != nullptr) {
+      *file_list = list;
+    }
+  };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
   const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
-    return Hit(*known->entry, area_name);
+    answer(*known->entry);
+    return;
   }
 
   // The directory, without the one separator that ends it: a file in the
@@ -213,7 +233,8 @@ std::string AreaLookup::FindFileList(std::string_view path,
       if (by_text) {
         cache_->RememberText(text, dir, hit);
       }
-      return Hit(*hit, area_name);
+      answer(*hit);
+      return;
     }
   }
 
@@ -231,7 +252,9 @@ std::string AreaLookup::FindFileList(std::string_view path,
     cache_->RememberText(text, dir, entry);
   }
   *area_name = std::move(scan.areaName);
-  return std::move(scan.fileList);
+  if (file_list != nullptr) {
+    *file_list = std::move(scan.fileList);
+  }
 }
 
 }  // namespace korvane

@@ -48,6 +48,11 @@ class AreaLookup {
   std::string FindFileList(std::string_view path, AreaFileStream& stream,
                            std::string* area_name);
 
+  // FindFileList for a caller that needs only the area name: the same
+  // lookup, cache and trace, without handing out a copy of the file list.
+  void FindAreaName(std::string_view path, AreaFileStream& stream,
+                    std::string* area_name);
+
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
  private:
@@ -58,6 +63,10 @@ class AreaLookup {
   // A cached answer, traced.
   const std::string& Hit(const FindFileCacheEntry& entry,
                          std::string* area_name);
+  // The lookup of FindFileList; *file_list receives the file list unless
+  // file_list is nullptr.
+  void Lookup(std::string_view path, AreaFileStream& stream,
+              std::string* area_name, std::string* file_list);
   // Searches the area file for dir; *three_x: it is a 3.x file.
   AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
                       bool* three_x);

@@ -225,7 +225,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       path.push_back('\\');
       path.append(AcceptedFileName(fields.text));
       area_name.clear();
-      lookup.FindFileList(path, stream, &area_name);
+      lookup.FindAreaName(path, stream, &area_name);
       if (!area_name.empty()) {
         list.InsertName(area_name);
       }
