@@ -124,12 +124,27 @@ bool NeedsCurrentDirectory(std::string_view path) {
 // "..", an empty name, or a network path, whose first two names are its
 // root whether or not a separator follows them.
 bool DirectoryText(std::string_view path, std::string_view* text) {
-  const std::string_view name = FileNamePart(path);
+  // The split of DirectoryPart and FileNamePart, found with one backward
+  // loop: a log path always holds a separator, and the library's
+  // find_last_of costs a search of the separator set per character.
+  std::size_t split = path.size();
+  while (split > 0 && path[split - 1] != '\\' && path[split - 1] != '/') {
+    --split;
+  }
+  std::string_view dir;
+  std::string_view name;
+  if (split > 0) {
+    dir = path.substr(0, split);
+    name = path.substr(split);
+  } else {
+    dir = DirectoryPart(path);
+    name = path.substr(dir.size());
+  }
   if (name.empty() || name == "." || name == ".." ||
       (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) {
     return false;
   }
-  *text = DirectoryPart(path);
+  *text = dir;
   return true;
 }
 
