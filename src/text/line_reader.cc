@@ -1,6 +1,8 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace korvane {
@@ -9,29 +11,58 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// A byte that ends a line or the input.
+bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
 }  // namespace
 
 LineReader::LineReader(InputFile& in, std::size_t keep, std::size_t block_size)
     : in_(in), keep_(keep), buf_(std::max<std::size_t>(block_size, 1)) {}
 
 std::size_t LineReader::FindLineEnd(std::size_t from) {
-  // Each of the three bytes is searched with memchr and its position kept
-  // until the reader passes it, so a byte that is rare in the file (Ctrl-Z;
-  // CR in a POSIX file) costs one search per block, not one per line.
+  // One pass over the bytes, eight at a time, for all three ends at once:
+  // a word is looked at closer only when one of its bytes is below 27, which
+  // the three ends are and ordinary text is not. The lowest byte the test
+  // flags is exactly the first byte below 27; if it is another control
+  // character (a tab, say) the search goes on after it.
   const char* data = buf_.data();
-  auto next = [&](std::size_t& cached, char c) {
-    if (cached == kUnknown || cached < from) {
-      const void* hit = std::memchr(data + from, c, end_ - from);
-      cached =
-          hit == nullptr
-              ? end_
-              : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHigh = kOnes * 0x80U;
+    constexpr std::uint64_t kBelow = kOnes * (kCtrlZ + 1);
+    const auto flags = [&](std::size_t at) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, sizeof word);
+      return (word - kBelow) & ~word & kHigh;
+    };
+    // Two words a step while no byte is flagged.
+    while (end_ - i >= 2 * sizeof(std::uint64_t) &&
+           (flags(i) | flags(i + sizeof(std::uint64_t))) == 0) {
+      i += 2 * sizeof(std::uint64_t);
     }
-    return cached;
-  };
-  std::size_t e = next(next_lf_, '\n');
-  e = std::min(e, next(next_cr_, '\r'));
-  return std::min(e, next(next_sub_, kCtrlZ));
+    while (end_ - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      const std::uint64_t low = (word - kBelow) & ~word & kHigh;
+      if (low == 0) {
+        i += sizeof word;
+        continue;
+      }
+      const std::size_t at =
+          i + static_cast<std::size_t>(std::countr_zero(low)) / 8;
+      if (IsEnd(data[at])) {
+        return at;
+      }
+      i = at + 1;
+    }
+  }
+  for (; i < end_; ++i) {
+    if (IsEnd(data[i])) {
+      return i;
+    }
+  }
+  return end_;
 }
 
 void LineReader::Carry(std::size_t from, std::size_t to) {
@@ -60,7 +91,6 @@ bool LineReader::Fill() {
       begin_ = end_ = 0;
     }
   }
-  ForgetPositions();
   // Everything held so far has been searched: look only at the new bytes.
   scan_from_ = end_;
   const std::size_t n = in_.Read(buf_.data() + end_, buf_.size() - end_);

@@ -40,8 +40,6 @@ class LineReader {
   [[nodiscard]] bool LastLineTerminated() const { return last_terminated_; }
 
  private:
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-
   // Position of the first line end or Ctrl-Z at or after from in the buffer,
   // or end_ when there is none.
   std::size_t FindLineEnd(std::size_t from);
@@ -50,7 +48,6 @@ class LineReader {
   bool Fill();
   // Adds buf_[from, to) to carry_, up to the keep length.
   void Carry(std::size_t from, std::size_t to);
-  void ForgetPositions() { next_cr_ = next_lf_ = next_sub_ = kUnknown; }
 
   InputFile& in_;
   std::size_t keep_;
@@ -66,11 +63,6 @@ class LineReader {
   // The kept start of a line that did not fit in the buffer.
   std::string carry_;
   bool carrying_ = false;
-  // Cached positions of the next CR, LF and Ctrl-Z (end_ when none, kUnknown
-  // when not searched since the buffer last changed shape).
-  std::size_t next_cr_ = kUnknown;
-  std::size_t next_lf_ = kUnknown;
-  std::size_t next_sub_ = kUnknown;
 };
 
 }  // namespace korvane

@@ -237,5 +237,38 @@ TEST(LineReaderTest, RandomBytesMatchTheRules) {
   }
 }
 
+TEST(LineReaderTest, NearMissBytesInLongerRunsMatchTheRules) {
+  // The line ends among bytes that lie next to them in value (other control
+  // characters, 27, bytes with the high bit set), in runs long enough that
+  // whole words of the buffer are searched at once, and at every offset in
+  // them.
+  std::mt19937 rng(20261221);
+  const char alphabet[] = {'a',  '\r',         '\n',         26,
+                           '\t', '\0',         25,           27,
+                           12,   14,           '\x80',       '\x8a',
+                           '\x9a', '\xff',     ' '};
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> length(0, 120);
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes;
+    const int sparse = 1 + static_cast<int>(rng() % 40);
+    for (int n = length(rng); n > 0; --n) {
+      // Mostly plain text, so that most words hold no byte of interest.
+      char c = rng() % sparse == 0 ? alphabet[pick(rng)] : 'x';
+      if (c == 26 && rng() % 4 != 0) {
+        c = 'c';
+      }
+      bytes += c;
+    }
+    const std::size_t keep = rng() % 2 == 0 ? 255 : rng() % 20;
+    const Lines expected = Reference(bytes, keep);
+    for (std::size_t block : {1, 7, 8, 9, 15, 16, 17, 33, 4096}) {
+      const std::size_t chunk = 1 + rng() % 50;
+      ASSERT_EQ(ReadAll(bytes, keep, chunk, block), expected)
+          << "round " << round << " block " << block << " chunk " << chunk;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane
