@@ -49,14 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   AreaFileStream fast_stream(image);
   AreaFileStream traced_stream(image);
   AreaFileStream plain_stream(image);
+  AreaFileStream name_stream(image);
   korvane::SinkHost fast_host(true);
   korvane::SinkHost traced_host(true);
   korvane::SinkHost plain_host(true);
-  fast_host.cwd_ = traced_host.cwd_ = plain_host.cwd_ = cwd;
+  korvane::SinkHost name_host(true);
+  fast_host.cwd_ = traced_host.cwd_ = plain_host.cwd_ = name_host.cwd_ = cwd;
   korvane::AreaLookup fast(fast_host, false);
   korvane::AreaLookup traced(traced_host, true);
   korvane::reference::Lookup plain(plain_host, true);
+  // The lookup of a caller that needs only the area name, traced.
+  korvane::AreaLookup name_only(name_host, true);
   fast.OpenFindFileCache();
+  name_only.OpenFindFileCache();
   traced.OpenFindFileCache();
   plain.OpenFindFileCache();
 
@@ -70,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       fast.CloseFindFileCache();
       traced.CloseFindFileCache();
       plain.CloseFindFileCache();
+      name_only.CloseFindFileCache();
       if (path == "\x01") {
+        name_only.OpenFindFileCache();
         fast.OpenFindFileCache();
         traced.OpenFindFileCache();
         plain.OpenFindFileCache();
@@ -81,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::string fast_area = "x";
     std::string traced_area = "y";
     std::string plain_area = "z";
+    std::string name_area = "w";
     std::string fast_list;
     std::string traced_list;
     std::string plain_list;
@@ -101,12 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     } catch (const korvane::FatalError&) {
       ++full;
     }
-    Check(full == 0 || full == 3);
-    if (full == 3) {
+    try {
+      name_only.FindAreaName(path, name_stream, &name_area);
+    } catch (const korvane::FatalError&) {
+      ++full;
+    }
+    Check(full == 0 || full == 4);
+    if (full == 4) {
       return 0;  // the cache is full: the program would end here
     }
     Check(fast_area.size() <= korvane::kAreaNameCapacity);
-    Check(fast_area == plain_area && traced_area == plain_area);
+    Check(fast_area == plain_area && traced_area == plain_area &&
+          name_area == plain_area);
     Check(fast_list == plain_list && traced_list == plain_list);
     Check(fast_stream.ErrorState() == traced_stream.ErrorState());
     Check((fast_stream.ErrorState() != 0) == (plain_stream.ErrorState() != 0));
@@ -116,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           fast.maximus_version().minor == plain.maximus_version().minor &&
           traced.maximus_version().major == plain.maximus_version().major &&
           traced.maximus_version().minor == plain.maximus_version().minor);
-    Check(traced_host.text_ == plain_host.text_);
+    Check(traced_host.text_ == plain_host.text_ &&
+          name_host.text_ == plain_host.text_);
+    Check(name_stream.Position() == plain_stream.Position() &&
+          name_stream.ErrorState() == traced_stream.ErrorState());
     Check(fast_host.written_ == 0);
     path.clear();
   }

@@ -483,6 +483,39 @@ TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
   EXPECT_EQ(area, "SERVER");
 }
 
+// The area-name-only lookup answers, traces and caches as FindFileList,
+// also for paths without a separator (drive-relative and bare names), whose
+// directory the path library finds.
+TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
+  const std::string image = AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
+                                         {"ROOT", "C:\\", ""},
+                                         {"HOME", "/srv/files", ""}});
+  FakeHost list_host;
+  FakeHost name_host;
+  list_host.cwd_ = name_host.cwd_ = "/srv/files/";
+  AreaLookup by_list(list_host, true);
+  AreaLookup by_name(name_host, true);
+  by_list.OpenFindFileCache();
+  by_name.OpenFindFileCache();
+  AreaFileStream list_stream(image);
+  AreaFileStream name_stream(image);
+  for (const char* path :
+       {"D:\\FILES\\NEWS\\A.ZIP", "d:/files/news/B.ZIP", "C:A.ZIP",
+        "C:B.ZIP", "A.ZIP", "B.ZIP", "D:\\FILES\\NEWS\\..", "D:\\X\\A.ZIP",
+        "D:\\X\\B.ZIP"}) {
+    std::string list_area = "x";
+    std::string name_area = "y";
+    by_list.FindFileList(path, list_stream, &list_area);
+    by_name.FindAreaName(path, name_stream, &name_area);
+    EXPECT_EQ(name_area, list_area) << path;
+    EXPECT_EQ(name_host.out_, list_host.out_) << path;
+  }
+  EXPECT_NE(name_host.out_.find("Cache Hit! \"ROOT\""), std::string::npos)
+      << name_host.out_;
+  EXPECT_NE(name_host.out_.find("Cache Hit! \"HOME\""), std::string::npos)
+      << name_host.out_;
+}
+
 // The current directory is asked for once a pass, when a relative host path
 // first needs it.
 TEST(QuickPathTextTest, CurrentDirectoryIsTakenOncePerPass) {
