@@ -28,8 +28,11 @@ class AreaList {
   AreaList& operator=(const AreaList&) = delete;
 
   // Inserts name after every smaller name and before every equal one.
-  // When the list is full, duplicates are purged first; a list still
-  // holding kMaxNames different names throws FatalError{kListFull}.
+  // When the list is full, duplicates are purged first (with case_sensitive,
+  // only byte-identical ones, so that the final PurgeDuplicates gives the
+  // same list as it would without this); a list still holding kMaxNames
+  // names throws FatalError{kListFull}. A heap shortage throws
+  // std::bad_alloc.
   // REQUIRES: name is not empty.
   void InsertName(std::string name);
 
@@ -48,9 +51,29 @@ class AreaList {
   [[nodiscard]] std::vector<std::string> Names() const;
 
  private:
+  // The names are kept as runs: a Run holds every name that compares equal
+  // to the others in it (with case ignored unless case_sensitive; byte for
+  // byte otherwise). So a log that names the same few areas a million times
+  // costs a binary search over the different names, not a shift of all
+  // names held. Within a run the newest name stands first in list order.
+  struct Copies {
+    std::string text;
+    std::size_t times;
+  };
+  struct Run {
+    std::vector<Copies> copies;  // oldest first; the list reads it backwards
+  };
+
+  [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
+  void DropRemovedRuns();
+  // The purge of a full list; see InsertName.
+  void PurgeFull();
+
   bool case_sensitive_;
-  std::vector<std::string> names_;
-  std::size_t head_ = 0;  // names_[0, head_) were removed by RemoveFirst
+  std::vector<Run> runs_;
+  std::size_t head_ = 0;      // runs_[0, head_) were emptied by RemoveFirst
+  std::size_t count_ = 0;     // names held, duplicates included
+  std::size_t last_run_ = 0;  // where the last name went: tried first
 };
 
 }  // namespace korvane

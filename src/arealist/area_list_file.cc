@@ -1,7 +1,49 @@
 #include "arealist/area_list_file.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "text/line_reader.h"
+#include "text/string_util.h"
+
 namespace korvane {
 
-bool ReadAreaListFile(Host&, const std::string&, std::string_view, AreaList&) { return true; }
+namespace {
+
+// Only the first 255 characters of a line are read; the rest is skipped.
+constexpr std::size_t kLineCapacity = kShortStringCapacity;
+
+}  // namespace
+
+bool ReadAreaListFile(Host& host, const std::string& file_name,
+                      std::string_view filter, AreaList& list) {
+  const std::unique_ptr<InputFile> in = host.OpenInput(file_name);
+  if (in == nullptr) {
+    host.Write("Error: " + file_name + " not found !\n");
+    return false;
+  }
+  LineReader reader(*in, kLineCapacity);
+  std::string_view line;
+  while (reader.Next(&line)) {
+    // Names are separated by blanks only: a tab or any other byte belongs
+    // to the name it stands in.
+    for (;;) {
+      const std::size_t start = line.find_first_not_of(' ');
+      if (start == std::string_view::npos) {
+        break;
+      }
+      line.remove_prefix(start);
+      const std::size_t length = std::min(line.find(' '), line.size());
+      const std::string_view name = line.substr(0, length);
+      line.remove_prefix(length);
+      // Filter excludes every name that occurs in it, upper-cased, as a
+      // run of characters.
+      if (filter.find(UpperString(name)) == std::string_view::npos) {
+        list.InsertName(std::string(name));
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace korvane

@@ -11,8 +11,11 @@
 namespace korvane {
 
 // Inserts every name of the file into list, except those whose upper-cased
-// form occurs within filter (already upper-cased). Returns false, after
-// printing "Error: NAME not found !", when the file cannot be opened.
+// form occurs within filter (already upper-cased). The file is text as
+// LineReader reads it (CR, LF or CR LF end a line, Ctrl-Z ends it); only the
+// first 255 characters of a line count; names are separated by blanks.
+// Returns false, after printing "Error: NAME not found !", when the file
+// cannot be opened. Throws what AreaList::InsertName throws.
 bool ReadAreaListFile(Host& host, const std::string& file_name,
                       std::string_view filter, AreaList& list);
 

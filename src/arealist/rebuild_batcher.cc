@@ -1,10 +1,136 @@
 #include "arealist/rebuild_batcher.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "text/string_util.h"
+
 namespace korvane {
 
-BatchOutcome RunRebuildCommands(Host&, const BatchSettings&, AreaList& list) {
-  list.Clear();
-  return BatchOutcome::kOk;
+namespace {
+
+// A fixed text of the command line, followed by the blank that separates it
+// from what comes next; nothing when the text is empty.
+std::string WithBlank(const std::string& text) {
+  return text.empty() ? std::string() : text + " ";
+}
+
+// Where the command lines go: run one after another, or written out.
+class Issuer {
+ public:
+  Issuer(Host& host, const BatchSettings& settings)
+      : host_(host), settings_(settings) {}
+
+  // Returns false when the output could not be opened; the error is printed.
+  bool Open() {
+    if (settings_.WriteMode && !settings_.OutFile.empty()) {
+      // The file is created (replacing an old one) even when no command
+      // line follows, so that an old batch file is never run again.
+      out_ = host_.CreateOutput(settings_.OutFile);
+      if (out_ == nullptr) {
+        return WriteFailed();
+      }
+    }
+    return true;
+  }
+
+  // Issues the command for one batch. Returns false when the output file
+  // cannot be written; the error is printed.
+  bool Issue(const std::string& pre_text, const std::string& batch_line,
+             const std::string& post_text) {
+    const std::string tail = pre_text + batch_line + " " + post_text;
+    if (settings_.WriteMode) {
+      const std::string line = settings_.Command + " " + tail + "\n";
+      if (out_ == nullptr) {
+        host_.Write(line);
+        return true;
+      }
+      return out_->Write(line) || WriteFailed();
+    }
+    host_.Write("Starting " + settings_.Command + "\n");
+    const ChildResult result = host_.StartChild(settings_.Command, tail);
+    if (!result.started) {
+      host_.Write("Error: unable to start " + settings_.Command + "\n");
+      rebuild_failed_ = true;
+    } else if (result.exit_code != 0) {
+      host_.Write("Error: " + settings_.Command + " ended with exit code " +
+                  std::to_string(result.exit_code) + "\n");
+      rebuild_failed_ = true;
+    }
+    return true;
+  }
+
+  // Returns false when the output file cannot be put in place.
+  bool Close() { return out_ == nullptr || out_->Commit() || WriteFailed(); }
+
+  [[nodiscard]] bool rebuild_failed() const { return rebuild_failed_; }
+
+ private:
+  bool WriteFailed() {
+    host_.Write("Error: unable to write " + settings_.OutFile + "\n");
+    return false;
+  }
+
+  Host& host_;
+  const BatchSettings& settings_;
+  std::unique_ptr<OutputFile> out_;
+  bool rebuild_failed_ = false;
+};
+
+}  // namespace
+
+BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
+                                AreaList& list) {
+  Issuer issuer(host, settings);
+  if (!issuer.Open()) {
+    return BatchOutcome::kWriteFailed;
+  }
+  const std::string pre_text = WithBlank(settings.PreOptions);
+  const std::string post_text = WithBlank(settings.PostOptions);
+  // The room for the names: what MaxLength leaves beside the fixed texts,
+  // the blank after Command and the blank after the names. A line holding
+  // names therefore stays below MaxLength.
+  const long budget = long{settings.MaxLength} -
+                      static_cast<long>(settings.Command.size() +
+                                        pre_text.size() + post_text.size() + 2);
+  // A MaxAreas below 1 would let no batch take a name.
+  const int max_areas = std::max<int>(settings.MaxAreas, 1);
+
+  while (list.Count() > 0) {
+    std::string batch_line;
+    for (int k = 1; list.Count() > 0 && k <= max_areas; ++k) {
+      const std::string& name = list.First();
+      // The blank after each name taken so far counts, so the names with
+      // their blanks plus the new name must stay below the budget; and the
+      // name with its blank must fit the 255 characters of the batch line.
+      if (budget < 0 ||
+          static_cast<long>(batch_line.size() + name.size()) >= budget ||
+          batch_line.size() + name.size() + 1 > kShortStringCapacity) {
+        break;
+      }
+      batch_line += name;
+      batch_line += ' ';
+      list.RemoveFirst();
+    }
+    if (batch_line.empty()) {
+      // The first name fits no command line within the limits. It is not
+      // dropped: it goes alone on a line of its own.
+      batch_line = list.First();
+      list.RemoveFirst();
+      host.Write("Warning: area " + batch_line + " exceeds MaxLength\n");
+    } else {
+      batch_line.pop_back();  // the blank after the last name
+    }
+    if (!issuer.Issue(pre_text, batch_line, post_text)) {
+      return BatchOutcome::kWriteFailed;
+    }
+  }
+  if (!issuer.Close()) {
+    return BatchOutcome::kWriteFailed;
+  }
+  return issuer.rebuild_failed() ? BatchOutcome::kRebuildFailed
+                                 : BatchOutcome::kOk;
 }
 
 }  // namespace korvane

@@ -27,7 +27,23 @@ enum class BatchOutcome {
   kWriteFailed,    // the output file could not be created or written
 };
 
-// Empties list batch by batch.
+// Empties list batch by batch, in its order. Each batch takes names while
+// the command line stays below MaxLength, holds at most MaxAreas names (1
+// when MaxAreas is below 1) and its names fit 255 characters; a name that
+// fits no line goes alone on one, after "Warning: area NAME exceeds
+// MaxLength". The command line is Command, a blank, PreOptions and a blank
+// (when PreOptions is not empty), the names separated by blanks, a blank,
+// and PostOptions and a blank (when not empty).
+//
+// Write mode writes each command line, ending in "\n", to OutFile (created
+// or replaced, even when list is empty) or to standard output. Returns
+// kWriteFailed at once, after "Error: unable to write OUTFILE", when the
+// file cannot be created, written or put in place.
+//
+// Run mode prints "Starting COMMAND" and starts Command with the rest of the
+// line as argument text. A command that cannot start or ends with a
+// non-zero exit code is reported and the remaining batches still run; the
+// result is then kRebuildFailed.
 BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
                                 AreaList& list);
 

@@ -22,10 +22,10 @@ std::size_t LineReader::FindLineEnd(std::size_t from) {
   auto next = [&](std::size_t& cached, char c) {
     if (cached == kUnknown || cached < from) {
       const void* hit = std::memchr(data + from, c, end_ - from);
-      cached = hit == nullptr
-                   ? end_
-                   : static_cast<std::size_t>(static_cast<const char*>(hit) -
-                                              data);
+      cached =
+          hit == nullptr
+              ? end_
+              : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
     }
     return cached;
   };
@@ -76,8 +76,10 @@ bool LineReader::Next(std::string_view* line) {
   if (done_) {
     return false;
   }
-  carry_.clear();
-  carrying_ = false;
+  if (carrying_) {
+    carry_.clear();
+    carrying_ = false;
+  }
   if (skip_lf_) {
     // The previous line ended with the buffer's last byte, a CR.
     skip_lf_ = false;

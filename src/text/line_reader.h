@@ -21,7 +21,7 @@ namespace korvane {
 class LineReader {
  public:
   // Bytes read from the file at a time.
-  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{256} * 1024;
 
   // keep: the most characters of a line that are handed out. block_size
   // (at least 1) is for tests that put line ends on block boundaries.

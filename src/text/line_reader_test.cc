@@ -107,30 +107,52 @@ TEST(LineReaderTest, Table) {
       {"LF", "a\nb\n", 255, {"a", "b"}, {true, true}},
       {"CR", "a\rb\r", 255, {"a", "b"}, {true, true}},
       {"CR LF", "a\r\nb\r\n", 255, {"a", "b"}, {true, true}},
-      {"mixed", "a\r\nb\rc\nd", 255, {"a", "b", "c", "d"},
+      {"mixed",
+       "a\r\nb\rc\nd",
+       255,
+       {"a", "b", "c", "d"},
        {true, true, true, false}},
       {"no final line end", "a\nlast", 255, {"a", "last"}, {true, false}},
       {"LF CR is two ends", "a\n\rb", 255, {"a", "", "b"}, {true, true, false}},
       {"CR CR LF", "a\r\r\nb", 255, {"a", "", "b"}, {true, true, false}},
       {"empty lines", "\n\r\n\r", 255, {"", "", ""}, {true, true, true}},
-      {"NUL is ordinary", Bytes({"a", nul, "b\n", nul}), 255,
-       {Bytes({"a", nul, "b"}), nul}, {true, false}},
-      {"Ctrl-Z ends input", "a\nb\x1a" "c\nd\n", 255, {"a", "b"},
+      {"NUL is ordinary",
+       Bytes({"a", nul, "b\n", nul}),
+       255,
+       {Bytes({"a", nul, "b"}), nul},
+       {true, false}},
+      {"Ctrl-Z ends input",
+       "a\nb\x1a"
+       "c\nd\n",
+       255,
+       {"a", "b"},
        {true, false}},
       {"Ctrl-Z after line end", "a\r\n\x1a", 255, {"a"}, {true}},
-      {"Ctrl-Z first", "\x1a" "a\n", 255, {}, {}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "a\n",
+       255,
+       {},
+       {}},
       {"Ctrl-Z between CR and LF", "a\r\x1a\n", 255, {"a"}, {true}},
       {"long line cut", "abcdef\nxy\n", 3, {"abc", "xy"}, {true, true}},
       {"long last line cut", "abcdef", 3, {"abc"}, {false}},
-      {"long line ending in Ctrl-Z", "abcdef\x1a" "gh", 3, {"abc"}, {false}},
+      {"long line ending in Ctrl-Z",
+       "abcdef\x1a"
+       "gh",
+       3,
+       {"abc"},
+       {false}},
       {"keep 0", "abc\n\nx", 0, {"", "", ""}, {true, true, false}},
   };
   for (const Case& c : cases) {
     const Lines expected{c.lines, c.terminated};
     ASSERT_EQ(Reference(c.bytes, c.keep), expected) << c.what;
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, c.bytes.size() + 1}) {
-      for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                std::size_t{4}, LineReader::kDefaultBlockSize}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, c.bytes.size() + 1}) {
+      for (std::size_t block :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+            LineReader::kDefaultBlockSize}) {
         EXPECT_EQ(ReadAll(c.bytes, c.keep, chunk, block), expected)
             << c.what << " chunk " << chunk << " block " << block;
       }
@@ -172,8 +194,7 @@ TEST(LineReaderTest, FiftyMegabytesWithoutLineEnd) {
   std::string bytes(50u << 20, 'z');
   bytes[100] = '\0';
   const std::string expected = bytes.substr(0, 255);
-  EXPECT_EQ(ReadAll(bytes, 255, 1 << 20),
-            (Lines{{expected}, {false}}));
+  EXPECT_EQ(ReadAll(bytes, 255, 1 << 20), (Lines{{expected}, {false}}));
 }
 
 TEST(LineReaderTest, ManyLinesAcrossBlocks) {

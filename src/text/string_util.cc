@@ -40,7 +40,9 @@ std::string Padding(std::string_view fill, std::size_t n) {
   return pad;
 }
 
-std::size_t SafeLength(const char* s) { return s == nullptr ? 0 : std::strlen(s); }
+std::size_t SafeLength(const char* s) {
+  return s == nullptr ? 0 : std::strlen(s);
+}
 
 }  // namespace
 
@@ -48,7 +50,7 @@ std::int32_t MinLong(std::int32_t a, std::int32_t b) { return a > b ? b : a; }
 
 std::string PadString(std::string_view s, std::string_view fill,
                       std::int16_t width, Sides sides) {
-  const std::size_t w = static_cast<std::size_t>(std::abs(int{width}));
+  const auto w = static_cast<std::size_t>(std::abs(int{width}));
   const std::size_t len = s.size();
   if (len >= w) {
     return width > 0 ? std::string(s.substr(0, w)) : std::string(s);
@@ -118,7 +120,7 @@ char* ReplaceCString(char** slot, const char* source) {
     copy = new char[len + 1];
     std::memcpy(copy, source, len + 1);
   }
-  delete[] *slot;
+  delete[] * slot;
   *slot = copy;
   return copy;
 }

@@ -25,8 +25,8 @@ inline constexpr Sides SideLeft = 2;
 inline constexpr Sides SideBoth = 3;
 
 // s cut to at most capacity bytes, as assigning to a short string does.
-[[nodiscard]] inline std::string Cut(std::string_view s,
-                                     std::size_t capacity = kShortStringCapacity) {
+[[nodiscard]] inline std::string Cut(
+    std::string_view s, std::size_t capacity = kShortStringCapacity) {
   return std::string(s.substr(0, capacity));
 }
 

@@ -26,15 +26,15 @@ struct PadCase {
 
 TEST(PadStringTest, Table) {
   const std::vector<PadCase> cases = {
-      {"ABCDEFGH", " ", 0, SideRight, "ABCDEFGH"},      // width 0: unchanged
-      {"ABCDEFGH", " ", -6, SideRight, "ABCDEFGH"},     // negative never cuts
-      {"ABCDEFGH", " ", 6, SideRight, "ABCDEF"},        // positive cuts
-      {"ABCDEFGH", " ", 8, SideRight, "ABCDEFGH"},      // exact fit
-      {"KVR", " ", 4, SideRight, "KVR "},               // the program tag
-      {"ab", "xy", 5, SideLeft, "xyxab"},               // fill repeats, cut
+      {"ABCDEFGH", " ", 0, SideRight, "ABCDEFGH"},   // width 0: unchanged
+      {"ABCDEFGH", " ", -6, SideRight, "ABCDEFGH"},  // negative never cuts
+      {"ABCDEFGH", " ", 6, SideRight, "ABCDEF"},     // positive cuts
+      {"ABCDEFGH", " ", 8, SideRight, "ABCDEFGH"},   // exact fit
+      {"KVR", " ", 4, SideRight, "KVR "},            // the program tag
+      {"ab", "xy", 5, SideLeft, "xyxab"},            // fill repeats, cut
       {"ab", "xy", 5, SideRight, "abxyx"},
-      {"ab", "xy", -5, SideLeft, "xyxab"},              // negative pads too
-      {"ab", " ", 5, 0, "ab"},                          // no side: unpadded
+      {"ab", "xy", -5, SideLeft, "xyxab"},  // negative pads too
+      {"ab", " ", 5, 0, "ab"},              // no side: unpadded
       {"", "-", 3, SideRight, "---"},
       // Centre mode: the left side takes D div 2 + 1, the right the rest.
       {"ab", ".", 6, SideBoth, "...ab."},
@@ -81,15 +81,15 @@ struct TrimCase {
 TEST(TrimCharsTest, Table) {
   const std::vector<TrimCase> cases = {
       {"", " ", SideBoth, ""},
-      {"  a b  ", "", SideBoth, "  a b  "},      // empty set
+      {"  a b  ", "", SideBoth, "  a b  "},  // empty set
       {"  a b  ", " ", SideBoth, "a b"},
-      {"  a b  ", " ", SideLeft, "a b  "},       // trailing stay
+      {"  a b  ", " ", SideLeft, "a b  "},  // trailing stay
       {"  a b  ", " ", SideRight, "  a b"},
       {"  a b  ", " ", 0, "  a b  "},
-      {"abcabc", "cba", SideBoth, ""},           // set holds every char
-      {"xyAxy", "yx", SideBoth, "A"},            // order and repeats
-      {"\tA\t", " ", SideBoth, "\tA\t"},         // exact bytes only
-      {"aAa", "A", SideBoth, "aAa"},             // case-sensitive
+      {"abcabc", "cba", SideBoth, ""},    // set holds every char
+      {"xyAxy", "yx", SideBoth, "A"},     // order and repeats
+      {"\tA\t", " ", SideBoth, "\tA\t"},  // exact bytes only
+      {"aAa", "A", SideBoth, "aAa"},      // case-sensitive
   };
   for (const TrimCase& c : cases) {
     EXPECT_EQ(TrimChars(c.s, c.set, c.sides), c.expected)

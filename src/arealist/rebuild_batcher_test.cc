@@ -1,0 +1,237 @@
+#include "arealist/rebuild_batcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "os/fake_host.h"
+
+namespace korvane {
+namespace {
+
+using Names = std::vector<std::string>;
+
+BatchSettings Settings(std::string command, std::string pre, std::string post,
+                       std::int16_t max_areas, std::int16_t max_length) {
+  BatchSettings s;
+  s.WriteMode = true;
+  s.Command = std::move(command);
+  s.PreOptions = std::move(pre);
+  s.PostOptions = std::move(post);
+  s.MaxAreas = max_areas;
+  s.MaxLength = max_length;
+  return s;
+}
+
+BatchOutcome RunOn(FakeHost& host, const BatchSettings& settings,
+                   const Names& names) {
+  AreaList list(false);
+  for (const std::string& n : names) {
+    list.InsertName(n);
+  }
+  const BatchOutcome outcome = RunRebuildCommands(host, settings, list);
+  if (outcome != BatchOutcome::kWriteFailed) {
+    EXPECT_EQ(list.Count(), 0);
+  }
+  return outcome;
+}
+
+Names Numbered(const std::string& prefix, int n) {
+  Names names;
+  for (int i = 0; i < n; ++i) {
+    names.push_back(prefix + std::to_string(10000 + i));
+  }
+  return names;
+}
+
+std::string Lines(const std::string& command, const Names& names, int per) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); i += per) {
+    out += command + " ";
+    for (std::size_t j = i; j < names.size() && j < i + per; ++j) {
+      out += names[j] + (j + 1 < names.size() && j + 1 < i + per ? " " : "");
+    }
+    out += " \n";
+  }
+  return out;
+}
+
+struct Case {
+  const char* what;
+  BatchSettings settings;
+  Names names;
+  std::string output;  // standard output, warnings included
+};
+
+TEST(RunRebuildCommandsTest, WriteModeTable) {
+  const std::string n15(15, 'F');
+  const std::string n16(16, 'S');
+  const std::string n254(254, 'x');
+  const std::string n255(255, 'y');
+  const Names nine = Numbered("AREA", 60);  // names of 9 characters
+  const std::vector<Case> cases = {
+      {"defaults",
+       Settings("MAKEFB", "", "", 1, 127),
+       {"A", "B"},
+       "MAKEFB A \nMAKEFB B \n"},
+      {"options, two per line",
+       Settings("MAKEFB", "-A", "-Q", 2, 127),
+       {"N1", "N2", "N3"},
+       "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n"},
+      {"MaxLength 20 gives Budget 16",
+       Settings("FB", "", "", 10, 20),
+       {"AAAA", "BBBB", "CCCC", "DDDD"},
+       "FB AAAA BBBB CCCC \nFB DDDD \n"},
+      {"Budget - 1 fits alone",
+       Settings("FB", "", "", 10, 20),
+       {n15, "Z"},
+       "FB " + n15 + " \nFB Z \n"},
+      {"Budget does not fit",
+       Settings("FB", "", "", 10, 20),
+       {"A", n16, "Z"},
+       "FB A \nWarning: area " + n16 + " exceeds MaxLength\nFB " + n16 +
+           " \nFB Z \n"},
+      {"MaxAreas 0 counts as 1",
+       Settings("FB", "", "", 0, 127),
+       {"A", "B"},
+       "FB A \nFB B \n"},
+      {"MaxAreas -1 counts as 1",
+       Settings("FB", "", "", -1, 127),
+       {"A", "B"},
+       "FB A \nFB B \n"},
+      {"negative budget",
+       Settings("FB", "-X", "", 5, 3),
+       {"A", "B"},
+       "Warning: area A exceeds MaxLength\nFB -X A \n"
+       "Warning: area B exceeds MaxLength\nFB -X B \n"},
+      {"BatchLine holds 255", Settings("FB", "", "", 100, 1000), nine,
+       Lines("FB", nine, 25)},
+      {"254 characters fit the BatchLine",
+       Settings("FB", "", "", 100, 1000),
+       {n254, "z"},
+       "FB " + n254 + " \nFB z \n"},
+      {"255 characters do not",
+       Settings("FB", "", "", 100, 1000),
+       {"a", n255},
+       "FB a \nWarning: area " + n255 + " exceeds MaxLength\nFB " + n255 +
+           " \n"},
+      {"empty list", Settings("FB", "", "", 1, 127), {}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    EXPECT_EQ(RunOn(host, c.settings, c.names), BatchOutcome::kOk) << c.what;
+    EXPECT_EQ(host.out_, c.output) << c.what;
+    EXPECT_TRUE(host.children_started_.empty()) << c.what;
+  }
+}
+
+TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
+  // Every line that holds names is at most MaxLength - 1 characters long.
+  const Names names = {"A", "BB", "CCC", "DDDD", "EEEEE", "FFFFFF", "G"};
+  // From 17 on, even the longest name fits a line of its own.
+  for (std::int16_t max_length = 17; max_length < 40; ++max_length) {
+    FakeHost host;
+    RunOn(host, Settings("FB", "-P", "-Q", 10, max_length), names);
+    std::size_t start = 0;
+    std::size_t taken = 0;
+    for (std::size_t end;
+         (end = host.out_.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = host.out_.substr(start, end - start);
+      EXPECT_LE(line.size(), static_cast<std::size_t>(max_length - 1)) << line;
+      taken +=
+          static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) -
+          3;
+    }
+    EXPECT_EQ(taken, names.size()) << "MaxLength " << max_length;
+  }
+}
+
+TEST(RunRebuildCommandsTest, WritesTheOutputFile) {
+  FakeHost host;
+  host.AddFile("OUT.BAT", "old contents\n");
+  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  settings.OutFile = "OUT.BAT";
+  EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}), BatchOutcome::kOk);
+  ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
+  EXPECT_EQ(*host.FileBytes("OUT.BAT"),
+            "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n");
+  EXPECT_EQ(host.out_, "");
+}
+
+TEST(RunRebuildCommandsTest, EmptyListStillCreatesTheOutputFile) {
+  FakeHost host;
+  host.AddFile("OUT.BAT", "MAKEFB OLD \n");
+  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  settings.OutFile = "OUT.BAT";
+  EXPECT_EQ(RunOn(host, settings, {}), BatchOutcome::kOk);
+  ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
+  EXPECT_EQ(*host.FileBytes("OUT.BAT"), "");
+}
+
+TEST(RunRebuildCommandsTest, WriteFailure) {
+  for (const Names& names : {Names{"N1", "N2"}, Names{}}) {
+    FakeHost host;
+    host.FailWritesTo("OUT.BAT");
+    BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
+    settings.OutFile = "OUT.BAT";
+    EXPECT_EQ(RunOn(host, settings, names), BatchOutcome::kWriteFailed);
+    EXPECT_EQ(host.out_, "Error: unable to write OUT.BAT\n");
+    EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
+  }
+}
+
+TEST(RunRebuildCommandsTest, RunMode) {
+  FakeHost host;
+  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  settings.WriteMode = false;
+  EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}), BatchOutcome::kOk);
+  EXPECT_EQ(host.out_, "Starting MAKEFB\nStarting MAKEFB\n");
+  ASSERT_EQ(host.children_started_.size(), 2u);
+  EXPECT_EQ(host.children_started_[0].program, "MAKEFB");
+  EXPECT_EQ(host.children_started_[0].tail, "-A N1 N2 -Q ");
+  EXPECT_EQ(host.children_started_[1].program, "MAKEFB");
+  EXPECT_EQ(host.children_started_[1].tail, "-A N3 -Q ");
+}
+
+TEST(RunRebuildCommandsTest, RunModeWithoutOptions) {
+  FakeHost host;
+  BatchSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
+  settings.WriteMode = false;
+  EXPECT_EQ(RunOn(host, settings, {"A"}), BatchOutcome::kOk);
+  ASSERT_EQ(host.children_started_.size(), 1u);
+  EXPECT_EQ(host.children_started_[0].tail, "A ");
+}
+
+TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
+  FakeHost host;
+  host.next_results_ = {{false, 0}, {true, 3}, {true, 0}};
+  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  settings.WriteMode = false;
+  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D"}),
+            BatchOutcome::kRebuildFailed);
+  EXPECT_EQ(host.out_,
+            "Starting MAKEFB\nError: unable to start MAKEFB\n"
+            "Starting MAKEFB\nError: MAKEFB ended with exit code 3\n"
+            "Starting MAKEFB\nStarting MAKEFB\n");
+  ASSERT_EQ(host.children_started_.size(), 4u);
+  EXPECT_EQ(host.children_started_[3].tail, "D ");
+}
+
+TEST(RunRebuildCommandsTest, RunModeWarnsAndStartsAnOversizedName) {
+  FakeHost host;
+  BatchSettings settings = Settings("FB", "", "", 3, 10);
+  settings.WriteMode = false;
+  EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}), BatchOutcome::kOk);
+  EXPECT_EQ(host.out_,
+            "Warning: area LONGNAME exceeds MaxLength\nStarting FB\n"
+            "Starting FB\n");
+  ASSERT_EQ(host.children_started_.size(), 2u);
+  EXPECT_EQ(host.children_started_[0].tail, "LONGNAME ");
+  EXPECT_EQ(host.children_started_[1].tail, "S ");
+}
+
+}  // namespace
+}  // namespace korvane
