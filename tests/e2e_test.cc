@@ -1,16 +1,282 @@
+// End-to-end runs of the built program: the report, the exit codes, the
+// command lines written with /w, and the argument vectors the rebuild
+// program receives in run mode (through argv_recorder).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e_harness.h"
 
 namespace korvane::e2e {
 namespace {
 
-TEST(EndToEndTest, PrintsBanner) {
+namespace fs = std::filesystem;
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kRecorder = ARGV_RECORDER;
+
+const std::vector<std::string> kUsage = {
+    "",
+    "Usage : korvane <infile> [/w[<outfile>]] [/TN<name> /TL<LogFile> "
+    "/A<area.dat>]",
+    "",
+    "Runs the filebase rebuild as few times as possible.",
+    "  infile         is an ascii text file listing area names to build.",
+    "  /w             writes commands to <outfile> instread of running them.",
+    "                 if no outfile is given, the screen is used, so",
+    "                 \"korvane RUNFB.DAT /w > file\" is valid.",
+    "  /TN            Name placed in TICK style log by file tosser.",
+    "  /TL            Name of TICK style log.",
+    "  /A             Name of the Maximus Area.Dat or FArea.Dat",
+    "                 Korvane will auto-detect the maximus version!",
+    "Note : Without /TN /TL and /A, only the <infile> will be scanned.",
+    "",
+    "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT",
+};
+
+std::string Fixture(const std::string& relative) {
+  std::ifstream f(
+      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
+      std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The folder as the program sees it (symbolic links resolved).
+std::string Real(const TempDir& dir) {
+  return fs::canonical(dir.path()).string();
+}
+
+TEST(EndToEndTest, NoArgumentsPrintsBannerAndUsage) {
   TempDir dir;
-  RunResult r = RunProgram(dir.path(), {});
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
+  const RunResult r = RunProgram(dir.path(), {});
   EXPECT_EQ(r.exit_code, 0);
-  ASSERT_FALSE(Lines(r.out).empty());
-  EXPECT_EQ(Lines(r.out)[0], "Korvane V1.2");
+  std::vector<std::string> expected = {"Korvane V1.2"};
+  expected.insert(expected.end(), kUsage.begin(), kUsage.end());
+  EXPECT_EQ(Lines(r.out), expected);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEndTest, HelpAndVersion) {
+  TempDir dir;
+  const RunResult help = RunProgram(dir.path(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(Lines(help.out).size(), 1 + kUsage.size());
+  const RunResult version = RunProgram(dir.path(), {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "Korvane V1.2\n");
+}
+
+TEST(EndToEndTest, WriteModeToStandardOutput) {
+  TempDir dir;
+  dir.Write("korvane.ini",
+            "; rebuild settings\n"
+            "Command=MAKEFB\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
+  dir.Write("RUNFB.DAT", "N3 n1\r\nN2\nn3\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "4 infile Entries.",
+                  "Purged 1 duplicate entries.", "Re-building 3 areas.",
+                  "MAKEFB -A n1 N2 -Q ", "MAKEFB -A n3 -Q ", "Done."));
+}
+
+TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
+  TempDir dir;
+  dir.Write("KORVANE.INI", "Command=UPPER\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(dir) + "/KORVANE.INI"));
+  EXPECT_THAT(Lines(r.out), Contains("UPPER A "));
+}
+
+TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=5\n");
+  dir.Write("RUNFB.DAT", "B A\n");
+  dir.Write("DO_FB.BAT", "old contents\nsecond line\nthird line\n");
+  // The value is upper-cased: DO_FB.BAT is the file written.
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("DO_FB.BAT"), "MAKEFB A B \n");
+  EXPECT_THAT(r.out, Not(HasSubstr("MAKEFB")));
+  EXPECT_FALSE(dir.Exists("do_fb.bat"));
+}
+
+TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  dir.Write("do_fb.bat", "old\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("do_fb.bat"), "MAKEFB A \n");
+  EXPECT_FALSE(dir.Exists("DO_FB.BAT"));
+}
+
+TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
+  TempDir dir;
+  dir.Write("RUNFB.DAT", "   \r\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wEMPTY.BAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(dir.Exists("EMPTY.BAT"));
+  EXPECT_EQ(dir.Read("EMPTY.BAT"), "");
+  EXPECT_THAT(Lines(r.out), Contains("Re-building 0 areas."));
+}
+
+TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=" + kRecorder +
+                               "\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
+  dir.Write("RUNFB.DAT", "N3 N1 N2\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("argv.log"), "-A\nN1\nN2\n-Q\n----\n-A\nN3\n-Q\n----\n");
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "3 infile Entries.",
+                  "Purged 0 duplicate entries.", "Re-building 3 areas.",
+                  "Starting " + kRecorder, "Starting " + kRecorder, "Done."));
+}
+
+// No shell ever sees an area name: shell syntax arrives as plain words.
+TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=" + kRecorder + "\nMaxAreas=10\n");
+  dir.Write("RUNFB.DAT",
+            "A;touch X\n$(touch${IFS}PWNED)\n`touch${IFS}BQ`\n|touch>PIPE\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("argv.log"),
+            "$(touch${IFS}PWNED)\nA;touch\nX\n`touch${IFS}BQ`\n|touch>PIPE\n"
+            "----\n");
+  EXPECT_FALSE(dir.Exists("X"));
+  EXPECT_FALSE(dir.Exists("PWNED"));
+  EXPECT_FALSE(dir.Exists("BQ"));
+  EXPECT_FALSE(dir.Exists("PIPE"));
+}
+
+TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=" + kRecorder + "\n");
+  dir.Write("RUNFB.DAT", "FAIL GOOD\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(dir.Read("argv.log"), "FAIL\n----\nGOOD\n----\n");
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: " + kRecorder + " ended with exit code 7"));
+  EXPECT_EQ(Lines(r.out).back(), "Done.");
+}
+
+TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=" + Real(dir) + "/no-such-program\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.out), Contains("Error: unable to start " + Real(dir) +
+                                     "/no-such-program"));
+  EXPECT_EQ(Lines(r.out).back(), "Done.");
+}
+
+TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
+  TempDir dir;
+  const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_THAT(
+      Lines(r.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/",
+                  "Loading/Sorting....", "Error: Missing.Dat not found !"));
+}
+
+TEST(EndToEndTest, UnwritableOutputFileGivesExitCode3) {
+  TempDir dir;
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wnodir/out.bat"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write NODIR/OUT.BAT");
+  EXPECT_THAT(Lines(r.out), Not(Contains("Done.")));
+}
+
+TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=5\n");
+  dir.Write("FArea.Dat", Fixture("linux/FArea.Dat"));
+  dir.Write("RUNFB.DAT", "UTILS\n");
+  const std::string log =
+      "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n"
+      "+ 19 Dec 04:10:01 SEAL ACCEPTING OTHER.ZIP D:\\FILES\\NOWHERE\\\r\n"
+      "+ 19 Dec 04:10:02 SEAL ACCEPTING KERNEL.TGZ /var/max/files/linux/\r\n";
+  dir.Write("seal.log", log);
+  // The switch values are upper-cased; the files are found all the same.
+  const std::vector<std::string> args = {"RUNFB.DAT", "/w", "/TNSEAL",
+                                         "/TLseal.log", "/Afarea.dat"};
+
+  const RunResult first = RunProgram(dir.path(), args);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_THAT(
+      Lines(first.out),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "Maximus Version 3 area file.",
+                  "2 File Tosser entries.", "1 infile Entries.",
+                  "Purged 0 duplicate entries.", "Re-building 3 areas.",
+                  "MAKEFB LINUX NEWS UTILS ", "Done."));
+  const std::string after_first = dir.Read("seal.log");
+  ASSERT_EQ(after_first.rfind(log, 0), 0u);
+  const std::string entry = after_first.substr(log.size());
+  // ": dd Mon hh:mm:ss KVR  Korvane : 3 areas processed" and CR LF.
+  ASSERT_EQ(entry.size(), 52u);
+  EXPECT_EQ(entry.substr(0, 2), ": ");
+  EXPECT_EQ(entry.substr(17), " KVR  Korvane : 3 areas processed\r\n");
+
+  // The next run sees its own entry and nothing accepted after it.
+  const RunResult second = RunProgram(dir.path(), args);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_THAT(Lines(second.out),
+              Contains("Encountered Korvane Scan at " + entry.substr(2, 15)));
+  EXPECT_THAT(Lines(second.out), Contains("0 File Tosser entries."));
+  EXPECT_THAT(Lines(second.out), Contains("MAKEFB UTILS "));
+}
+
+TEST(EndToEndTest, MaximusTwoAreaFile) {
+  TempDir dir;
+  dir.Write("Area.Dat", Fixture("dos-style/Area.Dat"));
+  dir.Write("RUNFB.DAT", "");
+  dir.Write("TICK.LOG",
+            "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n");
+  const RunResult r = RunProgram(
+      dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_THAT(Lines(r.out), Contains("Maximus Version 2 area file."));
+  EXPECT_THAT(Lines(r.out), Contains("1 File Tosser entries."));
+}
+
+TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
+  TempDir dir;
+  dir.Write("RUNFB.DAT", "A\n");
+  const std::string log =
+      "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n";
+  dir.Write("TICK.LOG", log);
+  const RunResult r = RunProgram(
+      dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_THAT(Lines(r.out), Contains("Error: NONE.DAT not found !"));
+  EXPECT_EQ(dir.Read("TICK.LOG"), log);
 }
 
 }  // namespace

@@ -2,10 +2,145 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace korvane {
 namespace {
 
-TEST(SwitchesTest, Placeholder) { EXPECT_EQ(ReadRunSwitches({"k", "a"}).AreaListFile, "a"); }
+std::vector<std::string> Args(std::vector<std::string> rest) {
+  rest.insert(rest.begin(), "/usr/bin/korvane");
+  return rest;
+}
+
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's own path
+  std::string tosser_name;
+  std::string tosser_log;
+  std::string area_file;
+  bool write_mode;
+  std::string out_file;
+  bool debug_trace;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadRunSwitchesTest : public testing::TestWithParam<SwitchCase> {};
+
+TEST_P(ReadRunSwitchesTest, FillsEveryField) {
+  const SwitchCase& c = GetParam();
+  const RunSwitches s = ReadRunSwitches(Args(c.args));
+  EXPECT_EQ(s.AreaListFile, c.args.front());
+  EXPECT_EQ(s.TosserName, c.tosser_name);
+  EXPECT_EQ(s.TosserLog, c.tosser_log);
+  EXPECT_EQ(s.AreaFile, c.area_file);
+  EXPECT_EQ(s.WriteMode, c.write_mode);
+  EXPECT_EQ(s.OutFile, c.out_file);
+  EXPECT_EQ(s.DebugTrace, c.debug_trace);
+  EXPECT_EQ(s.TosserLogInUse(), !c.tosser_name.empty() &&
+                                    !c.tosser_log.empty() &&
+                                    !c.area_file.empty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRunSwitchesTest,
+    testing::Values(
+        SwitchCase{"NoSwitches", {"RUNFB.DAT"}, "", "", "", false, "", false},
+        SwitchCase{"UsageExample",
+                   {"RUNFB.DAT", "/wDO_FB.BAT", "/TnSEAL", "/TlSeal.LOG",
+                    "/AArea.DAT"},
+                   "SEAL", "SEAL.LOG", "AREA.DAT", true, "DO_FB.BAT", false},
+        SwitchCase{"LowerCaseSwitch", {"x", "/tnseal"}, "SEAL", "", "", false,
+                   "", false},
+        SwitchCase{"BareTnCountsAsNotGiven",
+                   {"x", "/TN", "/TLLOG", "/AAREA.DAT"}, "", "LOG", "AREA.DAT",
+                   false, "", false},
+        SwitchCase{"TnPlusIsBare", {"x", "/TN+", "/TL+", "/A+"}, "", "", "",
+                   false, "", false},
+        SwitchCase{"BareWWritesToStdout", {"x", "/w"}, "", "", "", true, "",
+                   false},
+        SwitchCase{"WPlusWritesToStdout", {"x", "/W+"}, "", "", "", true, "",
+                   false},
+        SwitchCase{"WithOutFile", {"x", "/wDO_FB.BAT"}, "", "", "", true,
+                   "DO_FB.BAT", false},
+        SwitchCase{"OutFileUpperCased", {"x", "/wdo_fb.bat"}, "", "", "", true,
+                   "DO_FB.BAT", false},
+        SwitchCase{"FirstOfTwoWins", {"x", "/Wx", "/wy"}, "", "", "", true,
+                   "X", false},
+        SwitchCase{"AllIsAreaFileLl", {"x", "/ALL"}, "", "", "LL", false, "",
+                   false},
+        SwitchCase{"FirstArgumentIsSwitchToo", {"/w"}, "", "", "", true, "",
+                   false},
+        SwitchCase{"DebugLowerCase", {"x", "/debug"}, "", "", "", false, "",
+                   true},
+        SwitchCase{"DebugPlus", {"x", "/DEBUG+"}, "", "", "", false, "", true},
+        SwitchCase{"DebugWithValueIsOff", {"x", "/DEBUG1"}, "", "", "", false,
+                   "", false},
+        SwitchCase{"DashIsNoSwitch", {"x", "-TNSEAL", "-w"}, "", "", "", false,
+                   "", false},
+        SwitchCase{"AnyOrder",
+                   {"list.txt", "/AFAREA.DAT", "/DEBUG", "/TLtick.log",
+                    "/TNmax"},
+                   "MAX", "TICK.LOG", "FAREA.DAT", false, "", true}),
+    [](const testing::TestParamInfo<SwitchCase>& info) {
+      return std::string(info.param.name);
+    });
+// clang-format on
+
+TEST(ReadRunSwitchesTest, AreaListFileKeepsItsCase) {
+  EXPECT_EQ(ReadRunSwitches(Args({"RunFb.dat", "/w"})).AreaListFile,
+            "RunFb.dat");
+}
+
+TEST(ReadRunSwitchesTest, AreaListFileIsCutTo255) {
+  const std::string long_name(300, 'n');
+  EXPECT_EQ(ReadRunSwitches(Args({long_name})).AreaListFile,
+            std::string(255, 'n'));
+}
+
+// A 300-character argument is read up to its 259th character, and each value
+// is then cut to its field's capacity.
+TEST(ReadRunSwitchesTest, LongArgumentsAreCutToTheFieldCapacities) {
+  const std::string tail(298, 'p');
+  const RunSwitches s = ReadRunSwitches(
+      Args({"x", "/TN" + tail, "/TL" + tail, "/A" + tail, "/W" + tail}));
+  EXPECT_EQ(s.TosserName, std::string(kTosserNameCapacity, 'P'));
+  EXPECT_EQ(s.TosserLog, std::string(kTosserLogCapacity, 'P'));
+  EXPECT_EQ(s.AreaFile, std::string(kAreaFileCapacity, 'P'));
+  EXPECT_EQ(s.OutFile, std::string(kOutFileCapacity, 'P'));
+}
+
+TEST(FindSwitchTest, ValueOfAnArgumentEndsAtTheArgumentCut) {
+  const std::string arg = "/DEBUG" + std::string(294, 'v');  // 300 chars
+  EXPECT_EQ(FindSwitch(Args({"x", arg}), "/DEBUG", false, false),
+            std::string(kArgumentCut - 6, 'v'));
+}
+
+TEST(FindSwitchTest, ExactCaseMatchesByteForByte) {
+  const auto args = Args({"x", "/tnseal", "/TNmax"});
+  EXPECT_EQ(FindSwitch(args, "/TN", true, false), "max");
+  EXPECT_EQ(FindSwitch(args, "/TN", false, false), "seal");
+  EXPECT_EQ(FindSwitch(args, "/TN", false, true), "SEAL");
+}
+
+TEST(FindSwitchTest, FoldsOnlyLettersAToZ) {
+  // 0xE0 and 0xC0 differ by the same bit as a and A, but are not letters
+  // a to z: neither the match nor the value folds them.
+  const auto args = Args({"x", "/\xE0x", "/a\xE9z"});
+  EXPECT_EQ(FindSwitch(args, "/\xC0", false, true), "");
+  EXPECT_EQ(FindSwitch(args, "/A", false, true), "\xE9Z");
+}
+
+TEST(FindSwitchTest, ShortArgumentDoesNotMatch) {
+  EXPECT_EQ(FindSwitch(Args({"x", "/D", "/DEBU"}), "/DEBUG", false, true), "");
+}
+
+TEST(FindSwitchTest, ProgramPathIsNotSearched) {
+  EXPECT_EQ(FindSwitch({"/w", "x"}, "/W", false, true), "");
+}
 
 }  // namespace
 }  // namespace korvane

@@ -1,16 +1,84 @@
 #include "inifile/configuration.h"
 
+#include <new>
+
 #include "inifile/ini_file.h"
+#include "os/path.h"
+#include "text/string_util.h"
 
 namespace korvane {
 
-Configuration::Configuration(Host& host) : host_(host), ini_(std::make_unique<IniFile>(host, "")) {}
+namespace {
+
+// The line store starts with room for this many lines and grows by as many.
+constexpr std::int16_t kInitialRoom = 4;
+constexpr std::int16_t kGrowthStep = 4;
+
+}  // namespace
+
+Configuration::Configuration(Host& host)
+    : host_(host),
+      ini_(std::make_unique<IniFile>(host, "", kInitialRoom, kGrowthStep)) {}
+
 Configuration::~Configuration() = default;
+
 std::unique_ptr<Configuration> Configuration::InitConfiguration(Host& host) {
-  return std::unique_ptr<Configuration>(new Configuration(host));
+  std::unique_ptr<Configuration> config;
+  try {
+    config.reset(new Configuration(host));
+  } catch (const std::bad_alloc&) {
+    // A reader that cannot be created ends the program with its own message
+    // and exit code, not as a heap failure; the caller reports it.
+    return nullptr;
+  }
+  const std::vector<std::string>& args = host.Arguments();
+  const std::string_view exe =
+      args.empty() ? std::string_view() : std::string_view(args.front());
+  config->config_file_name_ = std::string(StemPart(exe)) + ".INI";
+  // Kept as a list, so that a ';' inside a directory's name splits nothing.
+  config->config_search_path_ = {host.CurrentDirectory(),
+                                 std::string(DirectoryPart(exe)),
+                                 host.SystemConfigDirectory()};
+  return config;
 }
-void Configuration::LocateAndLoad() {}
-RebuildSettings Configuration::ReadRebuildSettings() { return {}; }
-std::string Configuration::FileName() const { return host_.CurrentDirectory(); }
+
+void Configuration::LocateAndLoad() {
+  if (ini_->FileName().empty()) {
+    const std::optional<std::string> found =
+        host_.LocateFile(config_file_name_, config_search_path_);
+    // Nothing found expands to the current directory itself, which then
+    // fails to load: the settings keep their defaults and the "INI File:"
+    // line shows where the file was looked for first.
+    ini_->SetFileName(
+        ExpandPath(found.value_or(std::string()), host_.CurrentDirectory()));
+  }
+  ini_->LoadFile();
+}
+
+RebuildSettings Configuration::ReadRebuildSettings() {
+  LocateAndLoad();
+  RebuildSettings settings;
+  settings.PreOptions.clear();
+  settings.PostOptions.clear();
+  settings.Command.clear();
+  settings.MaxAreas = 1;
+  settings.MaxLength = 127;
+  settings.CaseSensitive = false;
+  // The program's own keys stand anywhere in the file: they are read with
+  // the whole store selected and without expanding references.
+  ini_->SelectSection("");
+  ini_->set_expand_refs(false);
+  ini_->ReadString("PreOptions", &settings.PreOptions);
+  ini_->ReadString("PostOptions", &settings.PostOptions);
+  ini_->ReadString("Command", &settings.Command);
+  ini_->ReadString("Filter", &settings.Filter);
+  settings.Filter = UpperString(settings.Filter);
+  ini_->ReadInt("MaxAreas", &settings.MaxAreas);
+  ini_->ReadInt("MaxLength", &settings.MaxLength);
+  ini_->ReadBool("CaseSensitive", &settings.CaseSensitive);
+  return settings;
+}
+
+std::string Configuration::FileName() const { return ini_->FileName(); }
 
 }  // namespace korvane

@@ -48,7 +48,9 @@ class Configuration {
   // The full path of the file in use, or of the path that was tried.
   [[nodiscard]] std::string FileName() const;
 
-  [[nodiscard]] const std::string& ConfigFileName() const { return config_file_name_; }
+  [[nodiscard]] const std::string& ConfigFileName() const {
+    return config_file_name_;
+  }
   [[nodiscard]] const std::vector<std::string>& ConfigSearchPath() const {
     return config_search_path_;
   }

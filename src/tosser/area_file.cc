@@ -1,16 +1,469 @@
 #include "tosser/area_file.h"
 
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "os/path.h"
+#include "text/string_util.h"
+
 namespace korvane {
 
-AreaFileStream AreaFileStream::Open(Host&, const std::string&) { AreaFileStream s; s.error_state_ = 2; return s; }
-AreaFileStream::AreaFileStream(std::string bytes) : bytes_(std::move(bytes)) {}
-void AreaFileStream::Seek(std::int32_t) {}
-void AreaFileStream::Read(void*, std::uint16_t) {}
-std::int32_t AreaFileStream::Position() const { return -1; }
-std::int32_t AreaFileStream::Size() const { return -1; }
-std::uint16_t DetectAreaFileVersion(AreaFileStream&, MaximusVersion*) { return 0; }
-bool PathMatchesDir(std::string_view, std::string*) { return false; }
-AreaScanResult ScanAreaDat(AreaFileStream&, std::uint16_t, std::string_view, Host*) { return {}; }
-AreaScanResult ScanFAreaDat(AreaFileStream&, std::uint16_t, std::string_view, Host*) { return {}; }
+namespace {
+
+// ErrorState values: the file could not be opened (or is too large to be
+// addressed), a read ran past the end of the file, a seek went before its
+// start.
+constexpr int kOpenFailed = 2;
+constexpr int kReadPastEnd = 100;
+constexpr int kBadSeek = 131;
+
+constexpr std::int64_t kMaxStreamSize = std::numeric_limits<std::int32_t>::max();
+
+// Area.Dat: at most this much of a record is examined; the fields within it.
+constexpr std::uint32_t kAreaDatRecordCap = 1120;
+constexpr std::uint32_t kAreaDatName = 8;
+constexpr std::uint32_t kAreaDatNameWidth = 40;
+constexpr std::uint32_t kAreaDatPath = 398;
+constexpr std::uint32_t kAreaDatFileList = 638;
+constexpr std::uint32_t kAreaDatPathWidth = 80;
+
+// FArea.Dat: at most this much of a fixed record is read; its fields.
+constexpr std::uint32_t kFixedCap = 64;
+constexpr std::uint32_t kFixedLength = 0;
+constexpr std::uint32_t kFixedEntries = 2;
+constexpr std::uint32_t kFixedHeapSize = 4;
+constexpr std::uint32_t kFixedName = 10;
+constexpr std::uint32_t kFixedPath = 12;
+constexpr std::uint32_t kFixedFileList = 16;
+// The full length of the area before, which tells 8-byte from 12-byte
+// override entries.
+constexpr std::uint32_t kFixedPriorLength = 28;
+
+constexpr std::int64_t kNoMatch = -1;
+
+// A record as read: the first `size` bytes of the image at `data` (nullptr
+// when the read failed); every byte at or beyond `size` reads as zero, as in
+// a zero-filled buffer that only the read wrote into.
+struct RecordView {
+  const char* data = nullptr;
+  std::uint32_t size = 0;
+
+  [[nodiscard]] unsigned char Byte(std::uint32_t i) const {
+    return data != nullptr && i < size ? static_cast<unsigned char>(data[i])
+                                       : 0;
+  }
+  [[nodiscard]] std::uint16_t U16(std::uint32_t i) const {
+    return static_cast<std::uint16_t>(Byte(i) | (Byte(i + 1) << 8));
+  }
+  // The zero-terminated string in the field [offset, offset + width); a
+  // field without a terminator ends at the field's end.
+  [[nodiscard]] std::string_view Field(std::uint32_t offset,
+                                       std::uint32_t width) const {
+    if (data == nullptr || offset >= size) {
+      return {};
+    }
+    const std::uint32_t end = std::min(offset + width, size);
+    const char* begin = data + offset;
+    const void* nul = std::memchr(begin, 0, end - offset);
+    return {begin, nul != nullptr ? static_cast<std::size_t>(
+                                        static_cast<const char*>(nul) - begin)
+                                  : end - offset};
+  }
+};
+
+// The zero-terminated string `offset` bytes into a heap of `heap_size`
+// bytes, cut at the heap's end; empty when there is no heap or the offset
+// lies at or beyond it.
+std::string_view HeapString(const char* heap, std::uint32_t heap_size,
+                            std::uint32_t offset) {
+  if (heap == nullptr || offset >= heap_size) {
+    return {};
+  }
+  const char* begin = heap + offset;
+  const std::size_t room = heap_size - offset;
+  const void* nul = std::memchr(begin, 0, room);
+  return {begin, nul != nullptr ? static_cast<std::size_t>(
+                                      static_cast<const char*>(nul) - begin)
+                                : room};
+}
+
+char FoldCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// How long stored is once PathMatchesDir has removed what it removes on a
+// match, or kNoMatch. The rule removes trailing separators one at a time and
+// compares after each, so stored matches exactly when it is dir (folded)
+// followed by nothing but separators. Works on a view: the scans examine the
+// image in place.
+std::int64_t MatchedLength(std::string_view dir, std::string_view stored) {
+  if (stored.size() < dir.size()) {
+    return kNoMatch;
+  }
+  for (std::size_t i = dir.size(); i < stored.size(); ++i) {
+    if (!IsPathSeparator(stored[i])) {
+      return kNoMatch;
+    }
+  }
+  if (!EqualFolded(dir, stored.substr(0, dir.size()))) {
+    return kNoMatch;
+  }
+  return static_cast<std::int64_t>(dir.size());
+}
+
+// The file list of an area that names none (found) or of a directory that no
+// area claims: the directory, a separator of its own form, and the file name.
+// The two names differ in the case of their last letters on purpose.
+std::string DefaultFileList(std::string_view dir_for_form,
+                            std::string_view directory, bool found) {
+  std::string list(directory);
+  list += IsDosFormPath(dir_for_form) ? '\\' : '/';
+  list += found ? "Files.BBS" : "Files.Bbs";
+  return list;
+}
+
+void TraceNumberLine(Host* trace, std::string_view text, std::uint32_t n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  std::string line(text);
+  line.append(digits, end);
+  line += '\n';
+  trace->Write(line);
+}
+
+// The progress counter: the number and a carriage return, so that the
+// numbers overwrite each other on one screen line.
+void TraceCounter(Host* trace, std::uint32_t counter) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits - 1, counter).ptr;
+  *end++ = '\r';
+  trace->Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+std::string CutName(std::string_view name) {
+  return std::string(name.substr(0, kAreaNameCapacity));
+}
+
+std::uint32_t RecordBytes(std::uint16_t header_size, std::uint32_t cap) {
+  return static_cast<std::uint32_t>(
+      MinLong(static_cast<std::int32_t>(header_size),
+              static_cast<std::int32_t>(cap)));
+}
+
+// True while the scan loop goes on reading: a good stream that is not yet at
+// its end.
+bool MoreToRead(const AreaFileStream& stream) {
+  return stream.ErrorState() == 0 && stream.FarPosition() < stream.Size();
+}
+
+// Whether the area that starts at `start`, whose fixed record ends at
+// `fixed_end`, with n entries of entry_size bytes and a heap of k bytes,
+// chains: the area after it records this length as the length of the area
+// before it, or this area ends exactly at the end of the file.
+bool Chains(const AreaFileStream& stream, std::int64_t start,
+            std::int64_t fixed_end, std::uint32_t n, std::uint32_t entry_size,
+            std::uint32_t k) {
+  const std::int64_t length =
+      (fixed_end - start) + static_cast<std::int64_t>(n) * entry_size + k;
+  const std::int64_t next = start + length;
+  if (next == stream.Size()) {
+    return true;
+  }
+  const std::string_view prior = stream.Peek(next + kFixedPriorLength, 4);
+  if (prior.size() != 4) {
+    return false;
+  }
+  const auto byte = [&](int i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(prior[i]));
+  };
+  const auto recorded = static_cast<std::int32_t>(
+      byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24));
+  return recorded == length;
+}
+
+// Override entries are 8 bytes in files written on DOS and OS/2 and 12 bytes
+// in files written by the Linux build; the chain of area lengths tells which.
+std::uint32_t EntrySize(const AreaFileStream& stream, std::int64_t start,
+                        std::uint32_t fixed_read, std::uint32_t n,
+                        std::uint32_t k) {
+  if (n == 0 || fixed_read < kFixedPriorLength + 4 ||
+      stream.ErrorState() != 0) {
+    return 8;
+  }
+  const std::int64_t fixed_end = stream.FarPosition();
+  if (Chains(stream, start, fixed_end, n, 8, k)) {
+    return 8;
+  }
+  if (Chains(stream, start, fixed_end, n, 12, k)) {
+    return 12;
+  }
+  return 8;
+}
+
+}  // namespace
+
+AreaFileStream AreaFileStream::Open(Host& host, const std::string& path) {
+  std::optional<std::string> bytes = host.ReadWholeFile(path);
+  if (!bytes) {
+    AreaFileStream failed;
+    failed.Fail(kOpenFailed);
+    return failed;
+  }
+  return AreaFileStream(std::move(*bytes));
+}
+
+AreaFileStream::AreaFileStream(std::string bytes) : bytes_(std::move(bytes)) {
+  if (static_cast<std::int64_t>(bytes_.size()) > kMaxStreamSize) {
+    bytes_.clear();
+    Fail(kOpenFailed);
+  }
+}
+
+void AreaFileStream::Seek(std::int32_t position) { SeekFar(position); }
+
+void AreaFileStream::SeekFar(std::int64_t position) {
+  if (error_state_ != 0) {
+    return;
+  }
+  if (position < 0) {
+    Fail(kBadSeek);
+    return;
+  }
+  position_ = position;
+}
+
+const char* AreaFileStream::Consume(std::uint32_t count) {
+  if (error_state_ != 0) {
+    return nullptr;
+  }
+  if (count == 0) {
+    return bytes_.data();
+  }
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  if (position_ > size || count > size - position_) {
+    Fail(kReadPastEnd);
+    return nullptr;
+  }
+  const char* at = bytes_.data() + position_;
+  position_ += count;
+  return at;
+}
+
+void AreaFileStream::Read(void* buf, std::uint16_t count) {
+  const char* at = Consume(count);
+  if (count == 0) {
+    return;
+  }
+  if (at != nullptr) {
+    std::memcpy(buf, at, count);
+  } else {
+    std::memset(buf, 0, count);
+  }
+}
+
+std::int32_t AreaFileStream::Position() const {
+  if (error_state_ != 0) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(std::min(position_, kMaxStreamSize));
+}
+
+std::int32_t AreaFileStream::Size() const {
+  return error_state_ != 0 ? -1 : static_cast<std::int32_t>(bytes_.size());
+}
+
+std::string_view AreaFileStream::Peek(std::int64_t offset,
+                                      std::uint32_t count) const {
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  if (offset < 0 || offset > size || count > size - offset) {
+    return {};
+  }
+  return {bytes_.data() + offset, count};
+}
+
+std::uint16_t DetectAreaFileVersion(AreaFileStream& stream,
+                                    MaximusVersion* version) {
+  unsigned char signature[4];
+  stream.Seek(0);
+  stream.Read(signature, sizeof signature);
+  const std::uint32_t value = signature[0] | (signature[1] << 8) |
+                              (signature[2] << 16) |
+                              (static_cast<std::uint32_t>(signature[3]) << 24);
+  switch (value) {
+    case 0x1A01953Au:  // FArea.Dat
+    case 0x1A49023Fu:  // MArea.Dat
+      *version = {3, 0};
+      break;
+    case 0x54414441u:  // "ADAT": Area.Dat
+      *version = {2, 2};
+      break;
+    default:
+      break;
+  }
+  unsigned char record_size[2];
+  stream.Read(record_size, sizeof record_size);
+  return static_cast<std::uint16_t>(record_size[0] | (record_size[1] << 8));
+}
+
+bool PathMatchesDir(std::string_view dir, std::string* stored_path) {
+  while (true) {
+    if (EqualFolded(*stored_path, dir)) {
+      return true;
+    }
+    if (stored_path->empty() || !IsPathSeparator(stored_path->back())) {
+      return false;
+    }
+    stored_path->pop_back();
+  }
+}
+
+AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
+                           std::string_view dir, Host* trace) {
+  AreaScanResult result;
+  const std::uint32_t r = RecordBytes(record_size, kAreaDatRecordCap);
+  if (stream.ErrorState() != 0) {
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  stream.Seek(0);
+  if (trace != nullptr) {
+    TraceNumberLine(trace, "   Record Size :", r);
+  }
+
+  // The record is examined where it lies in the image: no copy per record.
+  RecordView record;
+  std::string_view matched_path;
+  bool found = false;
+  for (std::uint32_t counter = 0; MoreToRead(stream) && !found; ++counter) {
+    if (trace != nullptr) {
+      TraceCounter(trace, counter);
+    }
+    const std::int64_t before = stream.FarPosition();
+    record = {stream.Consume(r), r};
+    const std::uint16_t length = record.U16(4);
+    // Read and discard the rest of the record: a skip past the end fails
+    // the stream, but the record just read is still examined.
+    stream.Consume(static_cast<std::uint16_t>(length - r));
+    const std::string_view path =
+        record.Field(kAreaDatPath, kAreaDatPathWidth);
+    if (!path.empty()) {
+      const std::int64_t kept = MatchedLength(dir, path);
+      if (kept != kNoMatch) {
+        found = true;
+        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+      }
+    }
+    // A record that does not move the stream on (a record size of 0) would
+    // be read forever.
+    if (!found && stream.ErrorState() == 0 && stream.FarPosition() == before) {
+      break;
+    }
+  }
+
+  if (found) {
+    result.outcome = ScanOutcome::Found;
+    result.areaName = CutName(record.Field(kAreaDatName, kAreaDatNameWidth));
+    const std::string_view list =
+        record.Field(kAreaDatFileList, kAreaDatPathWidth);
+    result.fileList = !list.empty() ? std::string(list)
+                                    : DefaultFileList(dir, matched_path, true);
+  } else {
+    result.outcome = ScanOutcome::NotFound;
+    result.fileList = DefaultFileList(dir, dir, false);
+  }
+  if (trace != nullptr) {
+    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
+                 result.fileList + ")\n");
+  }
+  return result;
+}
+
+AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
+                            std::string_view dir, Host* trace) {
+  AreaScanResult result;
+  stream.Seek(4);
+  if (stream.ErrorState() != 0) {
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  const std::uint32_t r = RecordBytes(record_size, kFixedCap);
+  if (trace != nullptr) {
+    TraceNumberLine(trace, "   Record Size :", r);
+  }
+  stream.Seek(4);
+
+  // The fixed record, the entries and the heap are examined where they lie
+  // in the image: no storage is obtained per area.
+  RecordView fixed;
+  const char* heap = nullptr;
+  std::uint32_t heap_size = 0;
+  std::string_view matched_path;
+  bool found = false;
+  for (std::uint32_t counter = 0; MoreToRead(stream) && !found; ++counter) {
+    if (trace != nullptr) {
+      TraceCounter(trace, counter);
+    }
+    const std::int64_t start = stream.FarPosition();
+    fixed = {stream.Consume(r), r};
+    const std::uint16_t length = fixed.U16(kFixedLength);
+    const std::uint16_t entries = fixed.U16(kFixedEntries);
+    heap_size = fixed.U16(kFixedHeapSize);
+    // Skip the rest of the fixed record. A seek, not a read: it never fails
+    // the stream, even when it lands beyond the end.
+    if (stream.ErrorState() == 0) {
+      stream.SeekFar(stream.FarPosition() +
+                     static_cast<std::uint16_t>(length - r));
+    }
+    const std::uint32_t entry_size =
+        EntrySize(stream, start, r, entries, heap_size);
+    stream.Consume(entries * entry_size);
+    heap = heap_size != 0 ? stream.Consume(heap_size) : nullptr;
+    const std::string_view path =
+        HeapString(heap, heap_size, fixed.U16(kFixedPath));
+    if (!path.empty()) {
+      const std::int64_t kept = MatchedLength(dir, path);
+      if (kept != kNoMatch) {
+        found = true;
+        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+      }
+    }
+    // An area that does not move the stream on (a record size of 0) would
+    // be read forever.
+    if (!found && stream.ErrorState() == 0 && stream.FarPosition() == start) {
+      break;
+    }
+  }
+
+  if (found) {
+    result.outcome = ScanOutcome::Found;
+    const std::string_view list =
+        HeapString(heap, heap_size, fixed.U16(kFixedFileList));
+    result.fileList = !list.empty() ? std::string(list)
+                                    : DefaultFileList(dir, matched_path, true);
+    result.areaName = CutName(HeapString(heap, heap_size, fixed.U16(kFixedName)));
+  } else {
+    result.outcome = ScanOutcome::NotFound;
+    result.fileList = DefaultFileList(dir, dir, false);
+  }
+  if (trace != nullptr) {
+    trace->Write(std::string("FindFileList: Found:") +
+                 (found ? "TRUE" : "FALSE") + " Returned \"" +
+                 result.areaName + "\" (" + result.fileList + ")\n");
+  }
+  return result;
+}
 
 }  // namespace korvane

@@ -3,9 +3,17 @@
 // One AreaLookup lives for the whole program; its cache exists only during a
 // pass over the tosser log (OpenFindFileCache .. CloseFindFileCache) and is
 // closed when the lookup is destroyed.
+//
+// The cache holds each directory looked up during the pass, upper-cased, in
+// a sorted array searched by bisection. A 2.x answer is kept whether or not
+// an area claimed the directory; a 3.x answer only when one did, so that an
+// unclaimed directory is searched again each time. Answers of a failed stream
+// are never kept. It holds at most kFindFileCacheCapacity entries; one more
+// ends the program with FatalError{kListFull}.
 #ifndef KORVANE_TOSSER_FIND_FILE_LIST_H_
 #define KORVANE_TOSSER_FIND_FILE_LIST_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +24,8 @@
 namespace korvane {
 
 class FindFileCache;
+
+inline constexpr std::size_t kFindFileCacheCapacity = 16380;
 
 class AreaLookup {
  public:
@@ -29,7 +39,10 @@ class AreaLookup {
   void CloseFindFileCache();
 
   // The file list of the area whose download path is the directory of path;
-  // *area_name receives the area's name (empty when none).
+  // *area_name receives the area's name (empty when none). With a failed
+  // stream, a directory the cache does not know gives empty strings.
+  // Throws FatalError{kListFull} when the cache would grow beyond its
+  // capacity.
   std::string FindFileList(std::string_view path, AreaFileStream& stream,
                            std::string* area_name);
 

@@ -1,0 +1,277 @@
+#include "driver/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/fake_host.h"
+
+namespace korvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kUsage[] =
+    "\n"
+    "Usage : korvane <infile> [/w[<outfile>]] [/TN<name> /TL<LogFile> "
+    "/A<area.dat>]\n"
+    "\n"
+    "Runs the filebase rebuild as few times as possible.\n"
+    "  infile         is an ascii text file listing area names to build.\n"
+    "  /w             writes commands to <outfile> instread of running them.\n"
+    "                 if no outfile is given, the screen is used, so\n"
+    "                 \"korvane RUNFB.DAT /w > file\" is valid.\n"
+    "  /TN            Name placed in TICK style log by file tosser.\n"
+    "  /TL            Name of TICK style log.\n"
+    "  /A             Name of the Maximus Area.Dat or FArea.Dat\n"
+    "                 Korvane will auto-detect the maximus version!\n"
+    "Note : Without /TN /TL and /A, only the <infile> will be scanned.\n"
+    "\n"
+    "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT\n";
+
+// A tosser log with no accepted file, and a 2.x area file that is never
+// searched because of that.
+constexpr char kEmptyTickLog[] = "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
+const std::string kAreaDat = "ADAT" + std::string(1116, '\0');
+
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::string cur;
+  for (char c : out) {
+    if (c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) {
+    lines.push_back(cur);
+  }
+  return lines;
+}
+
+class RunTest : public testing::Test {
+ protected:
+  int RunWith(const std::vector<std::string>& args) {
+    host_.args_ = {"/usr/local/bin/korvane"};
+    host_.args_.insert(host_.args_.end(), args.begin(), args.end());
+    return KorvaneMain(host_);
+  }
+
+  void AddTosserFiles() {
+    host_.AddFile("/work/TICK.LOG", kEmptyTickLog);
+    host_.AddFile("/work/AREA.DAT", kAreaDat);
+  }
+
+  [[nodiscard]] std::string TickLog() const {
+    const std::string* bytes = host_.FileBytes("/work/TICK.LOG");
+    return bytes == nullptr ? "(missing)" : *bytes;
+  }
+
+  FakeHost host_;
+};
+
+TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
+  EXPECT_EQ(RunWith({}), 0);
+  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+}
+
+TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
+  EXPECT_EQ(RunWith({"--help"}), 0);
+  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+
+  host_.out_.clear();
+  EXPECT_EQ(RunWith({"-h"}), 0);
+  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+
+  host_.out_.clear();
+  EXPECT_EQ(RunWith({"--version"}), 0);
+  EXPECT_EQ(host_.out_, "Korvane V1.2\n");
+}
+
+TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
+  EXPECT_EQ(RunWith({"--help", "/w"}), 2);
+  EXPECT_THAT(Lines(host_.out_),
+              testing::Contains("Error: --help not found !"));
+}
+
+TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
+  host_.AddFile("/work/RUNFB.DAT", "beta Alpha\r\nALPHA\r\n");
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
+  EXPECT_THAT(Lines(host_.out_),
+              ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
+                          "Loading/Sorting....", "3 infile Entries.",
+                          "Purged 1 duplicate entries.", "Re-building 2 areas.",
+                          "MAKEFB ALPHA ", "MAKEFB beta ", "Done."));
+  EXPECT_TRUE(host_.children_started_.empty());
+}
+
+TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nMaxAreas=5\n");
+  host_.AddFile("/work/RUNFB.DAT", "B A\r\n");
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat"}), 0);
+  const std::string* written = host_.FileBytes("/work/OUT.BAT");
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(*written, "MAKEFB A B \n");
+  EXPECT_THAT(host_.out_, Not(HasSubstr("MAKEFB")));
+}
+
+TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
+  host_.AddFile("/work/RUNFB.DAT", "");
+  EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
+  EXPECT_THAT(
+      Lines(host_.out_),
+      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
+                  "0 infile Entries.", "Purged 0 duplicate entries.",
+                  "Re-building 0 areas.", "Done."));
+  EXPECT_TRUE(host_.children_started_.empty());
+}
+
+TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
+  AddTosserFiles();
+  EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
+  EXPECT_THAT(
+      Lines(host_.out_),
+      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
+                  "Maximus Version 0 area file.", "0 File Tosser entries.",
+                  "Error: Nope.dat not found !"));
+  EXPECT_EQ(TickLog(), kEmptyTickLog);  // no completion entry
+}
+
+struct TosserSwitchCase {
+  const char* name;
+  std::vector<std::string> switches;
+  bool in_use;
+};
+
+void PrintTo(const TosserSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class TosserSwitchTest : public RunTest,
+                         public testing::WithParamInterface<TosserSwitchCase> {
+};
+
+// The tosser log is scanned, reported and completed only when all three
+// switches have values.
+TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
+  AddTosserFiles();
+  host_.AddFile("/work/RUNFB.DAT", "News news Files\r\n");
+  std::vector<std::string> args = {"RUNFB.DAT", "/w"};
+  args.insert(args.end(), GetParam().switches.begin(),
+              GetParam().switches.end());
+  EXPECT_EQ(RunWith(args), 0);
+
+  const std::vector<std::string> lines = Lines(host_.out_);
+  if (GetParam().in_use) {
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
+    EXPECT_EQ(lines[4], "0 File Tosser entries.");
+    EXPECT_EQ(lines[5], "3 infile Entries.");
+    ASSERT_EQ(TickLog().rfind(kEmptyTickLog, 0), 0u);
+    const std::string entry = TickLog().substr(sizeof(kEmptyTickLog) - 1);
+    EXPECT_EQ(entry.substr(0, 2), ": ");
+    EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
+  } else {
+    EXPECT_THAT(host_.out_, Not(HasSubstr("Maximus Version")));
+    EXPECT_THAT(host_.out_, Not(HasSubstr("File Tosser entries")));
+    EXPECT_EQ(lines[3], "3 infile Entries.");
+    EXPECT_EQ(TickLog(), kEmptyTickLog);
+  }
+  EXPECT_EQ(lines.back(), "Done.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TosserSwitchTest,
+    testing::Values(
+        TosserSwitchCase{
+            "AllThree", {"/TNSEAL", "/TLtick.log", "/Aarea.dat"}, true},
+        TosserSwitchCase{"NoAreaFile", {"/TNSEAL", "/TLTICK.LOG"}, false},
+        TosserSwitchCase{"NoLog", {"/TNSEAL", "/AAREA.DAT"}, false},
+        TosserSwitchCase{"NoName", {"/TLTICK.LOG", "/AAREA.DAT"}, false},
+        TosserSwitchCase{
+            "BareName", {"/TN+", "/TLTICK.LOG", "/AAREA.DAT"}, false}),
+    [](const testing::TestParamInfo<TosserSwitchCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
+  host_.AddFile("/work/TICK.LOG", kEmptyTickLog);
+  host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
+  EXPECT_EQ(
+      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 0);
+  EXPECT_THAT(Lines(host_.out_),
+              testing::Contains("Error: AREA.DAT not found !"));
+  EXPECT_EQ(Lines(host_.out_).back(), "Done.");
+  EXPECT_EQ(TickLog(), kEmptyTickLog);
+}
+
+TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
+  AddTosserFiles();
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nPreOptions=-A\n");
+  host_.AddFile("/work/RUNFB.DAT", "C B A\r\n");
+  host_.next_results_ = {{true, 0}, {true, 5}, {true, 0}};
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
+  ASSERT_EQ(host_.children_started_.size(), 3u);
+  EXPECT_EQ(host_.children_started_[0].program, "MAKEFB");
+  EXPECT_EQ(host_.children_started_[0].tail, "-A A ");
+  EXPECT_EQ(host_.children_started_[2].tail, "-A C ");
+  const std::vector<std::string> lines = Lines(host_.out_);
+  EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
+  EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
+  EXPECT_EQ(lines.back(), "Done.");
+  EXPECT_THAT(TickLog(), HasSubstr("Korvane : 3 areas processed\r\n"));
+}
+
+TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
+  host_.AddFile("/work/korvane.ini", "Command=/no/such/program\n");
+  host_.AddFile("/work/RUNFB.DAT", "A\r\n");
+  host_.next_results_ = {{false, 0}};
+  EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
+  EXPECT_THAT(Lines(host_.out_),
+              testing::Contains("Error: unable to start /no/such/program"));
+  EXPECT_EQ(Lines(host_.out_).back(), "Done.");
+}
+
+TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
+  AddTosserFiles();
+  host_.AddFile("/work/RUNFB.DAT", "A\r\n");
+  host_.FailWritesTo("OUT.BAT");
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat", "/TNSEAL", "/TLTICK.LOG",
+                     "/AAREA.DAT"}),
+            3);
+  const std::vector<std::string> lines = Lines(host_.out_);
+  EXPECT_EQ(lines.back(), "Error: unable to write OUT.BAT");
+  EXPECT_THAT(lines, Not(testing::Contains("Done.")));
+  EXPECT_EQ(TickLog(), kEmptyTickLog);
+}
+
+TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
+  std::string names;
+  for (int i = 0; i <= 16380; ++i) {
+    names += "AREA" + std::to_string(i) + "\r\n";
+  }
+  host_.AddFile("/work/RUNFB.DAT", names);
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
+  EXPECT_EQ(Lines(host_.out_).back(), "Runtime error 214");
+  EXPECT_THAT(host_.out_, Not(HasSubstr("Done.")));
+}
+
+TEST_F(RunTest, DuplicatesDoNotFillTheList) {
+  // Many more names than the list holds, but few different ones.
+  std::string names;
+  for (int i = 0; i < 20000; ++i) {
+    names += "AREA" + std::to_string(i % 7) + "\r\n";
+  }
+  host_.AddFile("/work/RUNFB.DAT", names);
+  EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
+  EXPECT_THAT(Lines(host_.out_), testing::Contains("Re-building 7 areas."));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,312 @@
+#include "tosser/find_file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/fatal_error.h"
+#include "os/fake_host.h"
+#include "tosser/area_file_writer_test_util.h"
+
+namespace korvane {
+namespace {
+
+using test::AreaDatFile;
+using test::FAreaDatArea;
+using test::FAreaDatFile;
+
+std::string Fixture(const std::string& name) {
+  const std::string path =
+      std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/maximus/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---------------------------------------------------------------------------
+// The answers on the area files that the area compiler wrote.
+
+struct FixtureCase {
+  std::string file;
+  std::string path;  // as the tosser log names it
+  std::string area;
+  std::string file_list;  // empty: not checked
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+  *os << c.file << " " << c.path;
+}
+
+class FixtureTest : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureTest, GivesTheArea) {
+  const FixtureCase& c = GetParam();
+  FakeHost host;
+  AreaLookup lookup(host, false);
+  AreaFileStream stream(Fixture(c.file));
+  std::string area = "unchanged";
+  const std::string list = lookup.FindFileList(c.path, stream, &area);
+  EXPECT_EQ(area, c.area);
+  if (!c.file_list.empty()) {
+    EXPECT_EQ(list, c.file_list);
+  }
+  EXPECT_EQ(stream.ErrorState(), 0);
+  EXPECT_EQ(lookup.maximus_version().major,
+            c.file.find("FArea") != std::string::npos ||
+                    c.file.find("MArea") != std::string::npos
+                ? 3
+                : 2);
+}
+
+std::vector<FixtureCase> FixtureCases() {
+  std::vector<FixtureCase> cases;
+  for (const std::string file : {"dos-style/FArea.Dat", "dos-style/Area.Dat"}) {
+    cases.push_back({file, "D:\\FILES\\NEWS\\NEWS.ZIP", "NEWS",
+                     "D:\\FILES\\NEWS\\Files.BBS"});
+    cases.push_back({file, "D:\\FILES\\UTILS\\UTIL.ZIP", "UTILS",
+                     "D:\\FILES\\UTILS\\Files.BBS"});
+    cases.push_back({file, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
+                     "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
+    cases.push_back({file, "D:\\FILES\\NODELIST\\NODELIST.Z01",
+                     "fido.NODELIST", "D:\\FILES\\NODELIST\\Files.BBS"});
+    cases.push_back({file, "d:\\files\\nodelist\\nodediff.a01",
+                     "fido.NODELIST", ""});
+    cases.push_back({file, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
+                     "AMATEUR_RADIO_LOGGING", ""});
+    cases.push_back({file, "D:\\FILES\\UPLOAD\\NEW.ZIP", "",
+                     "D:\\FILES\\UPLOAD\\Files.Bbs"});
+  }
+  const std::string linux_farea = "linux/FArea.Dat";
+  cases.push_back({linux_farea, "D:\\FILES\\NEWS\\NEWS.ZIP", "NEWS",
+                   "D:\\FILES\\NEWS\\Files.BBS"});
+  cases.push_back({linux_farea, "D:\\FILES\\UTILS\\UTIL.ZIP", "UTILS",
+                   "D:\\FILES\\UTILS\\Files.BBS"});
+  cases.push_back({linux_farea, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
+                   "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
+  cases.push_back({linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01",
+                   "fido.NODELIST", ""});
+  cases.push_back({linux_farea, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
+                   "AMATEUR_RADIO_LOGGING", ""});
+  cases.push_back({linux_farea, "/var/max/files/linux/kernel.tar.gz", "LINUX",
+                   "/var/max/files/linux/Files.BBS"});
+  cases.push_back({"linux/Area.Dat", "/var/max/files/linux/kernel.tar.gz",
+                   "LINUX", "/var/max/files/linux/Files.BBS"});
+  for (const std::string path :
+       {"D:\\FILES\\NEWS\\NEWS.ZIP", "/var/max/files/linux/kernel.tar.gz",
+        "/var/max/spool/msgbase/news/NEWS.ZIP", "D:\\FILES\\UPLOAD\\NEW.ZIP"}) {
+    cases.push_back({"linux/MArea.Dat", path, "", ""});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
+                         testing::ValuesIn(FixtureCases()));
+
+// ---------------------------------------------------------------------------
+// Trace, cache and failure.
+
+class FindFileListTest : public testing::Test {
+ protected:
+  std::string Find(const std::string& path, AreaFileStream& stream) {
+    area_ = "unchanged";
+    return lookup_.FindFileList(path, stream, &area_);
+  }
+  std::string TakeTrace() {
+    std::string out;
+    out.swap(host_.out_);
+    return out;
+  }
+
+  FakeHost host_;
+  AreaLookup lookup_{host_, true};
+  std::string area_;
+};
+
+std::string BoardAreaDat() {
+  return AreaDatFile({{"NEWS", "D:\\FILES\\NEWS\\", ""},
+                      {"ROOT", "C:\\", ""},
+                      {"UTILS", "D:\\FILES\\UTILS\\", "D:\\LISTS\\UTILS.BBS"}});
+}
+
+std::string BoardFAreaDat() {
+  FAreaDatArea utils{"UTILS", "D:\\FILES\\UTILS\\/", "D:\\LISTS\\UTILS.BBS"};
+  utils.entries = 1;
+  return FAreaDatFile({{"NEWS", "D:\\FILES\\NEWS\\/"},
+                       {"ROOT", "C:\\/"},
+                       utils});
+}
+
+TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
+  lookup_.OpenFindFileCache();
+  AreaFileStream s(BoardAreaDat());
+  EXPECT_EQ(Find("D:\\FILES\\UTILS\\A.ZIP", s), "D:\\LISTS\\UTILS.BBS");
+  EXPECT_EQ(area_, "UTILS");
+  EXPECT_EQ(TakeTrace(),
+            "FindFileList: Searching D:\\FILES\\UTILS\n"
+            "   Maximus Version 2.2\n"
+            "   Record Size :1120\n"
+            "0\r1\r2\r"
+            "FindFileList: Located Area \"UTILS\" (D:\\LISTS\\UTILS.BBS)\n");
+  EXPECT_EQ(Find("D:\\FILES\\UTILS\\B.ZIP", s), "D:\\LISTS\\UTILS.BBS");
+  EXPECT_EQ(area_, "UTILS");
+  EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"UTILS\".\n");
+
+  // An unclaimed 2.x directory is cached too, with the empty name.
+  EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
+            "D:\\FILES\\UPLOAD\\Files.Bbs");
+  EXPECT_EQ(area_, "");
+  EXPECT_EQ(TakeTrace(),
+            "FindFileList: Searching D:\\FILES\\UPLOAD\n"
+            "   Maximus Version 2.2\n"
+            "   Record Size :1120\n"
+            "0\r1\r2\r"
+            "FindFileList: Located Area \"\" (D:\\FILES\\UPLOAD\\Files.Bbs)\n");
+  EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\B.ZIP", s),
+            "D:\\FILES\\UPLOAD\\Files.Bbs");
+  EXPECT_EQ(area_, "");
+  EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"\".\n");
+}
+
+TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed3x) {
+  lookup_.OpenFindFileCache();
+  AreaFileStream s(BoardFAreaDat());
+  EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
+  EXPECT_EQ(area_, "NEWS");
+  EXPECT_EQ(TakeTrace(),
+            "FindFileList: Searching D:\\FILES\\NEWS\n"
+            "   Maximus Version 3.0\n"
+            "   Record Size :64\n"
+            "0\r"
+            "FindFileList: Found:TRUE Returned \"NEWS\" "
+            "(D:\\FILES\\NEWS\\Files.BBS)\n");
+  EXPECT_EQ(Find("d:\\files\\news\\B.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
+  EXPECT_EQ(area_, "NEWS");
+  EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"NEWS\".\n");
+
+  // An unclaimed 3.x directory is searched again at every lookup.
+  const std::string unclaimed =
+      "FindFileList: Searching D:\\FILES\\UPLOAD\n"
+      "   Maximus Version 3.0\n"
+      "   Record Size :64\n"
+      "0\r1\r2\r"
+      "FindFileList: Found:FALSE Returned \"\" "
+      "(D:\\FILES\\UPLOAD\\Files.Bbs)\n";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
+              "D:\\FILES\\UPLOAD\\Files.Bbs");
+    EXPECT_EQ(area_, "");
+    EXPECT_EQ(TakeTrace(), unclaimed);
+  }
+}
+
+TEST_F(FindFileListTest, RootOfADrive) {
+  for (const std::string& image : {BoardAreaDat(), BoardFAreaDat()}) {
+    AreaFileStream s(image);
+    EXPECT_EQ(Find("C:\\NEW.ZIP", s), "C:\\Files.BBS");
+    EXPECT_EQ(area_, "ROOT");
+    EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching C:\n", 0), 0u);
+  }
+}
+
+TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
+  lookup_.OpenFindFileCache();
+  AreaFileStream s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
+  EXPECT_EQ(Find("/srv/Files/Linux/a.tgz", s), "/srv/files/linux/Files.BBS");
+  EXPECT_EQ(area_, "LINUX");
+  EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching /SRV/FILES/LINUX\n", 0),
+            0u);
+  EXPECT_EQ(Find("/SRV/files/linux/b.tgz", s), "/srv/files/linux/Files.BBS");
+  EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"LINUX\".\n");
+  // A relative path is taken from the current directory.
+  host_.cwd_ = "/srv/files/";
+  EXPECT_EQ(Find("linux/c.tgz", s), "/srv/files/linux/Files.BBS");
+  EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"LINUX\".\n");
+}
+
+TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
+  for (const bool three_x : {false, true}) {
+    SCOPED_TRACE(three_x);
+    std::string image = three_x ? BoardFAreaDat() : BoardAreaDat();
+    image.pop_back();  // the last area is cut short
+    lookup_.OpenFindFileCache();
+    AreaFileStream s(image);
+    EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
+    // Reading to the end fails the stream.
+    EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
+              "D:\\FILES\\UPLOAD\\Files.Bbs");
+    EXPECT_EQ(area_, "");
+    EXPECT_NE(s.ErrorState(), 0);
+    TakeTrace();
+    for (int i = 0; i < 2; ++i) {  // never cached
+      EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
+      EXPECT_EQ(area_, "");
+      EXPECT_EQ(TakeTrace(),
+                "FindFileList: Searching C:\n   Maximus Version " +
+                    std::string(three_x ? "3.0" : "2.2") + "\n");
+    }
+    EXPECT_EQ(Find("D:\\FILES\\NEWS\\B.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
+    EXPECT_EQ(area_, "NEWS");
+    EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"NEWS\".\n");
+    lookup_.CloseFindFileCache();
+  }
+}
+
+TEST_F(FindFileListTest, ClosedCacheScansEveryTime) {
+  AreaFileStream s(BoardAreaDat());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
+    EXPECT_EQ(area_, "NEWS");
+    EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching ", 0), 0u);
+  }
+  lookup_.OpenFindFileCache();
+  Find("D:\\FILES\\NEWS\\A.ZIP", s);
+  lookup_.OpenFindFileCache();  // opening again starts empty
+  Find("D:\\FILES\\NEWS\\A.ZIP", s);
+  EXPECT_EQ(TakeTrace().find("Cache Hit"), std::string::npos);
+  lookup_.CloseFindFileCache();
+  Find("D:\\FILES\\NEWS\\A.ZIP", s);
+  EXPECT_EQ(TakeTrace().find("Cache Hit"), std::string::npos);
+}
+
+TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
+  std::string image = BoardFAreaDat();
+  image[0] = 'X';
+  AreaFileStream unknown(image);
+  // At the start of the run: 0.0, read as a 2.x file.
+  Find("D:\\FILES\\NEWS\\A.ZIP", unknown);
+  EXPECT_EQ(area_, "");
+  EXPECT_NE(TakeTrace().find("   Maximus Version 0.0\n   Record Size :64\n"),
+            std::string::npos);
+  AreaFileStream good(BoardFAreaDat());
+  Find("D:\\FILES\\NEWS\\A.ZIP", good);
+  TakeTrace();
+  AreaFileStream again(image);
+  Find("D:\\FILES\\NEWS\\A.ZIP", again);
+  EXPECT_EQ(area_, "NEWS");
+  EXPECT_NE(TakeTrace().find("   Maximus Version 3.0\n"), std::string::npos);
+}
+
+TEST(FindFileCacheTest, HoldsAtMost16380Directories) {
+  FakeHost host;
+  AreaLookup lookup(host, false);
+  lookup.OpenFindFileCache();
+  AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
+  std::string area;
+  for (std::size_t i = 0; i < kFindFileCacheCapacity; ++i) {
+    lookup.FindFileList("D:\\D" + std::to_string(i) + "\\F.ZIP", s, &area);
+  }
+  // Cached directories still answer; a new one does not fit.
+  lookup.FindFileList("D:\\D77\\F.ZIP", s, &area);
+  try {
+    lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area);
+    ADD_FAILURE() << "no FatalError";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.code, kListFull);
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,178 @@
+// End-to-end runs of the built program about its configuration file: where
+// it is found, which one wins, and what its settings change in the command
+// lines written with /w.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+namespace korvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::Contains;
+using testing::ElementsAre;
+
+// The folder as the program sees it (symbolic links resolved), with '/'.
+std::string Real(const fs::path& dir) {
+  return fs::canonical(dir).string() + "/";
+}
+
+// A copy of the built program under dir, named name; returns its path.
+fs::path CopyProgram(const TempDir& dir, const std::string& name) {
+  fs::create_directories(dir.path() / "bin");
+  const fs::path copy = dir.path() / "bin" / name;
+  fs::copy_file(KorvaneExe(), copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// The command lines a run writes with /w: the lines after "Re-building".
+std::vector<std::string> CommandLines(const RunResult& r) {
+  std::vector<std::string> lines = Lines(r.out);
+  std::vector<std::string> commands;
+  bool in_commands = false;
+  for (const std::string& line : lines) {
+    if (line == "Done.") {
+      break;
+    }
+    if (in_commands) {
+      commands.push_back(line);
+    }
+    if (line.rfind("Re-building ", 0) == 0) {
+      in_commands = true;
+    }
+  }
+  return commands;
+}
+
+TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  work.Write("areas.lst", "N1 N2\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(work.path())));
+  // No Command, MaxAreas 1: one name a line, after an empty program name.
+  EXPECT_THAT(CommandLines(r), ElementsAre(" N1 ", " N2 "));
+}
+
+TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  work.Write("korvane.ini",
+             "[Dos]\r\n"
+             "Command=MAKEFB\r\n"
+             "Pre Options=-A\r\n"
+             "PostOptions=-Q\r\n"
+             "MaxAreas=2\r\n"
+             "MaxLength=127\r\n");
+  work.Write("areas.lst", "N3 N1\r\nN2 N1\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(Lines(r.out),
+              Contains("INI File:" + Real(work.path()) + "korvane.ini"));
+  EXPECT_THAT(CommandLines(r),
+              ElementsAre("MAKEFB -A N1 N2 -Q ", "MAKEFB -A N3 -Q "));
+}
+
+TEST(ConfigEndToEndTest, MaxLengthLimitsEachLine) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  work.Write("korvane.ini", "Command=FB\nMaxAreas=10\nMaxLength=20\n");
+  work.Write("areas.lst", "AAAA BBBB CCCC DDDD\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(CommandLines(r), ElementsAre("FB AAAA BBBB CCCC ", "FB DDDD "));
+}
+
+TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  home.Write("bin/korvane.ini", "Command=BESIDE\r\n");
+  work.Write("areas.lst", "N1\r\n");
+
+  const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(beside.exit_code, 0) << beside.out;
+  EXPECT_THAT(
+      Lines(beside.out),
+      Contains("INI File:" + Real(home.path() / "bin") + "korvane.ini"));
+  EXPECT_THAT(CommandLines(beside), ElementsAre("BESIDE N1 "));
+
+  work.Write("korvane.ini", "Command=HERE\r\n");
+  const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(here.exit_code, 0) << here.out;
+  EXPECT_THAT(Lines(here.out),
+              Contains("INI File:" + Real(work.path()) + "korvane.ini"));
+  EXPECT_THAT(CommandLines(here), ElementsAre("HERE N1 "));
+}
+
+TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "kvtool");
+  work.Write("korvane.ini", "Command=WRONG\r\n");
+  work.Write("KVTOOL.INI", "Command=RIGHT\r\n");
+  work.Write("areas.lst", "N1\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(Lines(r.out),
+              Contains("INI File:" + Real(work.path()) + "KVTOOL.INI"));
+  EXPECT_THAT(CommandLines(r), ElementsAre("RIGHT N1 "));
+}
+
+TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
+  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) / "examples/korvane.ini",
+                  std::ios::binary);
+  std::ostringstream example;
+  example << f.rdbuf();
+  ASSERT_FALSE(example.str().empty());
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  work.Write("korvane.ini", example.str());
+  work.Write("areas.lst", "N1 N2\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(CommandLines(r), ElementsAre("echo rebuild N1 N2 done "));
+
+  // Run mode: echo is started and prints the argument text.
+  const RunResult run = RunProgram(work.path(), {"areas.lst"}, exe);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_THAT(Lines(run.out), Contains("rebuild N1 N2 done"));
+}
+
+TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  // References are never expanded in the program's own settings, so a value
+  // naming itself stays as written.
+  std::string bytes = "Command=[Command][Command]\n";
+  for (int i = 0; i < 20000; ++i) {
+    bytes += "k" + std::to_string(i) + "=" + std::string(i % 700, 'x');
+    bytes.push_back(static_cast<char>(i % 3 == 0 ? '\0' : '\n'));
+  }
+  work.Write("korvane.ini", bytes);
+  work.Write("areas.lst", "N1\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.out),
+              Contains("Option Collection Error: Collection Overflow "
+                       "info:16380"));
+  EXPECT_THAT(Lines(r.out), Contains("Done."));
+  EXPECT_THAT(CommandLines(r), Contains("[Command][Command] N1 "));
+}
+
+}  // namespace
+}  // namespace korvane::e2e
