@@ -37,18 +37,6 @@ std::string WithoutBlanks(std::string_view s) {
   return out;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -223,9 +211,9 @@ std::string IniFile::ExpandReferences(std::string_view value) {
 
 void IniFile::ReadBool(std::string_view key, bool* flag) {
   const std::string v = WithoutBlanks(GetValue(key, 11));
-  if (SameLetters(v, "TRUE") || SameLetters(v, "YES")) {
+  if (EqualsIgnoreCase(v, "TRUE") || EqualsIgnoreCase(v, "YES")) {
     *flag = true;
-  } else if (SameLetters(v, "FALSE") || SameLetters(v, "NO")) {
+  } else if (EqualsIgnoreCase(v, "FALSE") || EqualsIgnoreCase(v, "NO")) {
     *flag = false;
   }
 }

@@ -4,30 +4,11 @@
 #include <cstring>
 
 #include "os/path.h"
+#include "text/string_util.h"
 
 namespace korvane {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') {
-      x = static_cast<char>(x - 'a' + 'A');
-    }
-    if (y >= 'a' && y <= 'z') {
-      y = static_cast<char>(y - 'a' + 'A');
-    }
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
-}
 
 class StringInputFile final : public InputFile {
  public:
@@ -161,7 +142,7 @@ std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
     const std::string_view child = rest.substr(0, rest.find('/'));
     if (child == name) {
       exact = true;
-    } else if (SameIgnoringCase(child, name) && (!folded || child < *folded)) {
+    } else if (EqualsIgnoreCase(child, name) && (!folded || child < *folded)) {
       folded = std::string(child);
     }
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "os/path.h"
+#include "text/string_util.h"
 
 // Not declared by every system's headers.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -65,26 +66,6 @@ ssize_t ReadSome(int fd, char* buf, std::size_t n) {
     got = ::read(fd, buf, n);
   } while (got < 0 && errno == EINTR);
   return got;
-}
-
-bool IsAsciiFoldedEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') {
-      x = static_cast<char>(x - 'a' + 'A');
-    }
-    if (y >= 'a' && y <= 'z') {
-      y = static_cast<char>(y - 'a' + 'A');
-    }
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool Exists(const std::string& path) {
@@ -145,7 +126,7 @@ std::optional<std::string> MatchEntry(const std::string& dir,
   std::optional<std::string> best;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry = e->d_name;
-    if (IsAsciiFoldedEqual(entry, name) && (!best || entry < *best)) {
+    if (EqualsIgnoreCase(entry, name) && (!best || entry < *best)) {
       best = std::string(entry);
     }
   }

@@ -1,0 +1,171 @@
+# Installation, the Debian package, and the checks of the manual page.
+#
+#   cmake --install build [--prefix DIR]     (DESTDIR is honoured)
+#   cpack --config build/CPackConfig.cmake -G DEB
+#
+# installs or packages:
+#   bin/korvane
+#   share/man/man1/korvane.1               (korvane.1.gz in the package)
+#   share/doc/korvane/korvane.ini.sample   a configuration with every key
+#   share/doc/korvane/copyright            the copyright and licence note
+#   share/doc/korvane/examples/            the example board
+#
+# The program looks for its system-wide korvane.ini in /etc when built for
+# the prefix /usr, else in etc under the prefix it was configured with. So
+# the prefix is chosen when configuring (-DCMAKE_INSTALL_PREFIX=/usr for a
+# package); "--prefix" at install time moves the files but not that place.
+include(GNUInstallDirs)
+
+set(KORVANE_PACKAGE_MAINTAINER "Korvane maintainers <korvane@example.org>"
+  CACHE STRING "Maintainer named in the Debian package (Name <address>)")
+set(KORVANE_COPYRIGHT "2026 the Korvane authors"
+  CACHE STRING "Years and holder of the copyright note")
+set(KORVANE_LICENSE "All rights reserved; no licence has been granted"
+  CACHE STRING "Licence named in the copyright note")
+
+# --- Installed files --------------------------------------------------------
+
+install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/korvane.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright note; a LICENSE file at the top of the sources, once there is
+# one, is carried in it whole.
+set(korvane_license_text "")
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE korvane_license_text)
+  set(korvane_license_text "\n${korvane_license_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright
+  CONTENT "Korvane ${PROJECT_VERSION}\n\nCopyright ${KORVANE_COPYRIGHT}\n\nLicense: ${KORVANE_LICENSE}\n${korvane_license_text}")
+
+install(FILES
+    ${PROJECT_SOURCE_DIR}/doc/korvane.ini.sample
+    ${PROJECT_BINARY_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The whole example board, whatever it holds: the folder is read at install
+# time, so files added to it need no change here.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  OPTIONAL)
+
+# --- Debian package -----------------------------------------------------------
+
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_VENDOR "Korvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${KORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "rebuild the file databases of changed Maximus file areas")
+# The long description, as lines of a Debian control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Korvane runs after a file tosser has received files into the file areas"
+  "of a Maximus bulletin-board system. It works out which areas changed,"
+  "from the tosser's TICK-style log, mapped to areas through the Maximus"
+  "area file (Area.Dat or FArea.Dat), and from a plain area list file."
+  "Then it runs the operator's rebuild program as few times as the"
+  "settings allow, or writes the command lines to a shell script.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES TRUE)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# "package_source": a tarball of the sources, without build trees.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git" "/build[^/]*/" "/fuzz/corpus-work/"
+  "[.]swp$")
+
+# Settings that can only be decided when cpack runs (dependencies, the
+# manual page's compression), and what install_deb_staging.cmake needs.
+set(KORVANE_CONFIGURED_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_options.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [==[
+# Per-generator settings, read by cpack.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # The package installs where the program was built to look for its
+  # system-wide configuration.
+  set(CPACK_PACKAGING_INSTALL_PREFIX "@KORVANE_CONFIGURED_PREFIX@")
+  if(NOT "@KORVANE_CONFIGURED_PREFIX@" STREQUAL "/usr")
+    message(WARNING
+      "This build was configured for the prefix @KORVANE_CONFIGURED_PREFIX@, "
+      "so the package installs there and korvane looks for "
+      "@KORVANE_CONFIGURED_PREFIX@/etc/korvane.ini. For a package that "
+      "installs under /usr and reads /etc/korvane.ini, configure with "
+      "-DCMAKE_INSTALL_PREFIX=/usr.")
+  endif()
+  # Library dependencies as dpkg-shlibdeps works them out; without it, the
+  # C and C++ run-time libraries the program links with.
+  find_program(KORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(KORVANE_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  endif()
+  set(CPACK_PRE_BUILD_SCRIPTS "@PROJECT_SOURCE_DIR@/cmake/install_deb_staging.cmake")
+  set(KORVANE_DEB_DOCDIR "@CMAKE_INSTALL_DOCDIR@")
+  set(KORVANE_DEB_MANDIR "@CMAKE_INSTALL_MANDIR@")
+endif()
+]==])
+
+include(CPack)
+
+# --- Checks of the manual page ------------------------------------------------
+
+if(KORVANE_BUILD_TESTS)
+  find_program(KORVANE_GROFF groff)
+  add_test(NAME man_page_renders
+    COMMAND ${CMAKE_COMMAND}
+      -DCHECK=render
+      -DMAN_PAGE=${PROJECT_SOURCE_DIR}/man/korvane.1
+      -DGROFF=${KORVANE_GROFF}
+      -P ${PROJECT_SOURCE_DIR}/tests/man_page_test.cmake)
+  add_test(NAME man_page_usage_matches_program
+    COMMAND ${CMAKE_COMMAND}
+      -DCHECK=usage
+      -DMAN_PAGE=${PROJECT_SOURCE_DIR}/man/korvane.1
+      -DGROFF=${KORVANE_GROFF}
+      -DKORVANE_EXE=$<TARGET_FILE:korvane>
+      -DWORK_DIR=${PROJECT_BINARY_DIR}/man_page_test
+      -P ${PROJECT_SOURCE_DIR}/tests/man_page_test.cmake)
+  # Without groff the page cannot be formatted: reported as skipped, not
+  # passed.
+  set_tests_properties(man_page_renders
+    PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: groff not found")
+
+  add_test(NAME install_tree
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DWORK_DIR=${PROJECT_BINARY_DIR}/install_test
+      -DPREFIX=${CMAKE_INSTALL_PREFIX}
+      -DBINDIR=${CMAKE_INSTALL_BINDIR}
+      -DMANDIR=${CMAKE_INSTALL_MANDIR}
+      -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+      -P ${PROJECT_SOURCE_DIR}/tests/install_test.cmake)
+
+  # The Debian package, where the Debian tools are at hand.
+  find_program(KORVANE_DPKG_DEB dpkg-deb)
+  find_program(KORVANE_GZIP gzip)
+  if(KORVANE_DPKG_DEB AND KORVANE_GZIP)
+    add_test(NAME debian_package
+      COMMAND ${CMAKE_COMMAND}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DWORK_DIR=${PROJECT_BINARY_DIR}/debian_package_test
+        -DPREFIX=${CMAKE_INSTALL_PREFIX}
+        -DVERSION=${PROJECT_VERSION}
+        -DMANDIR=${CMAKE_INSTALL_MANDIR}
+        -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+        -DCPACK=${CMAKE_CPACK_COMMAND}
+        -DDPKG_DEB=${KORVANE_DPKG_DEB}
+        -P ${PROJECT_SOURCE_DIR}/tests/debian_package_test.cmake)
+  else()
+    message(STATUS "dpkg-deb or gzip not found: the Debian package is not tested")
+  endif()
+endif()

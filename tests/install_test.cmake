@@ -1,0 +1,104 @@
+# Installs the build tree twice, into a prefix and into a DESTDIR, and checks
+# that each holds the program (and that it runs), the manual page, the
+# sample configuration, the copyright note and the whole example board; then
+# runs the installed program with the sample configuration.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DPREFIX=...
+#         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -P install_test.cmake
+cmake_minimum_required(VERSION 3.20)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+# Fails unless installed is a copy of source.
+function(expect_copy source installed)
+  if(NOT EXISTS "${installed}")
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${source}" "${installed}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${installed} differs from ${source}")
+  endif()
+endfunction()
+
+# Checks one installed tree rooted at root.
+function(expect_tree root)
+  set(exe "${root}/${BINDIR}/korvane")
+  if(NOT EXISTS "${exe}" OR IS_DIRECTORY "${exe}")
+    message(FATAL_ERROR "program not installed: ${exe}")
+  endif()
+  execute_process(
+    COMMAND "${exe}" --version
+    WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^Korvane V[0-9]")
+    message(FATAL_ERROR
+      "the installed ${exe} --version ended with ${rc}:\n${out}${err}")
+  endif()
+
+  expect_copy("${SOURCE_DIR}/man/korvane.1" "${root}/${MANDIR}/man1/korvane.1")
+  expect_copy("${SOURCE_DIR}/doc/korvane.ini.sample"
+              "${root}/${DOCDIR}/korvane.ini.sample")
+  expect_copy("${BUILD_DIR}/packaging/copyright" "${root}/${DOCDIR}/copyright")
+
+  # Every file of the example board, as it stands in the sources.
+  file(GLOB_RECURSE examples RELATIVE "${SOURCE_DIR}/examples"
+       "${SOURCE_DIR}/examples/*")
+  foreach(example IN LISTS examples)
+    expect_copy("${SOURCE_DIR}/examples/${example}"
+                "${root}/${DOCDIR}/examples/${example}")
+  endforeach()
+endfunction()
+
+# Into a prefix given at install time.
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+          --prefix "${WORK_DIR}/prefix"
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install --prefix failed (${rc}):\n${out}${err}")
+endif()
+expect_tree("${WORK_DIR}/prefix")
+
+# Into a staging folder, as packagers do: the configured prefix below it.
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${WORK_DIR}/stage"
+          "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install with DESTDIR failed (${rc}):\n${out}${err}")
+endif()
+expect_tree("${WORK_DIR}/stage${PREFIX}")
+
+# The installed sample configuration, used as it stands, gives the settings
+# it describes: its Command, one area per command. A note line in it that
+# read as a key would leave Command empty or hide a setting.
+set(board "${WORK_DIR}/board")
+file(MAKE_DIRECTORY "${board}")
+configure_file("${WORK_DIR}/prefix/${DOCDIR}/korvane.ini.sample"
+               "${board}/korvane.ini" COPYONLY)
+file(WRITE "${board}/areas.lst" "NEWS files\r\n")
+execute_process(
+  COMMAND "${WORK_DIR}/prefix/${BINDIR}/korvane" ./areas.lst /w
+  WORKING_DIRECTORY "${board}"
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+set(commands
+  "\n/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
+string(FIND "${out}" "${commands}" at)
+if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT out MATCHES "\nINI File:[^\n]*/korvane.ini\n")
+  message(FATAL_ERROR
+    "korvane with the sample configuration ended with ${rc}, expected the "
+    "INI File line and the commands${commands}got:\n${out}${err}")
+endif()
+
+message(STATUS "installed trees are complete")
