@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -108,6 +109,9 @@ struct HostileCase {
   LogAfter log;
   bool needs_non_root = false;
 };
+
+// Test names and failure messages show a case by its name.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kArgs3x = {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL",
                                           "/TLSEAL.LOG", "/AFAREA.DAT"};
@@ -390,7 +394,14 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   c.setup(dir_);
   const fs::path log_path = dir_.path() / "SEAL.LOG";
   const bool log_is_file = fs::is_regular_file(log_path);
-  const std::string before = log_is_file ? dir_.Read("SEAL.LOG") : "";
+  std::string before;
+  if (log_is_file) {
+    // Read it also where the case took the permission away.
+    const fs::perms perms = fs::status(log_path).permissions();
+    fs::permissions(log_path, fs::perms::owner_read, fs::perm_options::add);
+    before = dir_.Read("SEAL.LOG");
+    fs::permissions(log_path, perms);
+  }
 
   RunOptions options;
   options.timeout = kTimeout;
