@@ -36,8 +36,7 @@ void CheckSelection(const korvane::IniFile& ini) {
 
 // Keys and names that the file itself offers: the text before each line's
 // "=", and the bracket texts of header-like lines, whole and split at "|".
-std::vector<std::string> NamesFrom(korvane::IniFile& ini,
-                                   std::size_t most) {
+std::vector<std::string> NamesFrom(korvane::IniFile& ini, std::size_t most) {
   std::vector<std::string> names;
   for (int i = 0; i < ini.Count() && names.size() < most; ++i) {
     const std::string& line = ini.LineAt(static_cast<std::int16_t>(i));
@@ -101,9 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   ini.set_expand_refs(expand);
-  static const char* const kQualified[] = {
-      "Main|Extra|Key", "|Extra|Key", "Main||Key", "||Key", "Main|Key",
-      "|",              "||",         "[A]",       "A=B",   "Dos|Dos|Files"};
+  static const char* const kQualified[] = {"Main|Extra|Key",
+                                           "|Extra|Key",
+                                           "Main||Key",
+                                           "||Key",
+                                           "Main|Key",
+                                           "|",
+                                           "||",
+                                           "[A]",
+                                           "A=B",
+                                           "Dos|Dos|Files"};
   for (const char* key : kQualified) {
     Ask(ini, key);
   }

@@ -91,13 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const std::string command = "rebuild";
   korvane::FakeHost host;
-  host.AddFile("/work/korvane.ini",
-               "Command=" + command + "\nMaxAreas=" +
-                   std::to_string(max_areas) +
-                   "\nMaxLength=" + std::to_string(max_length) +
-                   "\nCaseSensitive=" + (case_sensitive ? "yes" : "no") +
-                   (pre ? "\nPreOptions=-P" : "") +
-                   (post ? "\nPostOptions=-Q" : "") + "\n");
+  host.AddFile(
+      "/work/korvane.ini",
+      "Command=" + command + "\nMaxAreas=" + std::to_string(max_areas) +
+          "\nMaxLength=" + std::to_string(max_length) + "\nCaseSensitive=" +
+          (case_sensitive ? "yes" : "no") + (pre ? "\nPreOptions=-P" : "") +
+          (post ? "\nPostOptions=-Q" : "") + "\n");
   host.AddFile("/work/RUNFB.DAT", list_file);
   host.AddFile("/work/SEAL.LOG", log);
   host.AddFile("/work/AREA.DAT", area_file);
@@ -174,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const long budget =
       long{max_length} -
       static_cast<long>(command.size() + (pre ? 3 : 0) + (post ? 3 : 0) + 2);
-  const std::size_t most = static_cast<std::size_t>(std::max<int>(max_areas, 1));
+  const std::size_t most =
+      static_cast<std::size_t>(std::max<int>(max_areas, 1));
   // Length of the names of a batch with their blanks between.
   auto used = [](const std::vector<std::string>& b) {
     std::size_t n = b.size() - 1;

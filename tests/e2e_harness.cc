@@ -20,7 +20,8 @@ namespace korvane::e2e {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string templ = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
+  std::string templ =
+      (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
@@ -33,7 +34,8 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-fs::path TempDir::Write(const std::string& relative, const std::string& bytes) const {
+fs::path TempDir::Write(const std::string& relative,
+                        const std::string& bytes) const {
   const fs::path p = path_ / relative;
   fs::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary | std::ios::trunc);

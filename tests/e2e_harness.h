@@ -36,8 +36,8 @@ struct RunResult {
   int exit_code = -1;  // -1: ended by a signal (see signal)
   int signal = 0;
   bool timed_out = false;  // killed (SIGKILL) after RunOptions::timeout
-  std::string out;     // standard output
-  std::string err;     // standard error
+  std::string out;         // standard output
+  std::string err;         // standard error
 };
 
 struct RunOptions {

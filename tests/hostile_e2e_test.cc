@@ -179,8 +179,8 @@ std::vector<HostileCase> Cases() {
       {"AreaListEmpty", WriteFile("RUNFB.DAT", [] { return ""; }), kArgs3x, 0,
        LogAfter::kEntryAppended},
       {"AreaListMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "RUNFB.DAT"); }, kArgs3x,
-       2, LogAfter::kUnchanged},
+       [](const TempDir& d) { fs::remove(d.path() / "RUNFB.DAT"); }, kArgs3x, 2,
+       LogAfter::kUnchanged},
       {"AreaListIsADirectory",
        [](const TempDir& d) { MakeDirectory(d, "RUNFB.DAT"); }, kArgs3x, 2,
        LogAfter::kUnchanged},
@@ -204,8 +204,9 @@ std::vector<HostileCase> Cases() {
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"AreaListNulBytes",
-       WriteFile("RUNFB.DAT",
-                 [] { return std::string("NE\0WS \0 UT\0\0ILS\r\n\0\0\0\n", 21); }),
+       WriteFile(
+           "RUNFB.DAT",
+           [] { return std::string("NE\0WS \0 UT\0\0ILS\r\n\0\0\0\n", 21); }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"AreaListOfMoreDifferentNamesThanTheListHolds",
        WriteFile("RUNFB.DAT",
@@ -245,9 +246,10 @@ std::vector<HostileCase> Cases() {
                    return kLog + std::string("\0\0\0\r\n", 5) +
                           Accepting(std::string("A\0.ZIP", 6),
                                     std::string("D:\\FILES\\\0NEWS\\", 15)) +
-                          std::string("! 19 Dec\0 03:12:45 SEAL\0ACCEPTING "
-                                      "B.ZIP D:\\FILES\\NEWS\\\r\n",
-                                      57);
+                          std::string(
+                              "! 19 Dec\0 03:12:45 SEAL\0ACCEPTING "
+                              "B.ZIP D:\\FILES\\NEWS\\\r\n",
+                              57);
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogWithCtrlZMarkAndBytesAfterIt",
@@ -306,8 +308,9 @@ std::vector<HostileCase> Cases() {
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 6); }),
        kArgs2x, 0, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
-       WriteFile("AREA.DAT",
-                 [] { return std::string("ADAT\0\0", 6) + RandomBytes(3000, 4); }),
+       WriteFile(
+           "AREA.DAT",
+           [] { return std::string("ADAT\0\0", 6) + RandomBytes(3000, 4); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
       {"AreaFile3xRecordSizeZero",
        WriteFile("FAREA.DAT",
@@ -324,8 +327,7 @@ std::vector<HostileCase> Cases() {
                  [] { return "\x3a\x95\x01\x1a" + RandomBytes(64 * 1024, 6); }),
        kArgs3x, 0, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith2xSignature",
-       WriteFile("AREA.DAT",
-                 [] { return "ADAT" + RandomBytes(64 * 1024, 7); }),
+       WriteFile("AREA.DAT", [] { return "ADAT" + RandomBytes(64 * 1024, 7); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
 
       // The configuration file.
@@ -355,16 +357,16 @@ std::vector<HostileCase> Cases() {
        LogAfter::kEntryAppended},
 
       // The command line.
-      {"TenThousandArguments", [](const TempDir&) {}, TenThousandArguments(),
-       0, LogAfter::kEntryAppended},
-      {"HugeAreaListName", [](const TempDir&) {}, Replace(kArgs3x, 0, kHuge),
-       2, LogAfter::kUnchanged},
+      {"TenThousandArguments", [](const TempDir&) {}, TenThousandArguments(), 0,
+       LogAfter::kEntryAppended},
+      {"HugeAreaListName", [](const TempDir&) {}, Replace(kArgs3x, 0, kHuge), 2,
+       LogAfter::kUnchanged},
       {"HugeOutputName", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/w" + kHuge), 0, LogAfter::kEntryAppended},
       {"HugeTosserName", [](const TempDir&) {},
        Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kEntryAppended},
-      {"HugeLogName", [](const TempDir&) {},
-       Replace(kArgs3x, 3, "/TL" + kHuge), 0, LogAfter::kUnchanged},
+      {"HugeLogName", [](const TempDir&) {}, Replace(kArgs3x, 3, "/TL" + kHuge),
+       0, LogAfter::kUnchanged},
       {"HugeAreaFileName", [](const TempDir&) {},
        Replace(kArgs3x, 4, "/A" + kHuge), 0, LogAfter::kUnchanged},
       {"HugeUnknownArguments", [](const TempDir&) {},
@@ -451,11 +453,10 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damaged, HostileInputTest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<HostileCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- The /w output: replaced whole, or left as it was -----------------------
 
