@@ -18,7 +18,8 @@ constexpr int kOpenFailed = 2;
 constexpr int kReadPastEnd = 100;
 constexpr int kBadSeek = 131;
 
-constexpr std::int64_t kMaxStreamSize = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxStreamSize =
+    std::numeric_limits<std::int32_t>::max();
 
 // Area.Dat: at most this much of a record is examined; the fields within it.
 constexpr std::uint32_t kAreaDatRecordCap = 1120;
@@ -118,8 +119,11 @@ std::int64_t MatchedLength(std::string_view dir, std::string_view stored) {
       return kNoMatch;
     }
   }
-  if (!EqualFolded(dir, stored.substr(0, dir.size()))) {
-    return kNoMatch;
+  // From the end: sibling directories share their beginnings.
+  for (std::size_t i = dir.size(); i-- > 0;) {
+    if (FoldCase(stored[i]) != FoldCase(dir[i])) {
+      return kNoMatch;
+    }
   }
   return static_cast<std::int64_t>(dir.size());
 }
@@ -127,10 +131,9 @@ std::int64_t MatchedLength(std::string_view dir, std::string_view stored) {
 // The file list of an area that names none (found) or of a directory that no
 // area claims: the directory, a separator of its own form, and the file name.
 // The two names differ in the case of their last letters on purpose.
-std::string DefaultFileList(std::string_view dir_for_form,
-                            std::string_view directory, bool found) {
-  std::string list(directory);
-  list += IsDosFormPath(dir_for_form) ? '\\' : '/';
+std::string DefaultFileList(std::string_view base, bool dos_form, bool found) {
+  std::string list(base);
+  list += dos_form ? '\\' : '/';
   list += found ? "Files.BBS" : "Files.Bbs";
   return list;
 }
@@ -150,7 +153,8 @@ void TraceCounter(Host* trace, std::uint32_t counter) {
   char digits[16];
   char* end = std::to_chars(digits, digits + sizeof digits - 1, counter).ptr;
   *end++ = '\r';
-  trace->Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  trace->Write(
+      std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 std::string CutName(std::string_view name) {
@@ -158,9 +162,8 @@ std::string CutName(std::string_view name) {
 }
 
 std::uint32_t RecordBytes(std::uint16_t header_size, std::uint32_t cap) {
-  return static_cast<std::uint32_t>(
-      MinLong(static_cast<std::int32_t>(header_size),
-              static_cast<std::int32_t>(cap)));
+  return static_cast<std::uint32_t>(MinLong(
+      static_cast<std::int32_t>(header_size), static_cast<std::int32_t>(cap)));
 }
 
 // True while the scan loop goes on reading: a good stream that is not yet at
@@ -357,8 +360,7 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
     // Read and discard the rest of the record: a skip past the end fails
     // the stream, but the record just read is still examined.
     stream.Consume(static_cast<std::uint16_t>(length - r));
-    const std::string_view path =
-        record.Field(kAreaDatPath, kAreaDatPathWidth);
+    const std::string_view path = record.Field(kAreaDatPath, kAreaDatPathWidth);
     if (!path.empty()) {
       const std::int64_t kept = MatchedLength(dir, path);
       if (kept != kNoMatch) {
@@ -378,11 +380,12 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
     result.areaName = CutName(record.Field(kAreaDatName, kAreaDatNameWidth));
     const std::string_view list =
         record.Field(kAreaDatFileList, kAreaDatPathWidth);
-    result.fileList = !list.empty() ? std::string(list)
-                                    : DefaultFileList(dir, matched_path, true);
+    result.fileList =
+        !list.empty() ? std::string(list)
+                      : DefaultFileList(matched_path, IsDosFormPath(dir), true);
   } else {
     result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultFileList(dir, dir, false);
+    result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
   }
   if (trace != nullptr) {
     trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
@@ -451,17 +454,19 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
     result.outcome = ScanOutcome::Found;
     const std::string_view list =
         HeapString(heap, heap_size, fixed.U16(kFixedFileList));
-    result.fileList = !list.empty() ? std::string(list)
-                                    : DefaultFileList(dir, matched_path, true);
-    result.areaName = CutName(HeapString(heap, heap_size, fixed.U16(kFixedName)));
+    result.fileList =
+        !list.empty() ? std::string(list)
+                      : DefaultFileList(matched_path, IsDosFormPath(dir), true);
+    result.areaName =
+        CutName(HeapString(heap, heap_size, fixed.U16(kFixedName)));
   } else {
     result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultFileList(dir, dir, false);
+    result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
   }
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
-                 (found ? "TRUE" : "FALSE") + " Returned \"" +
-                 result.areaName + "\" (" + result.fileList + ")\n");
+                 (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
+                 "\" (" + result.fileList + ")\n");
   }
   return result;
 }

@@ -112,16 +112,16 @@ TEST_P(DetectTest, SetsVersionBySignatureAndReturnsRecordSize) {
 INSTANTIATE_TEST_SUITE_P(
     Signatures, DetectTest,
     testing::Values(
-        DetectCase{std::string("\x3A\x95\x01\x1A\x40\x00", 6), {0, 0}, {3, 0},
-                   64},
-        DetectCase{std::string("\x3F\x02\x49\x1A\x44\x00", 6), {2, 2}, {3, 0},
-                   68},
+        DetectCase{
+            std::string("\x3A\x95\x01\x1A\x40\x00", 6), {0, 0}, {3, 0}, 64},
+        DetectCase{
+            std::string("\x3F\x02\x49\x1A\x44\x00", 6), {2, 2}, {3, 0}, 68},
         DetectCase{std::string("ADAT\x60\x04", 6), {3, 0}, {2, 2}, 1120},
         // Any other signature keeps what an earlier detection found ...
         DetectCase{std::string("XDAT\xFF\xFF", 6), {3, 0}, {3, 0}, 65535},
         // ... and at the start of the run that is 0.0.
-        DetectCase{std::string("\x1A\x01\x95\x3A\x01\x00", 6), {0, 0}, {0, 0},
-                   1}));
+        DetectCase{
+            std::string("\x1A\x01\x95\x3A\x01\x00", 6), {0, 0}, {0, 0}, 1}));
 
 TEST(DetectTest, ShortOrFailedFileKeepsVersion) {
   for (const std::string& bytes : {std::string(), std::string("ADA")}) {
@@ -285,26 +285,23 @@ TEST(ScanAreaDatTest, LongerRecordsAreReadTo1120BytesAndSkipped) {
   FakeHost trace;
   Scan(image, "E:\\CDROM\\GAMES", &trace);
   EXPECT_EQ(trace.out_.substr(0, 20), "   Record Size :1120");
-  ExpectLookups(AreaDatFile(BoardAreaDat(), 1200),
-                {{"E:\\CDROM\\GAMES", kFound, "CDGAMES",
-                  "D:\\MAX\\CDGAMES.BBS"},
-                 {"/SRV/FILES/LINUX", kFound, "LINUX",
-                  "/srv/files/linux/Files.BBS"}});
+  ExpectLookups(
+      AreaDatFile(BoardAreaDat(), 1200),
+      {{"E:\\CDROM\\GAMES", kFound, "CDGAMES", "D:\\MAX\\CDGAMES.BBS"},
+       {"/SRV/FILES/LINUX", kFound, "LINUX", "/srv/files/linux/Files.BBS"}});
 }
 
 TEST(ScanAreaDatTest, ShortRecordsNeverReachTheFileList) {
   // 600 bytes: the file list at 638 lies beyond what is read.
-  ExpectLookups(AreaDatFile(BoardAreaDat(), 600),
-                {{"E:\\CDROM\\GAMES", kFound, "CDGAMES",
-                  "E:\\CDROM\\GAMES\\Files.BBS"},
-                 {"D:\\FILES\\DUP", kFound, "FIRST",
-                  "D:\\FILES\\DUP\\Files.BBS"},
-                 {"/SRV/FILES/LINUX", kFound, "LINUX",
-                  "/srv/files/linux/Files.BBS"}});
+  ExpectLookups(
+      AreaDatFile(BoardAreaDat(), 600),
+      {{"E:\\CDROM\\GAMES", kFound, "CDGAMES", "E:\\CDROM\\GAMES\\Files.BBS"},
+       {"D:\\FILES\\DUP", kFound, "FIRST", "D:\\FILES\\DUP\\Files.BBS"},
+       {"/SRV/FILES/LINUX", kFound, "LINUX", "/srv/files/linux/Files.BBS"}});
   // 300 bytes: not even the download path is read; nothing matches.
-  ExpectLookups(AreaDatFile(BoardAreaDat(), 300),
-                {{"D:\\FILES\\NEWS", kNotFound, "",
-                  "D:\\FILES\\NEWS\\Files.Bbs"}});
+  ExpectLookups(
+      AreaDatFile(BoardAreaDat(), 300),
+      {{"D:\\FILES\\NEWS", kNotFound, "", "D:\\FILES\\NEWS\\Files.Bbs"}});
 }
 
 TEST(ScanAreaDatTest, FieldsWithoutTerminatorEndAtTheirFieldsEnd) {
@@ -355,8 +352,8 @@ TEST(ScanAreaDatTest, RecordExaminedWhenOnlyItsSkipFails) {
   // 64 KiB, past the end; the record just read still counts.
   AreaDatRecord rec{"FIRST", "D:\\A", ""};
   rec.length = 100;
-  std::vector<AreaDatRecord> records = {{"ZERO", "D:\\Z", ""}, rec,
-                                        {"THIRD", "D:\\A", ""}};
+  std::vector<AreaDatRecord> records = {
+      {"ZERO", "D:\\Z", ""}, rec, {"THIRD", "D:\\A", ""}};
   AreaFileStream s(AreaDatFile(records));
   const AreaScanResult r = Scan(s, "D:\\A");
   EXPECT_EQ(r.outcome, kFound);

@@ -86,8 +86,8 @@ struct FAreaDatArea {
         file_list(std::move(file_list_in)) {}
 
   std::string name;
-  std::string path;       // download path
-  std::string file_list;  // empty: the default file list
+  std::string path;           // download path
+  std::string file_list;      // empty: the default file list
   std::uint16_t entries = 0;  // override entries that follow the fixed record
   std::string heap_tail;      // extra bytes appended to the heap
   // Overrides of the fixed record's fields, for damaged files.
@@ -155,8 +155,8 @@ inline std::string FAreaDatFile(const std::vector<FAreaDatArea>& areas,
     image += fixed;
     image += entries;
     image += heap;
-    prior = static_cast<std::uint32_t>(fixed.size() + entries.size() +
-                                       heap.size());
+    prior =
+        static_cast<std::uint32_t>(fixed.size() + entries.size() + heap.size());
   }
   return image;
 }

@@ -55,8 +55,8 @@ class FindFileCache {
       throw FatalError{kListFull};
     }
     const auto it = LowerBound(dir);
-    entries_.insert(it, Entry{std::move(dir), std::move(file_list),
-                              std::move(area)});
+    entries_.insert(
+        it, Entry{std::move(dir), std::move(file_list), std::move(area)});
   }
 
  private:
@@ -122,9 +122,8 @@ std::string AreaLookup::FindFileList(std::string_view path,
                  std::to_string(version_.minor) + "\n");
   }
   const bool three_x = version_.major >= 3;
-  AreaScanResult scan = three_x
-                            ? ScanFAreaDat(stream, record_size, dir, trace)
-                            : ScanAreaDat(stream, record_size, dir, trace);
+  AreaScanResult scan = three_x ? ScanFAreaDat(stream, record_size, dir, trace)
+                                : ScanAreaDat(stream, record_size, dir, trace);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
   if (cache_ != nullptr && keep) {

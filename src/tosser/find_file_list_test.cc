@@ -70,10 +70,10 @@ std::vector<FixtureCase> FixtureCases() {
                      "D:\\FILES\\UTILS\\Files.BBS"});
     cases.push_back({file, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
                      "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
-    cases.push_back({file, "D:\\FILES\\NODELIST\\NODELIST.Z01",
-                     "fido.NODELIST", "D:\\FILES\\NODELIST\\Files.BBS"});
-    cases.push_back({file, "d:\\files\\nodelist\\nodediff.a01",
-                     "fido.NODELIST", ""});
+    cases.push_back({file, "D:\\FILES\\NODELIST\\NODELIST.Z01", "fido.NODELIST",
+                     "D:\\FILES\\NODELIST\\Files.BBS"});
+    cases.push_back(
+        {file, "d:\\files\\nodelist\\nodediff.a01", "fido.NODELIST", ""});
     cases.push_back({file, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
                      "AMATEUR_RADIO_LOGGING", ""});
     cases.push_back({file, "D:\\FILES\\UPLOAD\\NEW.ZIP", "",
@@ -86,8 +86,8 @@ std::vector<FixtureCase> FixtureCases() {
                    "D:\\FILES\\UTILS\\Files.BBS"});
   cases.push_back({linux_farea, "E:\\CDROM\\GAMES\\GAME.ZIP", "CDGAMES",
                    "D:\\MAX\\FLISTS\\CDGAMES.BBS"});
-  cases.push_back({linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01",
-                   "fido.NODELIST", ""});
+  cases.push_back(
+      {linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01", "fido.NODELIST", ""});
   cases.push_back({linux_farea, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
                    "AMATEUR_RADIO_LOGGING", ""});
   cases.push_back({linux_farea, "/var/max/files/linux/kernel.tar.gz", "LINUX",
@@ -104,6 +104,22 @@ std::vector<FixtureCase> FixtureCases() {
 
 INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
                          testing::ValuesIn(FixtureCases()));
+
+TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
+  FakeHost host;
+  AreaLookup lookup(host, true);
+  AreaFileStream stream(Fixture("linux/Area.Dat"));
+  std::string area;
+  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", stream, &area);
+  EXPECT_EQ(area, "LINUX");
+  EXPECT_EQ(host.out_,
+            "FindFileList: Searching /VAR/MAX/FILES/LINUX\n"
+            "   Maximus Version 2.2\n"
+            "   Record Size :1120\n"
+            "0\r1\r2\r"
+            "FindFileList: Located Area \"LINUX\" "
+            "(/var/max/files/linux/Files.BBS)\n");
+}
 
 // ---------------------------------------------------------------------------
 // Trace, cache and failure.
@@ -134,9 +150,8 @@ std::string BoardAreaDat() {
 std::string BoardFAreaDat() {
   FAreaDatArea utils{"UTILS", "D:\\FILES\\UTILS\\/", "D:\\LISTS\\UTILS.BBS"};
   utils.entries = 1;
-  return FAreaDatFile({{"NEWS", "D:\\FILES\\NEWS\\/"},
-                       {"ROOT", "C:\\/"},
-                       utils});
+  return FAreaDatFile(
+      {{"NEWS", "D:\\FILES\\NEWS\\/"}, {"ROOT", "C:\\/"}, utils});
 }
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
@@ -243,9 +258,8 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
     for (int i = 0; i < 2; ++i) {  // never cached
       EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
       EXPECT_EQ(area_, "");
-      EXPECT_EQ(TakeTrace(),
-                "FindFileList: Searching C:\n   Maximus Version " +
-                    std::string(three_x ? "3.0" : "2.2") + "\n");
+      EXPECT_EQ(TakeTrace(), "FindFileList: Searching C:\n   Maximus Version " +
+                                 std::string(three_x ? "3.0" : "2.2") + "\n");
     }
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\B.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     EXPECT_EQ(area_, "NEWS");
@@ -295,11 +309,15 @@ TEST(FindFileCacheTest, HoldsAtMost16380Directories) {
   lookup.OpenFindFileCache();
   AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
+  // In ascending order, so that filling the cache stays quick.
+  const auto dir = [](std::size_t i) {
+    return "D:\\D" + std::to_string(100000 + i) + "\\F.ZIP";
+  };
   for (std::size_t i = 0; i < kFindFileCacheCapacity; ++i) {
-    lookup.FindFileList("D:\\D" + std::to_string(i) + "\\F.ZIP", s, &area);
+    lookup.FindFileList(dir(i), s, &area);
   }
   // Cached directories still answer; a new one does not fit.
-  lookup.FindFileList("D:\\D77\\F.ZIP", s, &area);
+  lookup.FindFileList(dir(77), s, &area);
   try {
     lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area);
     ADD_FAILURE() << "no FatalError";

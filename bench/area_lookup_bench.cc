@@ -1,0 +1,131 @@
+// FindFileList on a board of 5,000 file areas, in both area-file formats.
+//
+// BM_Pass: one pass of 100,000 lookups with the cache open, as the tosser
+// log scanner makes them; three quarters name directories of areas spread
+// over the whole file, one quarter directories that no area claims (100 of
+// them). A 3.x area file searches an unclaimed directory afresh at every
+// lookup, so that quarter dominates.
+// BM_Unclaimed / BM_LastArea: one uncached lookup that reads the whole file.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "os/fake_host.h"
+#include "tosser/area_file_writer_test_util.h"
+#include "tosser/find_file_list.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kAreas = 5000;
+constexpr int kLookups = 100000;
+constexpr int kUnclaimedDirs = 100;
+
+std::string AreaDir(int i) {
+  return "D:\\FILES\\BOARD\\AREA" + std::to_string(i) + "\\";
+}
+
+std::string AreaName(int i) { return "AREA" + std::to_string(i); }
+
+const std::string& FAreaDat() {
+  static const std::string image = [] {
+    std::vector<test::FAreaDatArea> areas;
+    for (int i = 0; i < kAreas; ++i) {
+      test::FAreaDatArea a(AreaName(i), AreaDir(i));
+      a.entries = static_cast<std::uint16_t>(i % 3 == 0 ? 1 : 0);
+      a.heap_tail = "Files of area " + std::to_string(i) + " ACS normal";
+      areas.push_back(a);
+    }
+    return test::FAreaDatFile(areas);
+  }();
+  return image;
+}
+
+const std::string& AreaDat() {
+  static const std::string image = [] {
+    std::vector<test::AreaDatRecord> records;
+    for (int i = 0; i < kAreas; ++i) {
+      records.emplace_back(AreaName(i), AreaDir(i));
+    }
+    return test::AreaDatFile(records);
+  }();
+  return image;
+}
+
+const std::string& Image(int format) {
+  return format == 3 ? FAreaDat() : AreaDat();
+}
+
+// The lookup paths of one pass.
+const std::vector<std::string>& PassPaths() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> p;
+    p.reserve(kLookups);
+    unsigned state = 12345;
+    for (int i = 0; i < kLookups; ++i) {
+      state = state * 1103515245u + 12345u;
+      const int pick = static_cast<int>((state >> 8) % kAreas);
+      if (i % 4 == 3) {
+        p.push_back("D:\\INBOUND\\NEW" + std::to_string(pick % kUnclaimedDirs) +
+                    "\\FILE.ZIP");
+      } else {
+        p.push_back(AreaDir(pick) + "FILE" + std::to_string(i) + ".ZIP");
+      }
+    }
+    return p;
+  }();
+  return paths;
+}
+
+void BM_Pass(benchmark::State& state) {
+  const int format = static_cast<int>(state.range(0));
+  FakeHost host;
+  std::string area;
+  for (auto _ : state) {
+    AreaFileStream stream(Image(format));
+    AreaLookup lookup(host, false);
+    lookup.OpenFindFileCache();
+    for (const std::string& path : PassPaths()) {
+      benchmark::DoNotOptimize(lookup.FindFileList(path, stream, &area));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+  state.SetLabel(format == 3 ? "FArea.Dat, 100000 lookups"
+                             : "Area.Dat, 100000 lookups");
+}
+BENCHMARK(BM_Pass)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
+  const int format = static_cast<int>(state.range(0));
+  FakeHost host;
+  AreaFileStream stream(Image(format));
+  AreaLookup lookup(host, trace);  // cache closed: every lookup scans
+  std::string area;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup.FindFileList(path, stream, &area));
+    host.out_.clear();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Unclaimed(benchmark::State& state) {
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", false);
+}
+BENCHMARK(BM_Unclaimed)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_LastArea(benchmark::State& state) {
+  LookupOnce(state, AreaDir(kAreas - 1) + "FILE.ZIP", false);
+}
+BENCHMARK(BM_LastArea)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// With the trace on, each area still writes its progress counter.
+void BM_UnclaimedTraced(benchmark::State& state) {
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", true);
+}
+BENCHMARK(BM_UnclaimedTraced)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();

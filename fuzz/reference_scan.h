@@ -1,0 +1,205 @@
+// The two area-file scans written step by step as the file formats describe
+// them: every record copied into a zero-filled buffer with Read, every skip
+// read or sought, strings copied out and shortened by PathMatchesDir. Slow
+// and plain on purpose; the fuzz targets check that the scans of
+// area_file.cc, which examine the image in place, answer exactly the same,
+// leave the stream in the same state and write the same trace.
+#ifndef KORVANE_FUZZ_REFERENCE_SCAN_H_
+#define KORVANE_FUZZ_REFERENCE_SCAN_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/host.h"
+#include "os/path.h"
+#include "tosser/area_file.h"
+
+namespace korvane::reference {
+
+inline std::uint16_t U16(const unsigned char* b) {
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+inline std::string CString(const unsigned char* b, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && b[n] != 0) {
+    ++n;
+  }
+  return {reinterpret_cast<const char*>(b), n};
+}
+
+inline std::string DefaultList(const std::string& base, std::string_view dir,
+                               bool found) {
+  return base + (IsDosFormPath(dir) ? "\\" : "/") +
+         (found ? "Files.BBS" : "Files.Bbs");
+}
+
+// Reads count bytes (more than a 16-bit count allows, in pieces).
+inline void ReadLong(AreaFileStream& s, std::vector<unsigned char>* buf,
+                     std::uint32_t count) {
+  buf->assign(count, 0);
+  std::uint32_t done = 0;
+  while (done < count) {
+    const auto piece = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(count - done, 65535));
+    s.Read(buf->data() + done, piece);
+    done += piece;
+  }
+  if (s.ErrorState() != 0) {
+    std::fill(buf->begin(), buf->end(), 0);
+  }
+}
+
+inline AreaScanResult ScanAreaDat(AreaFileStream& s, std::uint16_t h,
+                                  std::string_view dir, Host* trace) {
+  AreaScanResult result;
+  unsigned char buf[1120] = {};
+  const std::uint32_t r = std::min<std::uint32_t>(h, 1120);
+  if (s.ErrorState() != 0) {
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  s.Seek(0);
+  if (trace != nullptr) {
+    trace->Write("   Record Size :" + std::to_string(r) + "\n");
+  }
+  bool found = false;
+  std::string path;
+  std::vector<unsigned char> junk;
+  for (std::uint32_t counter = 0; s.Position() < s.Size() && !found;
+       ++counter) {
+    if (trace != nullptr) {
+      trace->Write(std::to_string(counter) + "\r");
+    }
+    const std::int32_t before = s.Position();
+    s.Read(buf, static_cast<std::uint16_t>(r));
+    const std::uint16_t length = U16(buf + 4);
+    ReadLong(s, &junk, static_cast<std::uint16_t>(length - r));
+    path = CString(buf + 398, 80);
+    if (!path.empty() && PathMatchesDir(dir, &path)) {
+      found = true;
+    }
+    if (!found && s.ErrorState() == 0 && s.Position() == before) {
+      break;
+    }
+  }
+  if (found) {
+    result.outcome = ScanOutcome::Found;
+    result.areaName = CString(buf + 8, 40).substr(0, kAreaNameCapacity);
+    const std::string list = CString(buf + 638, 80);
+    result.fileList = list.empty() ? DefaultList(path, dir, true) : list;
+  } else {
+    result.outcome = ScanOutcome::NotFound;
+    result.fileList = DefaultList(std::string(dir), dir, false);
+  }
+  if (trace != nullptr) {
+    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
+                 result.fileList + ")\n");
+  }
+  return result;
+}
+
+// The 32-bit field at offset 28 of the fixed record at `at`, if the file
+// holds it.
+inline bool PriorLength(const std::string& image, std::int64_t at,
+                        std::int32_t* value) {
+  if (at < 0 || at + 32 > static_cast<std::int64_t>(image.size())) {
+    return false;
+  }
+  const auto* b =
+      reinterpret_cast<const unsigned char*>(image.data() + at + 28);
+  *value = static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                     (static_cast<std::uint32_t>(b[3]) << 24));
+  return true;
+}
+
+// image: the bytes the stream was made from (for looking ahead).
+inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
+                                   std::uint16_t h, std::string_view dir,
+                                   Host* trace) {
+  AreaScanResult result;
+  s.Seek(4);
+  if (s.ErrorState() != 0) {
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  const std::uint32_t r = std::min<std::uint32_t>(h, 64);
+  if (trace != nullptr) {
+    trace->Write("   Record Size :" + std::to_string(r) + "\n");
+  }
+  s.Seek(4);
+  unsigned char fixed[64] = {};
+  std::vector<unsigned char> entries;
+  std::vector<unsigned char> heap;
+  bool found = false;
+  std::string path;
+  const auto heap_string = [&heap](std::uint16_t offset) -> std::string {
+    if (offset >= heap.size()) {
+      return {};
+    }
+    return CString(heap.data() + offset, heap.size() - offset);
+  };
+  for (std::uint32_t counter = 0; s.Position() < s.Size() && !found;
+       ++counter) {
+    std::memset(fixed, 0, 8);
+    entries.clear();
+    heap.clear();
+    if (trace != nullptr) {
+      trace->Write(std::to_string(counter) + "\r");
+    }
+    const std::int64_t start = s.Position();
+    s.Read(fixed, static_cast<std::uint16_t>(r));
+    const std::uint16_t length = U16(fixed);
+    const std::uint16_t n = U16(fixed + 2);
+    const std::uint16_t k = U16(fixed + 4);
+    if (s.ErrorState() == 0) {
+      s.SeekFar(s.FarPosition() + static_cast<std::uint16_t>(length - r));
+    }
+    std::uint32_t entry_size = 8;
+    if (n > 0 && r >= 32 && s.ErrorState() == 0) {
+      const std::int64_t fixed_end = s.FarPosition();
+      const auto chains = [&](std::uint32_t e) {
+        const std::int64_t len =
+            (fixed_end - start) + static_cast<std::int64_t>(n) * e + k;
+        if (start + len == static_cast<std::int64_t>(image.size())) {
+          return true;
+        }
+        std::int32_t prior = 0;
+        return PriorLength(image, start + len, &prior) && prior == len;
+      };
+      entry_size = chains(8) ? 8 : chains(12) ? 12 : 8;
+    }
+    ReadLong(s, &entries, n * entry_size);
+    ReadLong(s, &heap, k);
+    path = heap_string(U16(fixed + 12));
+    if (!path.empty() && PathMatchesDir(dir, &path)) {
+      found = true;
+    }
+    if (!found && s.ErrorState() == 0 && s.Position() == start) {
+      break;
+    }
+  }
+  if (found) {
+    result.outcome = ScanOutcome::Found;
+    const std::string list = heap_string(U16(fixed + 16));
+    result.fileList = list.empty() ? DefaultList(path, dir, true) : list;
+    result.areaName = heap_string(U16(fixed + 10)).substr(0, kAreaNameCapacity);
+  } else {
+    result.outcome = ScanOutcome::NotFound;
+    result.fileList = DefaultList(std::string(dir), dir, false);
+  }
+  if (trace != nullptr) {
+    trace->Write(std::string("FindFileList: Found:") +
+                 (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
+                 "\" (" + result.fileList + ")\n");
+  }
+  return result;
+}
+
+}  // namespace korvane::reference
+
+#endif  // KORVANE_FUZZ_REFERENCE_SCAN_H_

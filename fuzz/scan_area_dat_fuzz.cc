@@ -1,0 +1,11 @@
+// ScanAreaDat on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/scan_fuzzer_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  korvane::FuzzScan(false, data, size);
+  return 0;
+}

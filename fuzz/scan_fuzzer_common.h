@@ -1,0 +1,77 @@
+// What both scan targets check: the scan ends, stays inside the image, and
+// gives exactly the answer, the stream state and the trace of the plain
+// step-by-step scan of reference_scan.h, twice over one stream (the second
+// scan meets whatever failure the first one left).
+#ifndef KORVANE_FUZZ_SCAN_FUZZER_COMMON_H_
+#define KORVANE_FUZZ_SCAN_FUZZER_COMMON_H_
+
+#include <cstdlib>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/reference_scan.h"
+#include "tosser/area_file.h"
+
+namespace korvane {
+
+inline void Check(bool ok) {
+  if (!ok) {
+    std::abort();
+  }
+}
+
+inline void CheckShape(const AreaScanResult& r) {
+  Check(r.areaName.size() <= kAreaNameCapacity);
+  if (r.outcome == ScanOutcome::StreamFailed) {
+    Check(r.fileList.empty() && r.areaName.empty());
+  } else {
+    Check(!r.fileList.empty());
+  }
+  if (r.outcome == ScanOutcome::NotFound) {
+    Check(r.areaName.empty());
+  }
+}
+
+inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
+  const FuzzInput in = SplitFuzzInput(data, size);
+  AreaFileStream fast(in.image);
+  AreaFileStream plain(in.image);
+  MaximusVersion version;
+  const std::uint16_t fast_size = DetectAreaFileVersion(fast, &version);
+  const std::uint16_t plain_size = DetectAreaFileVersion(plain, &version);
+  Check(fast_size == plain_size);
+  AreaScanResult first;
+  for (int round = 0; round < 2; ++round) {
+    SinkHost fast_trace(true);
+    SinkHost plain_trace(true);
+    const AreaScanResult a =
+        three_x ? ScanFAreaDat(fast, fast_size, in.dir, &fast_trace)
+                : ScanAreaDat(fast, fast_size, in.dir, &fast_trace);
+    const AreaScanResult b =
+        three_x
+            ? reference::ScanFAreaDat(plain, in.image, plain_size, in.dir,
+                                      &plain_trace)
+            : reference::ScanAreaDat(plain, plain_size, in.dir, &plain_trace);
+    CheckShape(a);
+    Check(a.outcome == b.outcome);
+    Check(a.areaName == b.areaName);
+    Check(a.fileList == b.fileList);
+    Check(fast_trace.text_ == plain_trace.text_);
+    Check((fast.ErrorState() != 0) == (plain.ErrorState() != 0));
+    Check(fast.Position() == plain.Position());
+    if (round == 0) {
+      first = a;
+    }
+  }
+  // Without a trace the answer is the same.
+  AreaFileStream quiet(in.image);
+  const std::uint16_t quiet_size = DetectAreaFileVersion(quiet, &version);
+  const AreaScanResult q =
+      three_x ? ScanFAreaDat(quiet, quiet_size, in.dir, nullptr)
+              : ScanAreaDat(quiet, quiet_size, in.dir, nullptr);
+  Check(q.outcome == first.outcome && q.areaName == first.areaName &&
+        q.fileList == first.fileList);
+}
+
+}  // namespace korvane
+
+#endif  // KORVANE_FUZZ_SCAN_FUZZER_COMMON_H_
