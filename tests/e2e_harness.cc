@@ -157,6 +157,9 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
     execve(exe.c_str(), argv.data(), environ);
     _exit(127);
   }
+  // Also from this side, so the group exists before any timeout can strike
+  // (whichever of the two calls comes second fails harmlessly).
+  setpgid(pid, pid);
   bool timed_out = false;
   const int status = WaitWithTimeout(pid, options.timeout, &timed_out);
   RunResult r;
