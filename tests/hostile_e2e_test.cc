@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -536,6 +537,21 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(dir_.Read("SEAL.LOG"), log);
+}
+
+// The timeout itself: a program that does not end is killed, children and
+// all, and reported as timed out.
+TEST(HarnessTest, TimeoutKillsAProgramThatHangs) {
+  TempDir dir;
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.timeout = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r =
+      RunProgram(dir.path(), {"-c", "sleep 30 & wait"}, options);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
