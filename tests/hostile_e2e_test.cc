@@ -136,6 +136,15 @@ void MakeFifo(const TempDir& dir, const std::string& name) {
   ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0);
 }
 
+// name becomes a symbolic link to target (a device that never ends, or the
+// link itself, which makes a loop).
+void MakeLink(const TempDir& dir, const std::string& name,
+              const std::string& target) {
+  fs::remove(dir.path() / name);
+  fs::create_symlink(target == "loop" ? (dir.path() / name).string() : target,
+                     dir.path() / name);
+}
+
 void MakeDirectory(const TempDir& dir, const std::string& name) {
   fs::remove(dir.path() / name);
   fs::create_directory(dir.path() / name);
@@ -187,6 +196,12 @@ std::vector<HostileCase> Cases() {
        LogAfter::kUnchanged},
       {"AreaListIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "RUNFB.DAT"); }, kArgs3x, 2,
+       LogAfter::kUnchanged},
+      {"AreaListIsEndlessDevice",
+       [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "/dev/zero"); }, kArgs3x,
+       2, LogAfter::kUnchanged},
+      {"AreaListIsASymlinkLoop",
+       [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "loop"); }, kArgs3x, 2,
        LogAfter::kUnchanged},
       {"AreaListUnreadable",
        [](const TempDir& d) {
@@ -262,6 +277,9 @@ std::vector<HostileCase> Cases() {
       {"LogIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 0,
        LogAfter::kNotAFile},
+      {"LogIsEndlessDevice",
+       [](const TempDir& d) { MakeLink(d, "SEAL.LOG", "/dev/zero"); }, kArgs3x,
+       0, LogAfter::kNotAFile},
       {"LogUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
@@ -288,6 +306,9 @@ std::vector<HostileCase> Cases() {
       {"AreaFileIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 0,
        LogAfter::kUnchanged},
+      {"AreaFileIsEndlessDevice",
+       [](const TempDir& d) { MakeLink(d, "FAREA.DAT", "/dev/zero"); }, kArgs3x,
+       0, LogAfter::kUnchanged},
       {"AreaFile3xTruncatedInTheFixedRecord",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 40); }),
@@ -353,6 +374,9 @@ std::vector<HostileCase> Cases() {
       {"ConfigIsADirectory",
        [](const TempDir& d) { MakeDirectory(d, "korvane.ini"); }, kArgs3x, 0,
        LogAfter::kEntryAppended},
+      {"ConfigIsEndlessDevice",
+       [](const TempDir& d) { MakeLink(d, "korvane.ini", "/dev/zero"); },
+       kArgs3x, 0, LogAfter::kEntryAppended},
       {"ConfigIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "korvane.ini"); }, kArgs3x, 0,
        LogAfter::kEntryAppended},
