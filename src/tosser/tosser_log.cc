@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,14 +69,6 @@ std::string_view TrimBlanks(std::string_view s) {
     --end;
   }
   return s.substr(begin, end - begin);
-}
-
-std::string_view TrimRightBlanks(std::string_view s) {
-  std::size_t end = s.size();
-  while (end > 0 && s[end - 1] == ' ') {
-    --end;
-  }
-  return s.substr(0, end);
 }
 
 // True when text begins with "ACCEPTING " in any letter case.
@@ -188,7 +181,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   if (name_can_match) {
     tosser_name.copy(wanted_tag.data(), tosser_name.size());
   }
-  const std::string_view wanted(wanted_tag.data(), wanted_tag.size());
 
   {
     CacheGuard cache(lookup);
@@ -198,15 +190,20 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     std::string_view line;
     while (reader.Next(&line)) {
       // Most lines belong to other writers or to other events: they are
-      // told apart by the tag columns alone, before anything else is looked
-      // at.
-      if (line.size() <= kTagColumn) {
+      // told apart by the four tag columns alone, with fixed-size compares,
+      // before anything else is looked at. Korvane's own tag is "KVR" and a
+      // blank, or "KVR" where the line ends.
+      if (line.size() < kTagColumn + kOwnTag.size()) {
         continue;
       }
-      const std::string_view tag = Field(line, kTagColumn, kTagWidth);
-      const bool own_entry = TrimRightBlanks(tag) == kOwnTag;
+      const char* tag = line.data() + kTagColumn;
+      const bool full_tag = line.size() >= kTagColumn + kTagWidth;
+      const bool own_entry =
+          std::memcmp(tag, kOwnTag.data(), kOwnTag.size()) == 0 &&
+          (!full_tag || tag[kOwnTag.size()] == ' ');
       const bool candidate =
-          !own_entry && name_can_match && tag == wanted && line[0] != '|';
+          !own_entry && full_tag && name_can_match &&
+          std::memcmp(tag, wanted_tag.data(), kTagWidth) == 0 && line[0] != '|';
       if (!own_entry && !candidate) {
         continue;
       }

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "os/fake_host.h"
+#include "tosser/area_file_writer_test_util.h"
 
 namespace korvane {
 namespace {
@@ -16,43 +16,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// ---------------------------------------------------------------------------
-// A small FArea.Dat (Maximus 3.x) writer: each area is a 64-byte fixed
-// record, no override entries, and a heap holding an empty string, the name
-// and the download path.
-
-struct TestArea {
-  std::string name;
-  std::string download;
-};
-
-void PutU16(std::string* out, std::size_t at, std::uint16_t v) {
-  (*out)[at] = static_cast<char>(v & 0xFF);
-  (*out)[at + 1] = static_cast<char>(v >> 8);
-}
-
-std::string FAreaDat(const std::vector<TestArea>& areas) {
-  std::string file("\x3A\x95\x01\x1A", 4);
-  for (const TestArea& a : areas) {
-    std::string heap(1, '\0');
-    const auto name_at = static_cast<std::uint16_t>(heap.size());
-    heap += a.name + '\0';
-    const auto path_at = static_cast<std::uint16_t>(heap.size());
-    heap += a.download + '\0';
-    std::string fixed(64, '\0');
-    PutU16(&fixed, 0, 64);
-    PutU16(&fixed, 2, 0);
-    PutU16(&fixed, 4, static_cast<std::uint16_t>(heap.size()));
-    PutU16(&fixed, 10, name_at);
-    PutU16(&fixed, 12, path_at);
-    PutU16(&fixed, 16, 0);
-    file += fixed + heap;
-  }
-  return file;
-}
-
-const std::vector<TestArea>& BoardAreas() {
-  static const std::vector<TestArea> areas = {
+// The areas of the board the scans run against (a Maximus 3.x FArea.Dat).
+const std::vector<test::FAreaDatArea>& BoardAreas() {
+  static const std::vector<test::FAreaDatArea> areas = {
       {"NEWS", "D:\\FILES\\NEWS\\"},
       {"UTILS", "D:\\FILES\\UTILS"},
       {"LINUX", "/srv/files/linux/"},
@@ -64,8 +30,9 @@ const std::vector<TestArea>& BoardAreas() {
 // A board: the log, the area file, the lookup and the work list.
 class Board {
  public:
-  Board() : lookup_(host_, /*debug_trace=*/false), list_(false) {
-    host_.AddFile("/work/FAREA.DAT", FAreaDat(BoardAreas()));
+  explicit Board(bool debug_trace = false)
+      : lookup_(host_, debug_trace), list_(false) {
+    host_.AddFile("/work/FAREA.DAT", test::FAreaDatFile(BoardAreas()));
     host_.now_ = DateTime{2026, 3, 5, 4, 9, 3, 7, 0};
   }
 
@@ -417,7 +384,7 @@ TEST(ScanTosserLogTest, MissingAreaFileIsReported) {
 TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   Board b;
   // The last area's heap runs past the end of the file.
-  std::string dat = FAreaDat(BoardAreas());
+  std::string dat = test::FAreaDatFile(BoardAreas());
   dat.resize(dat.size() - 3);
   b.host_.AddFile("/work/FAREA.DAT", dat);
   const std::string log =
@@ -434,11 +401,25 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   EXPECT_TRUE(r.area_file_damaged);
 }
 
+TEST(ScanTosserLogTest, DirectoryIsSearchedOncePerPass) {
+  Board b(/*debug_trace=*/true);
+  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+             Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\news") + "\r\n",
+         "SEAL");
+  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
+  const std::string& out = b.host_.out_;
+  EXPECT_EQ(out.find("FindFileList: Searching D:\\FILES\\NEWS\n"), 0u) << out;
+  EXPECT_EQ(out.find("FindFileList: Searching", 1), std::string::npos) << out;
+  EXPECT_NE(out.find("FindFileList: Cache Hit! \"NEWS\".\n"), std::string::npos)
+      << out;
+}
+
 TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
   Board b;
   b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n", "SEAL");
   // With the cache closed, a change of the area file is seen at once.
-  b.host_.AddFile("/work/FAREA.DAT", FAreaDat({{"OTHER", "D:\\FILES\\NEWS"}}));
+  b.host_.AddFile("/work/FAREA.DAT",
+                  test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
   AreaFileStream stream = AreaFileStream::Open(b.host_, "FAREA.DAT");
   std::string area;
   b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", stream, &area);
