@@ -353,6 +353,8 @@ std::vector<HostileCase> Cases() {
        kArgs2x, 0, LogAfter::kPrefixKept},
 
       // The configuration file.
+      {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 0,
+       LogAfter::kEntryAppended},
       {"ConfigReferenceRing",
        WriteFile("korvane.ini",
                  [] {
@@ -380,6 +382,12 @@ std::vector<HostileCase> Cases() {
       {"ConfigIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "korvane.ini"); }, kArgs3x, 0,
        LogAfter::kEntryAppended},
+
+      // The /w output file: a directory in its place is not replaced, and
+      // the run ends with exit code 3 before any completion entry.
+      {"OutputIsADirectory",
+       [](const TempDir& d) { MakeDirectory(d, "OUT.BAT"); }, kArgs3x, 3,
+       LogAfter::kUnchanged},
 
       // The command line.
       {"TenThousandArguments", [](const TempDir&) {}, TenThousandArguments(), 0,
