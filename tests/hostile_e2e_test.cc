@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace std::string_literals;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -209,7 +210,8 @@ std::vector<HostileCase> Cases() {
        },
        kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true},
       {"AreaListRandomBytes",
-       WriteFile("RUNFB.DAT", [] { return RandomBytes(256 * 1024, 1, true); }),
+       WriteFile("RUNFB.DAT",
+                 [] { return RandomBytes(std::size_t{256} * 1024, 1, true); }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"AreaListMegabyteLines",
        WriteFile("RUNFB.DAT",
@@ -220,9 +222,8 @@ std::vector<HostileCase> Cases() {
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"AreaListNulBytes",
-       WriteFile(
-           "RUNFB.DAT",
-           [] { return std::string("NE\0WS \0 UT\0\0ILS\r\n\0\0\0\n", 21); }),
+       WriteFile("RUNFB.DAT",
+                 [] { return "NE\0WS \0 UT\0\0ILS\r\n\0\0\0\n"s; }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"AreaListOfMoreDifferentNamesThanTheListHolds",
        WriteFile("RUNFB.DAT",
@@ -259,13 +260,10 @@ std::vector<HostileCase> Cases() {
       {"LogWithNulBytes",
        WriteFile("SEAL.LOG",
                  [] {
-                   return kLog + std::string("\0\0\0\r\n", 5) +
-                          Accepting(std::string("A\0.ZIP", 6),
-                                    std::string("D:\\FILES\\\0NEWS\\", 15)) +
-                          std::string(
-                              "! 19 Dec\0 03:12:45 SEAL\0ACCEPTING "
-                              "B.ZIP D:\\FILES\\NEWS\\\r\n",
-                              57);
+                   return kLog + "\0\0\0\r\n"s +
+                          Accepting("A\0.ZIP"s, "D:\\FILES\\\0NEWS\\"s) +
+                          "! 19 Dec\0 03:12:45 SEAL\0ACCEPTING "
+                          "B.ZIP D:\\FILES\\NEWS\\\r\n"s;
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogWithCtrlZMarkAndBytesAfterIt",
@@ -330,26 +328,30 @@ std::vector<HostileCase> Cases() {
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 6); }),
        kArgs2x, 0, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
-       WriteFile(
-           "AREA.DAT",
-           [] { return std::string("ADAT\0\0", 6) + RandomBytes(3000, 4); }),
+       WriteFile("AREA.DAT", [] { return "ADAT\0\0"s + RandomBytes(3000, 4); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
       {"AreaFile3xRecordSizeZero",
        WriteFile("FAREA.DAT",
                  [] {
-                   return std::string("\x3a\x95\x01\x1a\0\0\0\0\0\0", 10) +
+                   return "\x3a\x95\x01\x1a\0\0\0\0\0\0"s +
                           std::string(3000, '\0');
                  }),
        kArgs3x, 0, LogAfter::kPrefixKept},
       {"AreaFileRandomBytes",
-       WriteFile("FAREA.DAT", [] { return RandomBytes(64 * 1024, 5); }),
+       WriteFile("FAREA.DAT",
+                 [] { return RandomBytes(std::size_t{64} * 1024, 5); }),
        kArgs3x, 0, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith3xSignature",
        WriteFile("FAREA.DAT",
-                 [] { return "\x3a\x95\x01\x1a" + RandomBytes(64 * 1024, 6); }),
+                 [] {
+                   return "\x3a\x95\x01\x1a" +
+                          RandomBytes(std::size_t{64} * 1024, 6);
+                 }),
        kArgs3x, 0, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith2xSignature",
-       WriteFile("AREA.DAT", [] { return "ADAT" + RandomBytes(64 * 1024, 7); }),
+       WriteFile(
+           "AREA.DAT",
+           [] { return "ADAT" + RandomBytes(std::size_t{64} * 1024, 7); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
 
       // The configuration file.
