@@ -30,17 +30,36 @@ int CompareAreaNames(std::string_view a, std::string_view b,
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// Beyond this many remembered texts, the hints are dropped and built anew,
+// so that a long run of case variants cannot grow them without end.
+constexpr std::size_t kMaxHints = 2 * AreaList::kMaxNames;
+
+// FNV-1a: quick on short names, and good enough for a table of hints.
+std::uint64_t HashText(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+}  // namespace
+
 AreaList::AreaList(bool case_sensitive) : case_sensitive_(case_sensitive) {
   runs_.reserve(16);
+  order_.reserve(16);
 }
 
 std::size_t AreaList::LowerBound(std::string_view name) const {
   // The first run that is not smaller than name, by binary search.
   std::size_t low = head_;
-  std::size_t high = runs_.size();
+  std::size_t high = order_.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (CompareAreaNames(runs_[middle].copies.front().text, name,
+    if (CompareAreaNames(runs_[order_[middle]].copies.back().text, name,
                          case_sensitive_) < 0) {
       low = middle + 1;
     } else {
@@ -50,16 +69,98 @@ std::size_t AreaList::LowerBound(std::string_view name) const {
   return low;
 }
 
+bool AreaList::RunHolds(std::size_t run, std::string_view name) const {
+  if (run >= runs_.size() || runs_[run].copies.empty()) {
+    return false;
+  }
+  // Mostly the run's newest name is this very text.
+  const std::string& newest = runs_[run].copies.back().text;
+  return newest == name ||
+         (!case_sensitive_ && CompareAreaNames(newest, name, false) == 0);
+}
+
+std::size_t AreaList::NewRun(std::size_t at, std::string_view name) {
+  // Room in order_ first, so that nothing can fail once the run holds the
+  // name.
+  if (order_.size() == order_.capacity()) {
+    order_.reserve(std::max<std::size_t>(16, 2 * order_.size()));
+  }
+  std::size_t run;
+  if (free_runs_.empty()) {
+    run = runs_.size();
+    runs_.emplace_back();
+  } else {
+    run = free_runs_.back();
+    free_runs_.pop_back();
+  }
+  runs_[run].copies.push_back({std::string(name), 1});
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at),
+                static_cast<std::uint32_t>(run));
+  return run;
+}
+
 void AreaList::DropRemovedRuns() {
   if (head_ > 0) {
-    runs_.erase(runs_.begin(),
-                runs_.begin() + static_cast<std::ptrdiff_t>(head_));
+    free_runs_.insert(free_runs_.end(), order_.begin(),
+                      order_.begin() + static_cast<std::ptrdiff_t>(head_));
+    order_.erase(order_.begin(),
+                 order_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
-    last_run_ = 0;
   }
 }
 
-void AreaList::InsertName(std::string name) {
+std::size_t AreaList::HintedRun(std::uint64_t hash,
+                                std::string_view name) const {
+  if (hints_.empty()) {
+    return kNoRun;
+  }
+  const std::size_t mask = hints_.size() - 1;
+  for (std::size_t i = hash & mask; hints_[i].used; i = (i + 1) & mask) {
+    if (hints_[i].hash == hash && RunHolds(hints_[i].run, name)) {
+      return hints_[i].run;
+    }
+  }
+  return kNoRun;
+}
+
+void AreaList::Remember(std::uint64_t hash, std::size_t run) {
+  if (hints_used_ >= kMaxHints) {
+    ClearHints();
+  }
+  if (2 * (hints_used_ + 1) > hints_.size()) {
+    // At most half full, so that probe sequences stay short.
+    std::vector<Hint> old(std::max<std::size_t>(64, 2 * hints_.size()));
+    old.swap(hints_);
+    const std::size_t mask = hints_.size() - 1;
+    for (const Hint& hint : old) {
+      if (hint.used) {
+        std::size_t i = hint.hash & mask;
+        while (hints_[i].used) {
+          i = (i + 1) & mask;
+        }
+        hints_[i] = hint;
+      }
+    }
+  }
+  // A hint with this hash that HintedRun passed over is stale (or, rarely,
+  // belongs to another text with the same hash): it is replaced.
+  const std::size_t mask = hints_.size() - 1;
+  std::size_t i = hash & mask;
+  while (hints_[i].used && hints_[i].hash != hash) {
+    i = (i + 1) & mask;
+  }
+  if (!hints_[i].used) {
+    ++hints_used_;
+  }
+  hints_[i] = {hash, static_cast<std::uint32_t>(run), true};
+}
+
+void AreaList::ClearHints() {
+  std::fill(hints_.begin(), hints_.end(), Hint{0, 0, false});
+  hints_used_ = 0;
+}
+
+void AreaList::InsertName(std::string_view name) {
   DropRemovedRuns();
   if (count_ >= kMaxNames) {
     // A busy board can accept more files between two runs than the list
@@ -69,27 +170,35 @@ void AreaList::InsertName(std::string name) {
       throw FatalError{kListFull};
     }
   }
-  std::size_t at = last_run_;
-  if (at >= runs_.size() || CompareAreaNames(runs_[at].copies.front().text,
-                                             name, case_sensitive_) != 0) {
-    at = LowerBound(name);
-  }
-  if (at < runs_.size() && CompareAreaNames(runs_[at].copies.front().text, name,
-                                            case_sensitive_) == 0) {
-    // Equal to the names of this run: the new name goes before them all.
-    std::vector<Copies>& copies = runs_[at].copies;
-    if (copies.back().text == name) {
-      ++copies.back().times;
-    } else {
-      copies.push_back({std::move(name), 1});
+  // The run of the last name, then the remembered run of this text, then
+  // a binary search.
+  std::size_t run = last_run_;
+  if (run >= runs_.size() || runs_[run].copies.empty() ||
+      runs_[run].copies.back().text != name) {
+    const std::uint64_t hash = HashText(name);
+    run = HintedRun(hash, name);
+    if (run == kNoRun) {
+      const std::size_t at = LowerBound(name);
+      if (at < order_.size() && RunHolds(order_[at], name)) {
+        run = order_[at];
+        Remember(hash, run);
+      } else {
+        run = NewRun(at, name);
+        Remember(hash, run);
+        last_run_ = run;
+        ++count_;
+        return;
+      }
     }
-  } else {
-    Run run;
-    run.copies.push_back({std::move(name), 1});
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at),
-                 std::move(run));
   }
-  last_run_ = at;
+  // Equal to the names of this run: the new name goes before them all.
+  std::vector<Copies>& copies = runs_[run].copies;
+  if (copies.back().text == name) {
+    ++copies.back().times;
+  } else {
+    copies.push_back({std::string(name), 1});
+  }
+  last_run_ = run;
   ++count_;
 }
 
@@ -98,13 +207,13 @@ std::int16_t AreaList::Count() const {
 }
 
 const std::string& AreaList::First() const {
-  return runs_[head_].copies.back().text;
+  return runs_[order_[head_]].copies.back().text;
 }
 
 void AreaList::RemoveFirst() {
   // O(1): the front only moves; removed runs are dropped before the next
   // insertion.
-  std::vector<Copies>& copies = runs_[head_].copies;
+  std::vector<Copies>& copies = runs_[order_[head_]].copies;
   if (--copies.back().times == 0) {
     copies.pop_back();
     if (copies.empty()) {
@@ -120,6 +229,9 @@ void AreaList::RemoveFirst() {
 
 void AreaList::Clear() {
   runs_.clear();
+  order_.clear();
+  free_runs_.clear();
+  ClearHints();
   head_ = 0;
   count_ = 0;
   last_run_ = 0;
@@ -128,24 +240,30 @@ void AreaList::Clear() {
 void AreaList::PurgeDuplicates() {
   DropRemovedRuns();
   // Within a run, only the first in list order (the newest) can stay.
-  for (Run& run : runs_) {
-    run.copies.erase(run.copies.begin(), run.copies.end() - 1);
-    run.copies.front().times = 1;
+  for (const std::uint32_t run : order_) {
+    std::vector<Copies>& copies = runs_[run].copies;
+    copies.erase(copies.begin(), copies.end() - 1);
+    copies.front().times = 1;
   }
   // Byte order can put names that differ only in case side by side in
   // neighbouring runs; of those, too, only the first stays. Equality with
   // case ignored is an equivalence, so comparing with the last name kept
   // is the same as comparing with the left neighbour.
-  if (case_sensitive_) {
-    runs_.erase(std::unique(runs_.begin(), runs_.end(),
-                            [](const Run& a, const Run& b) {
-                              return EqualsIgnoreCase(a.copies.front().text,
-                                                      b.copies.front().text);
-                            }),
-                runs_.end());
+  if (case_sensitive_ && !order_.empty()) {
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+      const std::uint32_t run = order_[i];
+      if (EqualsIgnoreCase(runs_[order_[kept - 1]].copies.front().text,
+                           runs_[run].copies.front().text)) {
+        std::vector<Copies>().swap(runs_[run].copies);
+        free_runs_.push_back(run);
+      } else {
+        order_[kept++] = run;
+      }
+    }
+    order_.resize(kept);
   }
-  count_ = runs_.size();
-  last_run_ = 0;
+  count_ = order_.size();
 }
 
 void AreaList::PurgeFull() {
@@ -159,17 +277,17 @@ void AreaList::PurgeFull() {
   // name inserted later may come between them: a purge now could remove a
   // name that the final purge keeps. Byte-identical names always stay
   // together, so only those are reduced now.
-  for (Run& run : runs_) {
-    run.copies.front().times = 1;
+  for (const std::uint32_t run : order_) {
+    runs_[run].copies.front().times = 1;
   }
-  count_ = runs_.size();
+  count_ = order_.size();
 }
 
 std::vector<std::string> AreaList::Names() const {
   std::vector<std::string> names;
   names.reserve(count_);
-  for (std::size_t i = head_; i < runs_.size(); ++i) {
-    const std::vector<Copies>& copies = runs_[i].copies;
+  for (std::size_t i = head_; i < order_.size(); ++i) {
+    const std::vector<Copies>& copies = runs_[order_[i]].copies;
     // Newest first: the copies are kept oldest first.
     for (std::size_t k = copies.size(); k-- > 0;) {
       names.insert(names.end(), copies[k].times, copies[k].text);

@@ -27,14 +27,16 @@ class AreaList {
   AreaList(const AreaList&) = delete;
   AreaList& operator=(const AreaList&) = delete;
 
-  // Inserts name after every smaller name and before every equal one.
+  // Inserts name after every smaller name and before every equal one. The
+  // list keeps its own copy, made only where the text is not already held
+  // as the newest of its equals (so a name met again costs no allocation).
   // When the list is full, duplicates are purged first (with case_sensitive,
   // only byte-identical ones, so that the final PurgeDuplicates gives the
   // same list as it would without this); a list still holding kMaxNames
   // names throws FatalError{kListFull}. A heap shortage throws
   // std::bad_alloc.
   // REQUIRES: name is not empty.
-  void InsertName(std::string name);
+  void InsertName(std::string_view name);
 
   [[nodiscard]] std::int16_t Count() const;
   // REQUIRES: Count() > 0.
@@ -64,16 +66,47 @@ class AreaList {
     std::vector<Copies> copies;  // oldest first; the list reads it backwards
   };
 
+  // The runs live in a pool (runs_) so that a run keeps its index while
+  // others are inserted before it; order_ lists the pool indices in list
+  // order. A pool slot with no copies is unused; its index waits in
+  // free_runs_.
+  //
+  // hints_ remembers, for each name text inserted, the pool index of the
+  // run it went into, so that a name met before costs one hash lookup
+  // instead of a binary search. Byte-identical names always compare equal,
+  // so a text belongs to one run for as long as that run lives. A hint is
+  // keyed by the text's hash alone and used only when its slot is in use
+  // and holds names equal to the new one (no other run can), so hints of
+  // removed or reused runs, or of another text with the same hash, cost a
+  // search at worst and need no clean-up beyond keeping their number
+  // bounded. Open addressing, linear probing, no deletions.
+  struct Hint {
+    std::uint64_t hash;
+    std::uint32_t run;
+    bool used;
+  };
   [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
+  [[nodiscard]] bool RunHolds(std::size_t run, std::string_view name) const;
+  [[nodiscard]] std::size_t NewRun(std::size_t at, std::string_view name);
+  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  // The hinted run that holds names equal to name, or kNoRun.
+  [[nodiscard]] std::size_t HintedRun(std::uint64_t hash,
+                                      std::string_view name) const;
+  void Remember(std::uint64_t hash, std::size_t run);
+  void ClearHints();
   void DropRemovedRuns();
   // The purge of a full list; see InsertName.
   void PurgeFull();
 
   bool case_sensitive_;
   std::vector<Run> runs_;
-  std::size_t head_ = 0;      // runs_[0, head_) were emptied by RemoveFirst
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> free_runs_;
+  std::vector<Hint> hints_;  // empty, or a power of two in size
+  std::size_t hints_used_ = 0;
+  std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;     // names held, duplicates included
-  std::size_t last_run_ = 0;  // where the last name went: tried first
+  std::size_t last_run_ = 0;  // pool index where the last name went
 };
 
 }  // namespace korvane

@@ -39,7 +39,7 @@ bool ReadAreaListFile(Host& host, const std::string& file_name,
       // Filter excludes every name that occurs in it, upper-cased, as a
       // run of characters.
       if (filter.find(UpperString(name)) == std::string_view::npos) {
-        list.InsertName(std::string(name));
+        list.InsertName(name);
       }
     }
   }

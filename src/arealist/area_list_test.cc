@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,275 @@ TEST(AreaListTest, EarlyPurgeKeepsTheFinalList) {
   Fill(list, trap);
   list.PurgeDuplicates();
   EXPECT_EQ(list.Names(), (Names{"Q", "R", "q"}));
+}
+
+// A script of operations: "+name" inserts, "-" removes the first, "C"
+// clears, "P" purges duplicates.
+struct ScriptCase {
+  const char* what;
+  bool case_sensitive;
+  Names script;
+  Names expected;
+};
+
+void RunScript(AreaList& list, const Names& script) {
+  for (const std::string& op : script) {
+    if (op[0] == '+') {
+      list.InsertName(op.substr(1));
+    } else if (op == "-") {
+      list.RemoveFirst();
+    } else if (op == "C") {
+      list.Clear();
+    } else if (op == "P") {
+      list.PurgeDuplicates();
+    }
+  }
+}
+
+TEST(AreaListTest, NamesMetBeforeFindTheirPlace) {
+  // A name inserted again goes straight to the names equal to it; these
+  // cases change what those names are, or where they stand, in between.
+  const std::vector<ScriptCase> cases = {
+      {"case variants interleaved",
+       false,
+       {"+ab", "+AB", "+b", "+ab", "+Ab", "+a", "+AB", "+ab"},
+       {"a", "ab", "AB", "Ab", "ab", "AB", "ab", "b"}},
+      {"case variants interleaved, case kept",
+       true,
+       {"+ab", "+AB", "+b", "+ab", "+Ab", "+a", "+AB", "+ab"},
+       {"AB", "AB", "Ab", "a", "ab", "ab", "ab", "b"}},
+      {"newest variant removed, older one met again",
+       false,
+       {"+ab", "+AB", "-", "+ab", "+AB"},
+       {"AB", "ab", "ab"}},
+      {"run emptied and its place taken by another name",
+       false,
+       {"+a", "+b", "-", "+c", "+a", "+c"},
+       {"a", "b", "c", "c"}},
+      {"run emptied, case kept",
+       true,
+       {"+a", "+b", "-", "+c", "+a", "+b"},
+       {"a", "b", "b", "c"}},
+      {"after Clear",
+       false,
+       {"+m", "+n", "+M", "C", "+n", "+m", "+z", "+M"},
+       {"M", "m", "n", "z"}},
+      {"after the last name is removed",
+       false,
+       {"+m", "+n", "-", "-", "+n", "+m", "+n"},
+       {"m", "n", "n"}},
+      {"case kept: purged run's place taken by another name",
+       true,
+       {"+A", "+a", "P", "+B", "+a", "+A"},
+       {"A", "A", "B", "a"}},
+      {"after purge, older variant met again",
+       false,
+       {"+q", "+Q", "+q", "P", "+Q", "+q"},
+       {"q", "Q", "q"}},
+  };
+  for (const ScriptCase& c : cases) {
+    AreaList list(c.case_sensitive);
+    RunScript(list, c.script);
+    EXPECT_EQ(list.Names(), c.expected) << c.what;
+    EXPECT_EQ(list.Count(), static_cast<std::int16_t>(c.expected.size()))
+        << c.what;
+  }
+}
+
+// The list as the rules describe it: one sorted vector, a binary search for
+// each insertion, removal from the front, the early purge of a full list.
+// It holds pointers to interned texts, so that the shifts stay cheap.
+class ReferenceList {
+ public:
+  explicit ReferenceList(bool case_sensitive)
+      : case_sensitive_(case_sensitive) {}
+
+  // Returns false where the list is full and InsertName must throw.
+  bool Insert(const std::string& name) {
+    if (names_.size() >= AreaList::kMaxNames) {
+      if (case_sensitive_) {
+        RemoveNeighbours(
+            [](const std::string& a, const std::string& b) { return a == b; });
+      } else {
+        Purge();
+      }
+      if (names_.size() >= AreaList::kMaxNames) {
+        return false;
+      }
+    }
+    std::ptrdiff_t low = 0;
+    std::ptrdiff_t high = static_cast<std::ptrdiff_t>(names_.size()) - 1;
+    while (low <= high) {
+      const std::ptrdiff_t middle = (low + high) / 2;
+      if (CompareAreaNames(*names_[static_cast<std::size_t>(middle)], name,
+                           case_sensitive_) < 0) {
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    names_.insert(names_.begin() + low, &*texts_.insert(name).first);
+    return true;
+  }
+  void RemoveFirst() { names_.erase(names_.begin()); }
+  void Clear() { names_.clear(); }
+  void Purge() {
+    RemoveNeighbours([](const std::string& a, const std::string& b) {
+      return EqualsIgnoreCase(a, b);
+    });
+  }
+  std::size_t size() const { return names_.size(); }
+  const std::string& First() const { return *names_.front(); }
+  Names names() const {
+    Names names;
+    for (const std::string* name : names_) {
+      names.push_back(*name);
+    }
+    return names;
+  }
+
+ private:
+  // Removes each name that is the same as its left neighbour in the list
+  // as it stands before (removing from the back never changes the left
+  // neighbour of a name not yet looked at).
+  template <typename Same>
+  void RemoveNeighbours(Same same) {
+    std::vector<const std::string*> kept;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (i == 0 || !same(*names_[i], *names_[i - 1])) {
+        kept.push_back(names_[i]);
+      }
+    }
+    names_ = std::move(kept);
+  }
+
+  bool case_sensitive_;
+  std::set<std::string> texts_;
+  std::vector<const std::string*> names_;
+};
+
+struct Mix {
+  const char* what;
+  int operations;
+  int check_every;  // full comparison of the names
+  int bases;        // different names with case ignored
+  int remove_per_mille;
+  int clear_per_mille;
+  int purge_per_mille;
+};
+
+// Random operations on the list and on the reference, compared.
+void CompareWithReference(const Mix& mix) {
+  for (bool case_sensitive : {false, true}) {
+    SCOPED_TRACE(std::string(mix.what) + ", case_sensitive " +
+                 std::to_string(case_sensitive));
+    std::mt19937 rng(11);
+    AreaList list(case_sensitive);
+    ReferenceList reference(case_sensitive);
+    int fatal = 0;
+    for (int i = 0; i < mix.operations; ++i) {
+      const int dice = static_cast<int>(rng() % 1000);
+      if (dice < mix.remove_per_mille) {
+        if (reference.size() > 0) {
+          ASSERT_EQ(list.First(), reference.First());
+          list.RemoveFirst();
+          reference.RemoveFirst();
+        }
+      } else if (dice < mix.remove_per_mille + mix.clear_per_mille) {
+        list.Clear();
+        reference.Clear();
+      } else if (dice < mix.remove_per_mille + mix.clear_per_mille +
+                            mix.purge_per_mille) {
+        list.PurgeDuplicates();
+        reference.Purge();
+      } else {
+        // Short names with '_' and '@' beside the letters, in any case.
+        std::string name =
+            std::to_string(rng() % static_cast<unsigned>(mix.bases));
+        for (char& c : name) {
+          c = "ab_@cdefgh"[c - '0'];
+          if (rng() % 3 == 0) {
+            c = UpperChar(c);
+          }
+        }
+        if (reference.Insert(name)) {
+          list.InsertName(name);
+        } else {
+          // A full list ends the program; a few throws are enough.
+          if (++fatal > 3) {
+            break;
+          }
+          try {
+            list.InsertName(name);
+            FAIL() << "no FatalError at operation " << i;
+          } catch (const FatalError& e) {
+            ASSERT_EQ(e.code, kListFull);
+          }
+        }
+      }
+      ASSERT_EQ(list.Count(), static_cast<std::int16_t>(reference.size()))
+          << "operation " << i;
+      if (i % mix.check_every == 0) {
+        ASSERT_EQ(list.Names(), reference.names()) << "operation " << i;
+      }
+    }
+    EXPECT_EQ(list.Names(), reference.names());
+    if (mix.bases > static_cast<int>(AreaList::kMaxNames)) {
+      EXPECT_GT(fatal, 0);
+    }
+  }
+}
+
+// Small lists, names checked after every operation.
+TEST(AreaListTest, MatchesTheReferenceListWhenChurning) {
+  CompareWithReference({"churn", 10000, 1, 12, 350, 5, 5});
+}
+
+// Full lists: the early purge, and the fatal error once there are more
+// different names than the list holds.
+TEST(AreaListTest, MatchesTheReferenceListWhenFull) {
+  CompareWithReference({"fill", 24000, 2500, 100000, 0, 0, 0});
+}
+
+TEST(AreaListTest, MatchesTheReferenceListWhenFullOfFewAreas) {
+  CompareWithReference({"fill, few areas", 22000, 2500, 150, 5, 0, 0});
+}
+
+TEST(AreaListTest, ManyCaseVariantsOfOneName) {
+  // Far more different texts than the list holds names, all equal with
+  // case ignored, with other names in between: the newest stays in front
+  // of its equals throughout.
+  AreaList list(false);
+  const std::string base = "abcdefghijklmnop";
+  std::string newest;
+  for (std::uint32_t i = 0; i < 34000; ++i) {
+    std::string name = base;
+    for (std::size_t bit = 0; bit < name.size(); ++bit) {
+      if ((i * 40503u) >> bit & 1) {
+        name[bit] = UpperChar(name[bit]);
+      }
+    }
+    if (i % 1000 == 0) {
+      list.InsertName(i % 2000 == 0 ? "B" : "a");
+    }
+    list.InsertName(name);
+    newest = name;
+    if (i % 997 == 0) {
+      const Names names = list.Names();
+      ASSERT_TRUE(
+          std::is_sorted(names.begin(), names.end(),
+                         [](const std::string& x, const std::string& y) {
+                           return CompareAreaNames(x, y, false) < 0;
+                         }));
+      const auto first_equal = std::find_if(
+          names.begin(), names.end(),
+          [&](const std::string& n) { return EqualsIgnoreCase(n, base); });
+      ASSERT_NE(first_equal, names.end());
+      ASSERT_EQ(*first_equal, newest) << i;
+    }
+  }
+  list.PurgeDuplicates();
+  EXPECT_EQ(list.Names(), (Names{"a", newest, "B"}));
 }
 
 }  // namespace
