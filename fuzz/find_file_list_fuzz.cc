@@ -1,7 +1,18 @@
-// FindFileList over one area file: a run of lookups with the cache open,
-// as a pass over a tosser log makes them. The input is the area file,
-// then the lookup paths, each ending in a zero byte; the area file's length
-// is given by the first two bytes.
+// FindFileList over one area file: a run of lookups as passes over a tosser
+// log make them, checked against the plain lookup of reference_scan.h.
+//
+// Input: the area file's length in the first two bytes (little-endian), the
+// area file, then the lookup paths, each ending in a zero byte. A path of
+// the single byte 1 ends the pass and starts the next; one of the single
+// byte 2 closes the cache for the lookups after it (until the next 1). The
+// low two bits of the first byte choose the current directory.
+//
+// Three lookups see the same paths, each over a stream of its own: the one
+// under test without a trace (the cache, the directory texts and the index
+// of the file), the same with the trace (the cache and the scans), and the
+// reference. Every answer, the stream's state after every lookup and the
+// detected version must agree; the traced run must write the reference's
+// trace, which shows each cache hit and each search.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +20,18 @@
 
 #include "driver/fatal_error.h"
 #include "fuzz/fuzz_host.h"
+#include "fuzz/reference_scan.h"
 #include "tosser/find_file_list.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) {
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -19,27 +41,84 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const std::size_t image_size =
       std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
-  const char* bytes = reinterpret_cast<const char*>(data) + 2;
-  AreaFileStream stream(std::string(bytes, image_size));
-  korvane::SinkHost host;
-  korvane::AreaLookup lookup(host, (data[0] & 1) != 0);
-  lookup.OpenFindFileCache();
+  const std::string image(reinterpret_cast<const char*>(data) + 2, image_size);
+  static const char* const kDirs[] = {"/srv/bbs/", "/", "/srv/Files/",
+                                      "/a/./b/"};
+  const std::string cwd = kDirs[data[0] & 3];
+
+  AreaFileStream fast_stream(image);
+  AreaFileStream traced_stream(image);
+  AreaFileStream plain_stream(image);
+  korvane::SinkHost fast_host(true);
+  korvane::SinkHost traced_host(true);
+  korvane::SinkHost plain_host(true);
+  fast_host.cwd_ = traced_host.cwd_ = plain_host.cwd_ = cwd;
+  korvane::AreaLookup fast(fast_host, false);
+  korvane::AreaLookup traced(traced_host, true);
+  korvane::reference::Lookup plain(plain_host, true);
+  fast.OpenFindFileCache();
+  traced.OpenFindFileCache();
+  plain.OpenFindFileCache();
+
   std::string path;
-  std::string area;
   for (std::size_t i = 2 + image_size; i <= size; ++i) {
-    if (i == size || data[i] == 0) {
-      try {
-        lookup.FindFileList(path, stream, &area);
-      } catch (const korvane::FatalError&) {
-        return 0;  // the cache is full: the program would end here
-      }
-      if (area.size() > korvane::kAreaNameCapacity) {
-        std::abort();
+    if (i != size && data[i] != 0) {
+      path += static_cast<char>(data[i]);
+      continue;
+    }
+    if (path == "\x01" || path == "\x02") {
+      fast.CloseFindFileCache();
+      traced.CloseFindFileCache();
+      plain.CloseFindFileCache();
+      if (path == "\x01") {
+        fast.OpenFindFileCache();
+        traced.OpenFindFileCache();
+        plain.OpenFindFileCache();
       }
       path.clear();
-    } else {
-      path += static_cast<char>(data[i]);
+      continue;
     }
+    std::string fast_area = "x";
+    std::string traced_area = "y";
+    std::string plain_area = "z";
+    std::string fast_list;
+    std::string traced_list;
+    std::string plain_list;
+    int full = 0;
+    try {
+      fast_list = fast.FindFileList(path, fast_stream, &fast_area);
+    } catch (const korvane::FatalError&) {
+      ++full;
+    }
+    try {
+      traced_list = traced.FindFileList(path, traced_stream, &traced_area);
+    } catch (const korvane::FatalError&) {
+      ++full;
+    }
+    try {
+      plain_list =
+          plain.FindFileList(path, plain_stream, image, &plain_area);
+    } catch (const korvane::FatalError&) {
+      ++full;
+    }
+    Check(full == 0 || full == 3);
+    if (full == 3) {
+      return 0;  // the cache is full: the program would end here
+    }
+    Check(fast_area.size() <= korvane::kAreaNameCapacity);
+    Check(fast_area == plain_area && traced_area == plain_area);
+    Check(fast_list == plain_list && traced_list == plain_list);
+    Check(fast_stream.ErrorState() == traced_stream.ErrorState());
+    Check((fast_stream.ErrorState() != 0) == (plain_stream.ErrorState() != 0));
+    Check(fast_stream.Position() == plain_stream.Position() &&
+          traced_stream.Position() == plain_stream.Position());
+    Check(fast.maximus_version().major == plain.maximus_version().major &&
+          fast.maximus_version().minor == plain.maximus_version().minor &&
+          traced.maximus_version().major == plain.maximus_version().major &&
+          traced.maximus_version().minor == plain.maximus_version().minor);
+    Check(traced_host.text_ == plain_host.text_);
+    Check(fast_host.written_ == 0);
+    path.clear();
   }
   return 0;
 }

@@ -26,7 +26,7 @@ class SinkHost final : public Host {
   }
   DateTime CurrentDateTime() override { return {}; }
   const std::vector<std::string>& Arguments() override { return args_; }
-  std::string CurrentDirectory() override { return "/srv/bbs/"; }
+  std::string CurrentDirectory() override { return cwd_; }
   std::string SystemConfigDirectory() override { return "/etc/"; }
   std::optional<std::string> LocateFile(
       std::string_view, const std::vector<std::string>&) override {
@@ -50,6 +50,7 @@ class SinkHost final : public Host {
 
   std::size_t written_ = 0;
   std::string text_;
+  std::string cwd_ = "/srv/bbs/";  // ends in '/'
 
  private:
   bool keep_;

@@ -10,13 +10,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
+#include "driver/fatal_error.h"
 #include "os/host.h"
 #include "os/path.h"
 #include "tosser/area_file.h"
+#include "tosser/find_file_list.h"
 
 namespace korvane::reference {
 
@@ -199,6 +204,74 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
   }
   return result;
 }
+
+// FindFileList written plainly: every path expanded against the current
+// directory the host gives at that moment, the cache a map of upper-cased
+// directories, every search a scan from the start of the file.
+class Lookup {
+ public:
+  Lookup(Host& host, bool debug_trace) : host_(host), trace_(debug_trace) {}
+
+  void OpenFindFileCache() { cache_.emplace(); }
+  void CloseFindFileCache() { cache_.reset(); }
+
+  // image: the bytes the stream was made from.
+  std::string FindFileList(std::string_view path, AreaFileStream& s,
+                           const std::string& image, std::string* area_name) {
+    const std::string expanded = ExpandPath(path, host_.CurrentDirectory());
+    std::string dir(DirectoryPart(expanded));
+    if (!dir.empty() && IsPathSeparator(dir.back())) {
+      dir.pop_back();
+    }
+    for (char& c : dir) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+    if (cache_) {
+      const auto it = cache_->find(dir);
+      if (it != cache_->end()) {
+        if (trace_) {
+          host_.Write("FindFileList: Cache Hit! \"" + it->second.second +
+                      "\".\n");
+        }
+        *area_name = it->second.second;
+        return it->second.first;
+      }
+    }
+    Host* trace = trace_ ? &host_ : nullptr;
+    if (trace != nullptr) {
+      trace->Write("FindFileList: Searching " + dir + "\n");
+    }
+    const std::uint16_t h = DetectAreaFileVersion(s, &version_);
+    if (trace != nullptr) {
+      trace->Write("   Maximus Version " + std::to_string(version_.major) +
+                   "." + std::to_string(version_.minor) + "\n");
+    }
+    const bool three_x = version_.major >= 3;
+    AreaScanResult scan = three_x ? reference::ScanFAreaDat(s, image, h, dir, trace)
+                                  : reference::ScanAreaDat(s, h, dir, trace);
+    const bool keep = three_x ? scan.outcome == ScanOutcome::Found
+                              : scan.outcome != ScanOutcome::StreamFailed;
+    if (cache_ && keep) {
+      if (cache_->size() >= kFindFileCacheCapacity) {
+        throw FatalError{kListFull};
+      }
+      cache_->emplace(dir, std::make_pair(scan.fileList, scan.areaName));
+    }
+    *area_name = scan.areaName;
+    return scan.fileList;
+  }
+
+  [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
+
+ private:
+  Host& host_;
+  bool trace_;
+  MaximusVersion version_;
+  std::optional<std::map<std::string, std::pair<std::string, std::string>>>
+      cache_;
+};
 
 }  // namespace korvane::reference
 

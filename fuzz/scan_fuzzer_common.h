@@ -6,6 +6,7 @@
 #define KORVANE_FUZZ_SCAN_FUZZER_COMMON_H_
 
 #include <cstdlib>
+#include <string>
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
@@ -70,6 +71,35 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
               : ScanAreaDat(quiet, quiet_size, in.dir, nullptr);
   Check(q.outcome == first.outcome && q.areaName == first.areaName &&
         q.fileList == first.fileList);
+
+  // An index of the file answers an upper-cased directory as the scan does
+  // and leaves the stream in the scan's state; so for a directory that no
+  // area is likely to claim.
+  std::string upper = in.dir;
+  for (char& c : upper) {
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  AreaFileStream walked(in.image);
+  const std::uint16_t walked_size = DetectAreaFileVersion(walked, &version);
+  if (walked.ErrorState() != 0) {
+    return;  // no index is built for a stream that has failed
+  }
+  const AreaFileIndex index(walked, three_x, walked_size);
+  for (const std::string& dir : {upper, std::string("D:\\NONE")}) {
+    AreaFileStream scanned(in.image);
+    AreaFileStream indexed(in.image);
+    DetectAreaFileVersion(scanned, &version);
+    DetectAreaFileVersion(indexed, &version);
+    const AreaScanResult s =
+        three_x ? ScanFAreaDat(scanned, walked_size, dir, nullptr)
+                : ScanAreaDat(scanned, walked_size, dir, nullptr);
+    const AreaScanResult x = index.Lookup(indexed, dir);
+    Check(x.outcome == s.outcome && x.areaName == s.areaName &&
+          x.fileList == s.fileList);
+    Check(indexed.ErrorState() == scanned.ErrorState());
+    Check(indexed.Position() == scanned.Position());
+    Check(indexed.FarPosition() == scanned.FarPosition());
+  }
 }
 
 }  // namespace korvane

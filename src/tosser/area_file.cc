@@ -333,97 +333,56 @@ bool PathMatchesDir(std::string_view dir, std::string* stored_path) {
   }
 }
 
-AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
-                           std::string_view dir, Host* trace) {
-  AreaScanResult result;
-  const std::uint32_t r = RecordBytes(record_size, kAreaDatRecordCap);
-  if (stream.ErrorState() != 0) {
-    result.outcome = ScanOutcome::StreamFailed;
-    return result;
-  }
-  stream.Seek(0);
-  if (trace != nullptr) {
-    TraceNumberLine(trace, "   Record Size :", r);
-  }
+namespace {
 
-  // The record is examined where it lies in the image: no copy per record.
-  RecordView record;
-  std::string_view matched_path;
-  bool found = false;
-  for (std::uint32_t counter = 0; MoreToRead(stream) && !found; ++counter) {
+// The walks of the two scans: the records in file order, read exactly as
+// the scan reads them, each handed to visit once it is read (with the stream
+// as the scan leaves it after that record), until visit reports a match or
+// the scan would stop. Returns whether visit reported a match.
+//
+// visit(const RecordView& record, std::string_view path) for Area.Dat.
+template <typename Visit>
+bool WalkAreaDat(AreaFileStream& stream, std::uint32_t r, Host* trace,
+                 Visit&& visit) {
+  for (std::uint32_t counter = 0; MoreToRead(stream); ++counter) {
     if (trace != nullptr) {
       TraceCounter(trace, counter);
     }
     const std::int64_t before = stream.FarPosition();
-    record = {stream.Consume(r), r};
+    // The record is examined where it lies in the image: no copy per record.
+    const RecordView record{stream.Consume(r), r};
     const std::uint16_t length = record.U16(4);
     // Read and discard the rest of the record: a skip past the end fails
     // the stream, but the record just read is still examined.
     stream.Consume(static_cast<std::uint16_t>(length - r));
-    const std::string_view path = record.Field(kAreaDatPath, kAreaDatPathWidth);
-    if (!path.empty()) {
-      const std::int64_t kept = MatchedLength(dir, path);
-      if (kept != kNoMatch) {
-        found = true;
-        matched_path = path.substr(0, static_cast<std::size_t>(kept));
-      }
+    if (visit(record, record.Field(kAreaDatPath, kAreaDatPathWidth))) {
+      return true;
     }
     // A record that does not move the stream on (a record size of 0) would
     // be read forever.
-    if (!found && stream.ErrorState() == 0 && stream.FarPosition() == before) {
+    if (stream.ErrorState() == 0 && stream.FarPosition() == before) {
       break;
     }
   }
-
-  if (found) {
-    result.outcome = ScanOutcome::Found;
-    result.areaName = CutName(record.Field(kAreaDatName, kAreaDatNameWidth));
-    const std::string_view list =
-        record.Field(kAreaDatFileList, kAreaDatPathWidth);
-    result.fileList =
-        !list.empty() ? std::string(list)
-                      : DefaultFileList(matched_path, IsDosFormPath(dir), true);
-  } else {
-    result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
-  }
-  if (trace != nullptr) {
-    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
-                 result.fileList + ")\n");
-  }
-  return result;
+  return false;
 }
 
-AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
-                            std::string_view dir, Host* trace) {
-  AreaScanResult result;
-  stream.Seek(4);
-  if (stream.ErrorState() != 0) {
-    result.outcome = ScanOutcome::StreamFailed;
-    return result;
-  }
-  const std::uint32_t r = RecordBytes(record_size, kFixedCap);
-  if (trace != nullptr) {
-    TraceNumberLine(trace, "   Record Size :", r);
-  }
-  stream.Seek(4);
-
-  // The fixed record, the entries and the heap are examined where they lie
-  // in the image: no storage is obtained per area.
-  RecordView fixed;
-  const char* heap = nullptr;
-  std::uint32_t heap_size = 0;
-  std::string_view matched_path;
-  bool found = false;
-  for (std::uint32_t counter = 0; MoreToRead(stream) && !found; ++counter) {
+// visit(const RecordView& fixed, const char* heap, std::uint32_t heap_size,
+// std::string_view path) for FArea.Dat.
+template <typename Visit>
+bool WalkFAreaDat(AreaFileStream& stream, std::uint32_t r, Host* trace,
+                  Visit&& visit) {
+  for (std::uint32_t counter = 0; MoreToRead(stream); ++counter) {
     if (trace != nullptr) {
       TraceCounter(trace, counter);
     }
     const std::int64_t start = stream.FarPosition();
-    fixed = {stream.Consume(r), r};
+    // The fixed record, the entries and the heap are examined where they
+    // lie in the image: no storage is obtained per area.
+    const RecordView fixed{stream.Consume(r), r};
     const std::uint16_t length = fixed.U16(kFixedLength);
     const std::uint16_t entries = fixed.U16(kFixedEntries);
-    heap_size = fixed.U16(kFixedHeapSize);
+    const std::uint32_t heap_size = fixed.U16(kFixedHeapSize);
     // Skip the rest of the fixed record. A seek, not a read: it never fails
     // the stream, even when it lands beyond the end.
     if (stream.ErrorState() == 0) {
@@ -433,42 +392,207 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
     const std::uint32_t entry_size =
         EntrySize(stream, start, r, entries, heap_size);
     stream.Consume(entries * entry_size);
-    heap = heap_size != 0 ? stream.Consume(heap_size) : nullptr;
-    const std::string_view path =
-        HeapString(heap, heap_size, fixed.U16(kFixedPath));
-    if (!path.empty()) {
-      const std::int64_t kept = MatchedLength(dir, path);
-      if (kept != kNoMatch) {
-        found = true;
-        matched_path = path.substr(0, static_cast<std::size_t>(kept));
-      }
+    const char* heap = heap_size != 0 ? stream.Consume(heap_size) : nullptr;
+    if (visit(fixed, heap, heap_size,
+              HeapString(heap, heap_size, fixed.U16(kFixedPath)))) {
+      return true;
     }
     // An area that does not move the stream on (a record size of 0) would
     // be read forever.
-    if (!found && stream.ErrorState() == 0 && stream.FarPosition() == start) {
+    if (stream.ErrorState() == 0 && stream.FarPosition() == start) {
       break;
     }
   }
+  return false;
+}
 
+// The answer once the walk has ended: the area that matched (name, file
+// list, its download path as PathMatchesDir left it), or none.
+AreaScanResult Answer(bool found, std::string_view name,
+                      std::string_view list, std::string_view matched_path,
+                      std::string_view dir) {
+  AreaScanResult result;
   if (found) {
     result.outcome = ScanOutcome::Found;
-    const std::string_view list =
-        HeapString(heap, heap_size, fixed.U16(kFixedFileList));
+    result.areaName = CutName(name);
     result.fileList =
         !list.empty() ? std::string(list)
                       : DefaultFileList(matched_path, IsDosFormPath(dir), true);
-    result.areaName =
-        CutName(HeapString(heap, heap_size, fixed.U16(kFixedName)));
   } else {
     result.outcome = ScanOutcome::NotFound;
     result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
   }
+  return result;
+}
+
+std::string_view AreaDatName(const RecordView& record) {
+  return record.Field(kAreaDatName, kAreaDatNameWidth);
+}
+
+std::string_view AreaDatFileList(const RecordView& record) {
+  return record.Field(kAreaDatFileList, kAreaDatPathWidth);
+}
+
+}  // namespace
+
+AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
+                           std::string_view dir, Host* trace) {
+  const std::uint32_t r = RecordBytes(record_size, kAreaDatRecordCap);
+  if (stream.ErrorState() != 0) {
+    AreaScanResult result;
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  stream.Seek(0);
+  if (trace != nullptr) {
+    TraceNumberLine(trace, "   Record Size :", r);
+  }
+
+  RecordView matched;
+  std::string_view matched_path;
+  const bool found = WalkAreaDat(
+      stream, r, trace, [&](const RecordView& record, std::string_view path) {
+        if (path.empty()) {
+          return false;
+        }
+        const std::int64_t kept = MatchedLength(dir, path);
+        if (kept == kNoMatch) {
+          return false;
+        }
+        matched = record;
+        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+        return true;
+      });
+
+  AreaScanResult result = Answer(found, AreaDatName(matched),
+                                 AreaDatFileList(matched), matched_path, dir);
+  if (trace != nullptr) {
+    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
+                 result.fileList + ")\n");
+  }
+  return result;
+}
+
+AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
+                            std::string_view dir, Host* trace) {
+  stream.Seek(4);
+  if (stream.ErrorState() != 0) {
+    AreaScanResult result;
+    result.outcome = ScanOutcome::StreamFailed;
+    return result;
+  }
+  const std::uint32_t r = RecordBytes(record_size, kFixedCap);
+  if (trace != nullptr) {
+    TraceNumberLine(trace, "   Record Size :", r);
+  }
+  stream.Seek(4);
+
+  std::string_view name;
+  std::string_view list;
+  std::string_view matched_path;
+  const bool found = WalkFAreaDat(
+      stream, r, trace,
+      [&](const RecordView& fixed, const char* heap, std::uint32_t heap_size,
+          std::string_view path) {
+        if (path.empty()) {
+          return false;
+        }
+        const std::int64_t kept = MatchedLength(dir, path);
+        if (kept == kNoMatch) {
+          return false;
+        }
+        name = HeapString(heap, heap_size, fixed.U16(kFixedName));
+        list = HeapString(heap, heap_size, fixed.U16(kFixedFileList));
+        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+        return true;
+      });
+
+  AreaScanResult result = Answer(found, name, list, matched_path, dir);
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
                  (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
                  "\" (" + result.fileList + ")\n");
   }
   return result;
+}
+
+namespace {
+
+// The length of text without the separators that end it.
+std::size_t CoreLength(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsPathSeparator(text[n - 1])) {
+    --n;
+  }
+  return n;
+}
+
+}  // namespace
+
+AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
+                             std::uint16_t record_size)
+    : three_x_(three_x), record_size_(record_size) {
+  const auto add = [this, &stream](std::string_view name,
+                                   std::string_view list,
+                                   std::string_view path) {
+    if (path.empty()) {
+      return;  // an empty download path names no directory
+    }
+    const auto index = static_cast<std::uint32_t>(areas_.size());
+    const std::size_t core = CoreLength(path);
+    areas_.push_back(Area{name, list, path, core, stream.GetState(), kNone});
+    std::string key(path.substr(0, core));
+    for (char& c : key) {
+      c = FoldCase(c);
+    }
+    const auto [it, added] = chains_.emplace(std::move(key), Chain{index, index});
+    if (!added) {
+      areas_[it->second.last].next = index;
+      it->second.last = index;
+    }
+  };
+  if (three_x) {
+    stream.Seek(4);
+    WalkFAreaDat(stream, RecordBytes(record_size, kFixedCap), nullptr,
+                 [&](const RecordView& fixed, const char* heap,
+                     std::uint32_t heap_size, std::string_view path) {
+                   add(HeapString(heap, heap_size, fixed.U16(kFixedName)),
+                       HeapString(heap, heap_size, fixed.U16(kFixedFileList)),
+                       path);
+                   return false;
+                 });
+  } else {
+    stream.Seek(0);
+    WalkAreaDat(stream, RecordBytes(record_size, kAreaDatRecordCap), nullptr,
+                [&](const RecordView& record, std::string_view path) {
+                  add(AreaDatName(record), AreaDatFileList(record), path);
+                  return false;
+                });
+  }
+  end_ = stream.GetState();
+}
+
+AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
+                                     const std::string& dir) const {
+  // A download path names dir when, folded, it is dir followed by nothing
+  // but separators: the same key, and dir's own ending separators (if any)
+  // begin the path's.
+  const std::size_t core = CoreLength(dir);
+  const auto it = core == dir.size() ? chains_.find(dir)
+                                     : chains_.find(dir.substr(0, core));
+  if (it != chains_.end()) {
+    const std::string_view tail = std::string_view(dir).substr(core);
+    for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
+      const Area& area = areas_[i];
+      if (area.path.substr(area.core_length).starts_with(tail)) {
+        stream.SetState(area.after);
+        return Answer(true, area.name, area.file_list,
+                      area.path.substr(0, dir.size()), dir);
+      }
+    }
+  }
+  stream.SetState(end_);
+  return Answer(false, {}, {}, {}, dir);
 }
 
 }  // namespace korvane

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "os/host.h"
 
@@ -59,6 +61,18 @@ class AreaFileStream {
   [[nodiscard]] std::string_view Peek(std::int64_t offset,
                                       std::uint32_t count) const;
 
+  // The whole state of the stream (position and failure), so that an index
+  // of the file can leave the stream exactly where a scan would have.
+  struct State {
+    std::int64_t position = 0;
+    int error_state = 0;
+  };
+  [[nodiscard]] State GetState() const { return {position_, error_state_}; }
+  void SetState(State state) {
+    position_ = state.position;
+    error_state_ = state.error_state;
+  }
+
  private:
   AreaFileStream() = default;
   void Fail(int code) { error_state_ = code; }
@@ -97,6 +111,53 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                            std::string_view dir, Host* trace);
 AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace);
+
+// What a scan would answer for any directory, worked out by walking the file
+// once: every area with a download path in file order, filed under its path
+// without the separators that end it (folded), and where the walk stops when
+// nothing matches (the end, a read past the end, a record that does not
+// move on). An answer from the index (outcome, name, file list, and the
+// stream's state afterwards) is exactly that of the scan without a trace.
+// It holds no more text than the file does.
+//
+// The index refers to the stream's image: it is valid only while that
+// stream lives and has not been replaced.
+class AreaFileIndex {
+ public:
+  // Walks a good stream (REQUIRES: ErrorState() == 0) as ScanFAreaDat
+  // (three_x) or ScanAreaDat would, and leaves it where the walk ended.
+  AreaFileIndex(AreaFileStream& stream, bool three_x,
+                std::uint16_t record_size);
+
+  // The scan's answer for dir (upper-cased, a to z), starting from a good
+  // stream; puts the stream into the state the scan would leave.
+  AreaScanResult Lookup(AreaFileStream& stream, const std::string& dir) const;
+
+  [[nodiscard]] bool three_x() const { return three_x_; }
+  [[nodiscard]] std::uint16_t record_size() const { return record_size_; }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Area {
+    std::string_view name;  // uncut
+    std::string_view file_list;
+    std::string_view path;        // not empty
+    std::size_t core_length = 0;  // of path without its ending separators
+    AreaFileStream::State after;  // the stream once the area is read
+    std::uint32_t next = kNone;   // the next area filed under the same key
+  };
+  struct Chain {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+
+  bool three_x_;
+  std::uint16_t record_size_;
+  std::vector<Area> areas_;
+  std::unordered_map<std::string, Chain> chains_;
+  AreaFileStream::State end_;
+};
 
 }  // namespace korvane
 

@@ -1,7 +1,7 @@
 #include "tosser/find_file_list.h"
 
-#include <algorithm>
-#include <vector>
+#include <functional>
+#include <unordered_map>
 
 #include "driver/fatal_error.h"
 #include "os/path.h"
@@ -10,65 +10,78 @@ namespace korvane {
 
 namespace {
 
-unsigned char FoldByte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
-// Byte order after folding a to z, unsigned; a prefix sorts first.
-bool FoldedLess(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = FoldByte(a[i]);
-    const unsigned char y = FoldByte(b[i]);
-    if (x != y) {
-      return x < y;
-    }
+// Lets a map keyed by std::string be searched with a std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
   }
-  return a.size() < b.size();
-}
+};
+
+// How many path texts the cache remembers beside its directories: the same
+// directory may be written in many ways, and a log should not make the
+// memory grow without bound.
+constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 
 }  // namespace
 
+struct FindFileCacheEntry {
+  std::string file_list;
+  std::string area;
+};
+
 class FindFileCache {
  public:
-  struct Entry {
-    std::string dir;
-    std::string file_list;
-    std::string area;
-  };
+  using Entry = FindFileCacheEntry;
 
-  FindFileCache() { entries_.reserve(64); }
-
-  // The entry for dir, or nullptr.
+  // The entry for dir (upper-cased), or nullptr. The directories are kept
+  // upper-cased, so two that differ only in case are one.
   [[nodiscard]] const Entry* Find(std::string_view dir) const {
-    const auto it = LowerBound(dir);
-    if (it == entries_.end() || FoldedLess(dir, it->dir)) {
-      return nullptr;
-    }
-    return &*it;
+    const auto it = entries_.find(dir);
+    return it != entries_.end() ? &it->second : nullptr;
   }
 
   // REQUIRES: dir is not in the cache.
-  void Insert(std::string dir, std::string file_list, std::string area) {
+  const Entry* Insert(std::string dir, std::string file_list,
+                      std::string area) {
     if (entries_.size() >= kFindFileCacheCapacity) {
       throw FatalError{kListFull};
     }
-    const auto it = LowerBound(dir);
-    entries_.insert(
-        it, Entry{std::move(dir), std::move(file_list), std::move(area)});
+    return &entries_
+                .emplace(std::move(dir),
+                         Entry{std::move(file_list), std::move(area)})
+                .first->second;
+  }
+
+  // What the directory text of a path (as the path gives it, not expanded)
+  // was found to name: the directory, and its entry once it has one. Valid
+  // for as long as the current directory stays the same: the expansion
+  // depends on nothing else.
+  struct Text {
+    std::string dir;
+    const Entry* entry = nullptr;
+  };
+
+  // The Text for text, or nullptr.
+  [[nodiscard]] const Text* FindText(std::string_view text) const {
+    const auto it = texts_.find(text);
+    return it != texts_.end() ? &it->second : nullptr;
+  }
+
+  void RememberText(std::string_view text, std::string_view dir,
+                    const Entry* entry) {
+    const auto it = texts_.find(text);
+    if (it != texts_.end()) {
+      it->second.entry = entry;
+    } else if (texts_.size() < kPathTextCapacity) {
+      texts_.emplace(std::string(text), Text{std::string(dir), entry});
+    }
   }
 
  private:
-  [[nodiscard]] std::vector<Entry>::const_iterator LowerBound(
-      std::string_view dir) const {
-    return std::lower_bound(entries_.begin(), entries_.end(), dir,
-                            [](const Entry& e, std::string_view d) {
-                              return FoldedLess(e.dir, d);
-                            });
-  }
-
-  std::vector<Entry> entries_;
+  // Node-based: an Entry stays where it is while others are added.
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
+  std::unordered_map<std::string, Text, TextHash, std::equal_to<>> texts_;
 };
 
 AreaLookup::AreaLookup(Host& host, bool debug_trace)
@@ -83,35 +96,56 @@ void AreaLookup::OpenFindFileCache() {
   cache_ = std::make_unique<FindFileCache>();
 }
 
-void AreaLookup::CloseFindFileCache() { cache_.reset(); }
+void AreaLookup::CloseFindFileCache() {
+  cache_.reset();
+  index_.reset();
+  index_stream_ = nullptr;
+  have_current_dir_ = false;
+}
 
-std::string AreaLookup::FindFileList(std::string_view path,
-                                     AreaFileStream& stream,
-                                     std::string* area_name) {
-  // The directory, without the one separator that ends it: a file in the
-  // root of a drive gives "C:". Upper-cased so that the cache, the matching
-  // and the trace behave alike on every host.
-  const std::string expanded = ExpandPath(path, host_.CurrentDirectory());
-  std::string dir(DirectoryPart(expanded));
-  if (!dir.empty() && IsPathSeparator(dir.back())) {
-    dir.pop_back();
+const std::string& AreaLookup::CurrentDirectory() {
+  if (cache_ == nullptr || !have_current_dir_) {
+    current_dir_ = host_.CurrentDirectory();
+    have_current_dir_ = cache_ != nullptr;
   }
-  for (char& c : dir) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  return current_dir_;
+}
 
-  if (cache_ != nullptr) {
-    if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      if (debug_trace_) {
-        host_.Write("FindFileList: Cache Hit! \"" + hit->area + "\".\n");
-      }
-      *area_name = hit->area;
-      return hit->file_list;
-    }
-  }
+namespace {
 
+// True when ExpandPath takes path from the current directory.
+bool NeedsCurrentDirectory(std::string_view path) {
+  return !IsDosFormPath(path) && (path.empty() || !IsPathSeparator(path[0]));
+}
+
+// The directory text of path when the directory FindFileList works out
+// depends on that text alone (and the current directory): the path ends in
+// a plain file name, which the expansion only appends. Not so for "." or
+// "..", an empty name, or a network path, whose first two names are its
+// root whether or not a separator follows them.
+bool DirectoryText(std::string_view path, std::string_view* text) {
+  const std::string_view name = FileNamePart(path);
+  if (name.empty() || name == "." || name == ".." ||
+      (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) {
+    return false;
+  }
+  *text = DirectoryPart(path);
+  return true;
+}
+
+}  // namespace
+
+const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
+                                   std::string* area_name) {
+  if (debug_trace_) {
+    host_.Write("FindFileList: Cache Hit! \"" + entry.area + "\".\n");
+  }
+  *area_name = entry.area;
+  return entry.file_list;
+}
+
+AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
+                                bool* three_x) {
   Host* trace = debug_trace_ ? &host_ : nullptr;
   if (trace != nullptr) {
     trace->Write("FindFileList: Searching " + dir + "\n");
@@ -121,13 +155,80 @@ std::string AreaLookup::FindFileList(std::string_view path,
     trace->Write("   Maximus Version " + std::to_string(version_.major) + "." +
                  std::to_string(version_.minor) + "\n");
   }
-  const bool three_x = version_.major >= 3;
-  AreaScanResult scan = three_x ? ScanFAreaDat(stream, record_size, dir, trace)
-                                : ScanAreaDat(stream, record_size, dir, trace);
+  *three_x = version_.major >= 3;
+  // During a pass, without a trace, a search is answered from an index of
+  // the file built on its first search. The trace shows every area read, so
+  // with it the file is read through each time.
+  if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
+    const std::string_view image = stream.Peek(0, 0);
+    if (index_ == nullptr || index_stream_ != &stream ||
+        index_image_ != image.data() || index_size_ != stream.Size() ||
+        index_->three_x() != *three_x ||
+        index_->record_size() != record_size) {
+      index_.reset();
+      index_ = std::make_unique<AreaFileIndex>(stream, *three_x, record_size);
+      index_stream_ = &stream;
+      index_image_ = image.data();
+      index_size_ = stream.Size();
+    }
+    return index_->Lookup(stream, dir);
+  }
+  return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
+                  : ScanAreaDat(stream, record_size, dir, trace);
+}
+
+std::string AreaLookup::FindFileList(std::string_view path,
+                                     AreaFileStream& stream,
+                                     std::string* area_name) {
+  std::string_view text;
+  const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
+  const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
+  if (known != nullptr && known->entry != nullptr) {
+    return Hit(*known->entry, area_name);
+  }
+
+  // The directory, without the one separator that ends it: a file in the
+  // root of a drive gives "C:". Upper-cased so that the cache, the matching
+  // and the trace behave alike on every host.
+  std::string expanded_dir;
+  if (known == nullptr) {
+    const std::string expanded = ExpandPath(
+        path, NeedsCurrentDirectory(path)
+                  ? std::string_view(CurrentDirectory())
+                  : std::string_view());
+    expanded_dir = DirectoryPart(expanded);
+    if (!expanded_dir.empty() && IsPathSeparator(expanded_dir.back())) {
+      expanded_dir.pop_back();
+    }
+    for (char& c : expanded_dir) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+  }
+  const std::string& dir = known != nullptr ? known->dir : expanded_dir;
+
+  if (cache_ != nullptr) {
+    if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
+      if (by_text) {
+        cache_->RememberText(text, dir, hit);
+      }
+      return Hit(*hit, area_name);
+    }
+  }
+
+  bool three_x = false;
+  AreaScanResult scan = Scan(stream, dir, &three_x);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
+  const FindFileCache::Entry* entry = nullptr;
   if (cache_ != nullptr && keep) {
-    cache_->Insert(std::move(dir), scan.fileList, scan.areaName);
+    entry = cache_->Insert(dir, scan.fileList, scan.areaName);
+  }
+  // Also a directory that is searched again each time: its expansion is
+  // kept.
+  if (by_text) {
+    cache_->RememberText(text, dir, entry);
   }
   *area_name = std::move(scan.areaName);
   return std::move(scan.fileList);

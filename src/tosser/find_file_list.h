@@ -5,10 +5,11 @@
 // closed when the lookup is destroyed.
 //
 // The cache holds each directory looked up during the pass, upper-cased, in
-// a sorted array searched by bisection. A 2.x answer is kept whether or not
-// an area claimed the directory; a 3.x answer only when one did, so that an
-// unclaimed directory is searched again each time. Answers of a failed stream
-// are never kept. It holds at most kFindFileCacheCapacity entries; one more
+// a hash table, and beside it the directory texts of the paths that named
+// each (the expansion is the same for the same text during a pass). A 2.x
+// answer is kept whether or not an area claimed the directory; a 3.x answer
+// only when one did, so that an unclaimed directory is searched again each
+// time. Answers of a failed stream are never kept. It holds at most kFindFileCacheCapacity entries; one more
 // ends the program with FatalError{kListFull}.
 #ifndef KORVANE_TOSSER_FIND_FILE_LIST_H_
 #define KORVANE_TOSSER_FIND_FILE_LIST_H_
@@ -24,6 +25,7 @@
 namespace korvane {
 
 class FindFileCache;
+struct FindFileCacheEntry;
 
 inline constexpr std::size_t kFindFileCacheCapacity = 16380;
 
@@ -49,10 +51,29 @@ class AreaLookup {
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
  private:
+  // The current directory a host-form relative path is taken from. It does
+  // not change while the program runs, so a pass asks the host once, and
+  // only when a relative path needs it.
+  const std::string& CurrentDirectory();
+  // A cached answer, traced.
+  const std::string& Hit(const FindFileCacheEntry& entry,
+                         std::string* area_name);
+  // Searches the area file for dir; *three_x: it is a 3.x file.
+  AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
+                      bool* three_x);
+
   Host& host_;
   bool debug_trace_;
   MaximusVersion version_;
   std::unique_ptr<FindFileCache> cache_;
+  // The index of the area file searched in this pass, and which stream and
+  // image it was built from.
+  std::unique_ptr<AreaFileIndex> index_;
+  const AreaFileStream* index_stream_ = nullptr;
+  const char* index_image_ = nullptr;
+  std::int32_t index_size_ = 0;
+  std::string current_dir_;
+  bool have_current_dir_ = false;
 };
 
 }  // namespace korvane
