@@ -1,11 +1,14 @@
 #include "e2e_harness.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,7 +20,8 @@ namespace korvane::e2e {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string templ = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
+  std::string templ =
+      (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
@@ -30,7 +34,8 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-fs::path TempDir::Write(const std::string& relative, const std::string& bytes) const {
+fs::path TempDir::Write(const std::string& relative,
+                        const std::string& bytes) const {
   const fs::path p = path_ / relative;
   fs::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -64,7 +69,51 @@ std::string Slurp(const fs::path& p) {
 
 RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
                      const std::string& program) {
-  const std::string exe = program.empty() ? KorvaneExe().string() : program;
+  RunOptions options;
+  options.program = program;
+  return RunProgram(cwd, args, options);
+}
+
+namespace {
+
+// Waits for pid; kills its process group once timeout (when not zero) has
+// passed. Returns the wait status; *timed_out tells whether it was killed.
+int WaitWithTimeout(pid_t pid, std::chrono::milliseconds timeout,
+                    bool* timed_out) {
+  *timed_out = false;
+  int status = 0;
+  if (timeout.count() <= 0) {
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return status;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  long pause_ns = 100'000;  // grows to 10 ms: quick runs end quickly
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      return status;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      *timed_out = true;
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0) {
+      }
+      return status;
+    }
+    const timespec pause{0, pause_ns};
+    nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 10'000'000L);
+  }
+}
+
+}  // namespace
+
+RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  const std::string exe =
+      options.program.empty() ? KorvaneExe().string() : options.program;
   TempDir capture;
   const std::string out_path = (capture.path() / "stdout").string();
   const std::string err_path = (capture.path() / "stderr").string();
@@ -94,13 +143,27 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // A group of its own, so that a timeout also ends the programs it
+    // started.
+    setpgid(0, 0);
+    if (options.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);  // stays ignored across execve
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(126);
+      }
+    }
     execve(exe.c_str(), argv.data(), environ);
     _exit(127);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  // Also from this side, so the group exists before any timeout can strike
+  // (whichever of the two calls comes second fails harmlessly).
+  setpgid(pid, pid);
+  bool timed_out = false;
+  const int status = WaitWithTimeout(pid, options.timeout, &timed_out);
   RunResult r;
+  r.timed_out = timed_out;
   if (WIFEXITED(status)) {
     r.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -3,6 +3,8 @@
 #ifndef KORVANE_TESTS_E2E_HARNESS_H_
 #define KORVANE_TESTS_E2E_HARNESS_H_
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,8 +35,21 @@ class TempDir {
 struct RunResult {
   int exit_code = -1;  // -1: ended by a signal (see signal)
   int signal = 0;
-  std::string out;     // standard output
-  std::string err;     // standard error
+  bool timed_out = false;  // killed (SIGKILL) after RunOptions::timeout
+  std::string out;         // standard output
+  std::string err;         // standard error
+};
+
+struct RunOptions {
+  std::string program;  // empty: the built korvane
+  // Zero waits as long as the program runs. Otherwise the program (and
+  // every child it started) is killed once the time is up.
+  std::chrono::milliseconds timeout{0};
+  // When not negative, the largest file the program may write (setrlimit
+  // RLIMIT_FSIZE), with SIGXFSZ ignored: a write beyond it fails with
+  // EFBIG, as on a full disk. The limit holds for the captured standard
+  // output and error too, so keep it above what the program prints.
+  std::int64_t file_size_limit = -1;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,
@@ -42,6 +57,9 @@ struct RunResult {
 RunResult RunProgram(const std::filesystem::path& cwd,
                      const std::vector<std::string>& args,
                      const std::string& program = "");
+RunResult RunProgram(const std::filesystem::path& cwd,
+                     const std::vector<std::string>& args,
+                     const RunOptions& options);
 
 // The built korvane, and the folder it lives in.
 std::filesystem::path KorvaneExe();

@@ -288,8 +288,9 @@ std::vector<std::string> AreaList::Names() const {
   names.reserve(count_);
   for (std::size_t i = head_; i < order_.size(); ++i) {
     const std::vector<Copies>& copies = runs_[order_[i]].copies;
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-      names.insert(names.end(), it->times, it->text);
+    // Newest first: the copies are kept oldest first.
+    for (std::size_t k = copies.size(); k-- > 0;) {
+      names.insert(names.end(), copies[k].times, copies[k].text);
     }
   }
   return names;

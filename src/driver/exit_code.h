@@ -6,11 +6,11 @@
 namespace korvane {
 
 enum class ExitCode : int {
-  kOk = 0,                  // normal end after "Done."; after the usage text
-  kRebuildFailed = 1,       // a rebuild command could not start or failed
-  kAreaListNotFound = 2,    // the area list file cannot be opened
-  kWriteFailed = 3,         // the /w output file cannot be written
-  kIniInitFailed = 8,       // the configuration reader cannot be created
+  kOk = 0,                // normal end after "Done."; after the usage text
+  kRebuildFailed = 1,     // a rebuild command could not start or failed
+  kAreaListNotFound = 2,  // the area list file cannot be opened
+  kWriteFailed = 3,       // the /w output file cannot be written
+  kIniInitFailed = 8,     // the configuration reader cannot be created
 };
 
 }  // namespace korvane

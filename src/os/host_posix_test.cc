@@ -4,12 +4,11 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +54,10 @@ class PosixHostTest : public ::testing::Test {
     }
     if (S_ISDIR(st.st_mode)) {
       for (const std::string& e : List(path)) {
-        RemoveTree(path + "/" + e);
+        std::string child = path;
+        child += '/';
+        child += e;
+        RemoveTree(child);
       }
       ::rmdir(path.c_str());
     } else {
@@ -111,7 +113,7 @@ class PosixHostTest : public ::testing::Test {
   PosixHost MakeHost() {
     static char arg0[] = "korvane";
     static char* argv[] = {arg0, nullptr};
-    return PosixHost(1, argv);
+    return {1, argv};
   }
 
   std::string dir_;
@@ -223,10 +225,13 @@ TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
 
 TEST_F(PosixHostTest, ReadWholeFileRefusesFilesOver2GiB) {
   const int fd = ::open((dir_ + "huge").c_str(), O_CREAT | O_WRONLY, 0666);
+  // A failed open leaves nothing to close.
+  // cppcheck-suppress resourceLeak
   ASSERT_GE(fd, 0);
   // Sparse, so the test stays fast and small.
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 1), 0);
+  const int cut = ::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 1);
   ::close(fd);
+  ASSERT_EQ(cut, 0);
   PosixHost host = MakeHost();
   EXPECT_EQ(host.ReadWholeFile("huge"), std::nullopt);
 }
@@ -438,6 +443,8 @@ TEST_F(StartChildTest, OutputWrittenBeforeComesFirst) {
   ASSERT_GE(saved, 0);
   const int fd =
       ::open((dir_ + "stdout").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0666);
+  // A failed open leaves nothing to close.
+  // cppcheck-suppress resourceLeak
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, 1), 1);
   ::close(fd);

@@ -1,0 +1,106 @@
+// Differential fuzzer for the text line reader: small buffers and short
+// reads put line ends, CR LF pairs and Ctrl-Z on every kind of boundary, and
+// every line must come out as a plain byte-by-byte reading gives it.
+//
+// Input: byte 0 the reader's block size (1 to 64), byte 1 the keep length
+// (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
+// the file.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/host.h"
+#include "text/line_reader.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) {
+    __builtin_trap();
+  }
+}
+
+class ChunkedInput final : public korvane::InputFile {
+ public:
+  ChunkedInput(std::string_view bytes, std::size_t chunk)
+      : bytes_(bytes), chunk_(chunk) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
+    std::memcpy(buf, bytes_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
+struct Line {
+  std::string text;
+  bool terminated;
+};
+
+// CR, LF or CR LF ends a line, Ctrl-Z ends the input, a line is cut to keep.
+std::vector<Line> Reference(std::string_view in, std::size_t keep) {
+  std::vector<Line> lines;
+  std::string cur;
+  bool started = false;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == 26) {
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      lines.push_back({cur, true});
+      cur.clear();
+      started = false;
+      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
+        ++i;
+      }
+      continue;
+    }
+    started = true;
+    if (cur.size() < keep) {
+      cur += c;
+    }
+  }
+  if (started) {
+    lines.push_back({cur, false});
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 3) {
+    return 0;
+  }
+  const std::size_t block = 1 + data[0] % 64;
+  const std::size_t keep = data[1];
+  const std::size_t chunk = 1 + data[2];
+  const std::string_view file(reinterpret_cast<const char*>(data) + 3,
+                              size - 3);
+
+  const std::vector<Line> want = Reference(file, keep);
+  ChunkedInput in(file, chunk);
+  korvane::LineReader reader(in, keep, block);
+  std::string_view line;
+  std::size_t n = 0;
+  while (reader.Next(&line)) {
+    Check(n < want.size());
+    Check(line == want[n].text);
+    Check(reader.LastLineTerminated() == want[n].terminated);
+    ++n;
+  }
+  Check(n == want.size());
+  Check(!reader.Next(&line));  // stays at the end
+  return 0;
+}
