@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/fatal_error.h"
 #include "os/host.h"
 #include "os/path.h"
 #include "tosser/area_file.h"
@@ -253,10 +252,7 @@ class Lookup {
                                   : reference::ScanAreaDat(s, h, dir, trace);
     const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                               : scan.outcome != ScanOutcome::StreamFailed;
-    if (cache_ && keep) {
-      if (cache_->size() >= kFindFileCacheCapacity) {
-        throw FatalError{kListFull};
-      }
+    if (cache_ && keep && cache_->size() < kFindFileCacheCapacity) {
       cache_->emplace(dir, std::make_pair(scan.fileList, scan.areaName));
     }
     *area_name = scan.areaName;

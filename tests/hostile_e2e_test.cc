@@ -292,7 +292,7 @@ std::vector<HostileCase> Cases() {
                    }
                    return s;
                  }),
-       kArgs2x, 214, LogAfter::kUnchanged},
+       kArgs2x, 0, LogAfter::kEntryAppended},
 
       // The area file. A lookup that reads past its end means damage: the
       // run then writes no completion entry, so nothing is lost.

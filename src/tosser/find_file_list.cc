@@ -3,7 +3,6 @@
 #include <functional>
 #include <unordered_map>
 
-#include "driver/fatal_error.h"
 #include "os/path.h"
 
 namespace korvane {
@@ -41,11 +40,15 @@ class FindFileCache {
     return it != entries_.end() ? &it->second : nullptr;
   }
 
+  // Keeps an answer; a full cache keeps no more (nullptr), so the directory
+  // is simply searched again each time it comes up. The cache only saves
+  // work: failing the run here would fail every later run too, since each
+  // run reads the whole log again.
   // REQUIRES: dir is not in the cache.
   const Entry* Insert(std::string dir, std::string file_list,
                       std::string area) {
     if (entries_.size() >= kFindFileCacheCapacity) {
-      throw FatalError{kListFull};
+      return nullptr;
     }
     return &entries_
                 .emplace(std::move(dir),

@@ -9,8 +9,9 @@
 // each (the expansion is the same for the same text during a pass). A 2.x
 // answer is kept whether or not an area claimed the directory; a 3.x answer
 // only when one did, so that an unclaimed directory is searched again each
-// time. Answers of a failed stream are never kept. It holds at most kFindFileCacheCapacity entries; one more
-// ends the program with FatalError{kListFull}.
+// time. Answers of a failed stream are never kept. It holds at most
+// kFindFileCacheCapacity entries; once full it keeps no further answers, and
+// those directories are searched again each time.
 #ifndef KORVANE_TOSSER_FIND_FILE_LIST_H_
 #define KORVANE_TOSSER_FIND_FILE_LIST_H_
 
@@ -43,8 +44,6 @@ class AreaLookup {
   // The file list of the area whose download path is the directory of path;
   // *area_name receives the area's name (empty when none). With a failed
   // stream, a directory the cache does not know gives empty strings.
-  // Throws FatalError{kListFull} when the cache would grow beyond its
-  // capacity.
   std::string FindFileList(std::string_view path, AreaFileStream& stream,
                            std::string* area_name);
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_error.h"
 #include "os/fake_host.h"
 #include "tosser/area_file_writer_test_util.h"
 
@@ -304,9 +303,9 @@ TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
   EXPECT_NE(TakeTrace().find("   Maximus Version 3.0\n"), std::string::npos);
 }
 
-TEST(FindFileCacheTest, HoldsAtMost16380Directories) {
+TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   FakeHost host;
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, true);
   lookup.OpenFindFileCache();
   AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
@@ -317,13 +316,20 @@ TEST(FindFileCacheTest, HoldsAtMost16380Directories) {
   for (std::size_t i = 0; i < kFindFileCacheCapacity; ++i) {
     lookup.FindFileList(dir(i), s, &area);
   }
-  // Cached directories still answer; a new one does not fit.
+  host.out_.clear();
+  // Cached directories still answer from the cache.
   lookup.FindFileList(dir(77), s, &area);
-  try {
-    lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area);
-    ADD_FAILURE() << "no FatalError";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.code, kListFull);
+  EXPECT_EQ(host.out_, "FindFileList: Cache Hit! \"\".\n");
+  // A new directory is searched and answered, but not kept: the next file
+  // of it is searched again.
+  for (int i = 0; i < 2; ++i) {
+    host.out_.clear();
+    area = "stale";
+    EXPECT_EQ(lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area),
+              "D:\\NEWS\\Files.BBS");
+    EXPECT_EQ(area, "NEWS");
+    EXPECT_EQ(host.out_.rfind("FindFileList: Searching D:\\NEWS\n", 0), 0u)
+        << host.out_;
   }
 }
 
