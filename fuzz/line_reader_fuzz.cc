@@ -5,14 +5,13 @@
 // Input: byte 0 the reader's block size (1 to 64), byte 1 the keep length
 // (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
 // the file.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/fake_host.h"
 #include "os/host.h"
 #include "text/line_reader.h"
 
@@ -23,23 +22,6 @@ void Check(bool ok) {
     __builtin_trap();
   }
 }
-
-class ChunkedInput final : public korvane::InputFile {
- public:
-  ChunkedInput(std::string_view bytes, std::size_t chunk)
-      : bytes_(bytes), chunk_(chunk) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
-    std::memcpy(buf, bytes_.data() + pos_, k);
-    pos_ += k;
-    return k;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-};
 
 struct Line {
   std::string text;
@@ -90,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                               size - 3);
 
   const std::vector<Line> want = Reference(file, keep);
-  ChunkedInput in(file, chunk);
+  korvane::ChunkedInputFile in(std::string(file), chunk);
   korvane::LineReader reader(in, keep, block);
   std::string_view line;
   std::size_t n = 0;

@@ -8,24 +8,12 @@
 
 namespace korvane {
 
-namespace {
-
-class StringInputFile final : public InputFile {
- public:
-  explicit StringInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    const std::size_t k = std::min(n, bytes_.size() - pos_);
-    std::memcpy(buf, bytes_.data() + pos_, k);
-    pos_ += k;
-    return k;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
-
-}  // namespace
+std::size_t ChunkedInputFile::Read(char* buf, std::size_t n) {
+  const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
+  std::memcpy(buf, bytes_.data() + pos_, k);
+  pos_ += k;
+  return k;
+}
 
 class FakeOutputFile final : public OutputFile {
  public:
@@ -227,7 +215,7 @@ std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
   if (!found) {
     return nullptr;
   }
-  return std::make_unique<StringInputFile>(files_.at(*found));
+  return std::make_unique<ChunkedInputFile>(files_.at(*found));
 }
 
 std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path) {

@@ -16,6 +16,21 @@
 
 namespace korvane {
 
+// An in-memory file that hands out at most chunk bytes per Read, like a
+// pipe or a slow disk.
+class ChunkedInputFile final : public InputFile {
+ public:
+  explicit ChunkedInputFile(std::string bytes,
+                            std::size_t chunk = static_cast<std::size_t>(-1))
+      : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::size_t Read(char* buf, std::size_t n) override;
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
 class FakeHost final : public Host {
  public:
   struct Child {

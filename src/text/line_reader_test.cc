@@ -2,32 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "os/fake_host.h"
+
 namespace korvane {
 namespace {
-
-// Hands out at most chunk bytes per Read, like a pipe or a slow disk.
-class ChunkedInput final : public InputFile {
- public:
-  ChunkedInput(std::string bytes, std::size_t chunk)
-      : bytes_(std::move(bytes)), chunk_(chunk) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
-    std::memcpy(buf, bytes_.data() + pos_, k);
-    pos_ += k;
-    return k;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t pos_ = 0;
-};
 
 struct Lines {
   std::vector<std::string> lines;
@@ -37,7 +19,7 @@ struct Lines {
 
 Lines ReadAll(const std::string& bytes, std::size_t keep, std::size_t chunk,
               std::size_t block = LineReader::kDefaultBlockSize) {
-  ChunkedInput in(bytes, chunk);
+  ChunkedInputFile in(bytes, chunk);
   LineReader reader(in, keep, block);
   Lines out;
   std::string_view line;
