@@ -89,22 +89,6 @@ std::string_view HeapString(const char* heap, std::uint32_t heap_size,
                                 : room};
 }
 
-char FoldCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // How long stored is once PathMatchesDir has removed what it removes on a
 // match, or kNoMatch. The rule removes trailing separators one at a time and
 // compares after each, so stored matches exactly when it is dir (folded)
@@ -121,7 +105,7 @@ std::int64_t MatchedLength(std::string_view dir, std::string_view stored) {
   }
   // From the end: sibling directories share their beginnings.
   for (std::size_t i = dir.size(); i-- > 0;) {
-    if (FoldCase(stored[i]) != FoldCase(dir[i])) {
+    if (UpperChar(stored[i]) != UpperChar(dir[i])) {
       return kNoMatch;
     }
   }
@@ -323,7 +307,7 @@ std::uint16_t DetectAreaFileVersion(AreaFileStream& stream,
 
 bool PathMatchesDir(std::string_view dir, std::string* stored_path) {
   while (true) {
-    if (EqualFolded(*stored_path, dir)) {
+    if (EqualsIgnoreCase(*stored_path, dir)) {
       return true;
     }
     if (stored_path->empty() || !IsPathSeparator(stored_path->back())) {
@@ -543,7 +527,7 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     areas_.push_back(Area{name, list, path, core, stream.GetState(), kNone});
     std::string key(path.substr(0, core));
     for (char& c : key) {
-      c = FoldCase(c);
+      c = UpperChar(c);
     }
     const auto [it, added] = chains_.emplace(std::move(key), Chain{index, index});
     if (!added) {
