@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "os/fake_host.h"
+
 extern char** environ;
 
 namespace korvane::e2e {
@@ -175,20 +177,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
 }
 
 std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char c : out) {
-    if (c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) {
-    lines.push_back(cur);
-  }
-  return lines;
+  return OutputLines(out);
 }
 
 }  // namespace korvane::e2e

@@ -38,23 +38,6 @@ constexpr char kUsage[] =
 constexpr char kEmptyTickLog[] = "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
 const std::string kAreaDat = "ADAT" + std::string(1116, '\0');
 
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char c : out) {
-    if (c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) {
-    lines.push_back(cur);
-  }
-  return lines;
-}
-
 class RunTest : public testing::Test {
  protected:
   int RunWith(const std::vector<std::string>& args) {
@@ -97,7 +80,7 @@ TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(Lines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out_),
               testing::Contains("Error: --help not found !"));
 }
 
@@ -105,7 +88,7 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   host_.AddFile("/work/RUNFB.DAT", "beta Alpha\r\nALPHA\r\n");
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(Lines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out_),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Loading/Sorting....", "3 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
@@ -127,7 +110,7 @@ TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
   host_.AddFile("/work/RUNFB.DAT", "");
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
   EXPECT_THAT(
-      Lines(host_.out_),
+      OutputLines(host_.out_),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "0 infile Entries.", "Purged 0 duplicate entries.",
                   "Re-building 0 areas.", "Done."));
@@ -138,7 +121,7 @@ TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
   AddTosserFiles();
   EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
   EXPECT_THAT(
-      Lines(host_.out_),
+      OutputLines(host_.out_),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "Maximus Version 0 area file.", "0 File Tosser entries.",
                   "Error: Nope.dat not found !"));
@@ -167,7 +150,7 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
               GetParam().switches.end());
   EXPECT_EQ(RunWith(args), 0);
 
-  const std::vector<std::string> lines = Lines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out_);
   if (GetParam().in_use) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
@@ -205,9 +188,9 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
       RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 0);
-  EXPECT_THAT(Lines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out_),
               testing::Contains("Error: AREA.DAT not found !"));
-  EXPECT_EQ(Lines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -221,7 +204,7 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   EXPECT_EQ(host_.children_started_[0].program, "MAKEFB");
   EXPECT_EQ(host_.children_started_[0].tail, "-A A ");
   EXPECT_EQ(host_.children_started_[2].tail, "-A C ");
-  const std::vector<std::string> lines = Lines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out_);
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
   EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
@@ -233,9 +216,9 @@ TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
   host_.next_results_ = {{false, 0}};
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
-  EXPECT_THAT(Lines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out_),
               testing::Contains("Error: unable to start /no/such/program"));
-  EXPECT_EQ(Lines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
 }
 
 TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
@@ -245,7 +228,7 @@ TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat", "/TNSEAL", "/TLTICK.LOG",
                      "/AAREA.DAT"}),
             3);
-  const std::vector<std::string> lines = Lines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out_);
   EXPECT_EQ(lines.back(), "Error: unable to write OUT.BAT");
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
@@ -258,7 +241,7 @@ TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
-  EXPECT_EQ(Lines(host_.out_).back(), "Runtime error 214");
+  EXPECT_EQ(OutputLines(host_.out_).back(), "Runtime error 214");
   EXPECT_THAT(host_.out_, Not(HasSubstr("Done.")));
 }
 
@@ -270,7 +253,7 @@ TEST_F(RunTest, DuplicatesDoNotFillTheList) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(Lines(host_.out_), testing::Contains("Re-building 7 areas."));
+  EXPECT_THAT(OutputLines(host_.out_), testing::Contains("Re-building 7 areas."));
 }
 
 }  // namespace

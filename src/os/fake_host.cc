@@ -8,6 +8,20 @@
 
 namespace korvane {
 
+std::vector<std::string> OutputLines(std::string_view out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string_view::npos) {
+      end = out.size();
+    }
+    lines.emplace_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::size_t ChunkedInputFile::Read(char* buf, std::size_t n) {
   const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
   std::memcpy(buf, bytes_.data() + pos_, k);

@@ -31,6 +31,10 @@ class ChunkedInputFile final : public InputFile {
   std::size_t pos_ = 0;
 };
 
+// Standard output split into its lines, without their line feeds (and
+// without an empty last line after the final line feed).
+[[nodiscard]] std::vector<std::string> OutputLines(std::string_view out);
+
 class FakeHost final : public Host {
  public:
   struct Child {
