@@ -102,6 +102,11 @@ int Run(Host& host) {
       if (scan.area_file_missing || scan.area_file_damaged) {
         append_entry = false;
       }
+      // htick logged no moved file at all: an entry now would mark the
+      // files it tossed meanwhile as done once its LogLevels show them.
+      if (scan.htick_moves_not_logged) {
+        append_entry = false;
+      }
       PrintLine(host, "Maximus Version " +
                           std::to_string(lookup.maximus_version().major) +
                           " area file.");

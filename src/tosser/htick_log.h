@@ -3,7 +3,7 @@
 // htick writes no date and no tag column: each line is a level character, a
 // blank, the time in its LogDateFormat ("%H:%M:%S " by default), a blank and
 // the message, for example
-//   M 12:34:56  Moved /var/spool/in/nodediff.a47 to /var/max/files/nodes/nodediff.a47
+//   M 12:34:56  Moved /var/spool/in/a47.zip to /var/max/files/nodes/a47.zip
 // Each time it opens the log it writes a header line of dashes, and an empty
 // line when it closes it. A file that enters a file area is logged as
 // "Moved SOURCE to DEST" or "Put SOURCE to DEST", DEST being the file's new

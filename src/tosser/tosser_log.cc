@@ -11,6 +11,7 @@
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
+#include "tosser/htick_log.h"
 
 namespace korvane {
 
@@ -28,6 +29,9 @@ constexpr std::size_t kTextColumn = 23;
 // Capacities while scanning. A log line is kept to 255 characters; the
 // directory may be a long host path, so it keeps 255 as well.
 constexpr std::size_t kLineCapacity = 255;
+// An htick line names two full paths, the source and the destination; it
+// keeps enough for both at their own capacity.
+constexpr std::size_t kHtickLineCapacity = 1024;
 constexpr std::size_t kFileNameCapacity = 20;
 constexpr std::size_t kDirectoryCapacity = 255;
 
@@ -135,6 +139,25 @@ std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
 
+// True for one of Korvane's own completion entries: its tag is "KVR" and a
+// blank, or "KVR" where the line ends, whoever else writes the log.
+bool IsOwnEntry(std::string_view line) {
+  if (line.size() < kTagColumn + kOwnTag.size()) {
+    return false;
+  }
+  const bool full_tag = line.size() >= kTagColumn + kTagWidth;
+  return line.compare(kTagColumn, kOwnTag.size(), kOwnTag) == 0 &&
+         (!full_tag || line[kTagColumn + kOwnTag.size()] == ' ');
+}
+
+// The lookup path of an accepted file in htick's log: its directory (cut to
+// its capacity), the separator that followed it and the file name.
+void HtickLookupPath(const HtickLine& file, std::string* path) {
+  path->assign(file.directory.substr(0, kDirectoryCapacity));
+  path->push_back(file.dest[file.directory.size()]);
+  path->append(file.file_name);
+}
+
 }  // namespace
 
 TosserLogLine SplitLogLine(std::string_view line) {
@@ -182,28 +205,43 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     tosser_name.copy(wanted_tag.data(), tosser_name.size());
   }
 
+  const bool htick = IsHtickTosserName(tosser_name);
   {
     CacheGuard cache(lookup);
-    LineReader reader(*log, kLineCapacity);
+    LineReader reader(*log, htick ? kHtickLineCapacity : kLineCapacity);
     std::string path;
     std::string area_name;
+    const auto add_area_of = [&](const std::string& file_path) {
+      area_name.clear();
+      lookup.FindAreaName(file_path, stream, &area_name);
+      if (!area_name.empty()) {
+        list.InsertName(area_name);
+      }
+    };
     std::string_view line;
     while (reader.Next(&line)) {
-      // Most lines belong to other writers or to other events: they are
-      // told apart by the four tag columns alone, with fixed-size compares,
-      // before anything else is looked at. Korvane's own tag is "KVR" and a
-      // blank, or "KVR" where the line ends.
-      if (line.size() < kTagColumn + kOwnTag.size()) {
+      const bool own_entry = IsOwnEntry(line);
+      if (htick && !own_entry) {
+        const HtickLine h = ReadHtickLine(line);
+        if (h.kind != HtickLineKind::kOther) {
+          ++result.tosser_lines;
+        }
+        if (h.kind == HtickLineKind::kAcceptedFile) {
+          ++result.accepted_files;
+          HtickLookupPath(h, &path);
+          add_area_of(path);
+        }
         continue;
       }
-      const char* tag = line.data() + kTagColumn;
-      const bool full_tag = line.size() >= kTagColumn + kTagWidth;
-      const bool own_entry =
-          std::memcmp(tag, kOwnTag.data(), kOwnTag.size()) == 0 &&
-          (!full_tag || tag[kOwnTag.size()] == ' ');
+      // Most lines belong to other writers or to other events: they are
+      // told apart by the four tag columns alone, with fixed-size compares,
+      // before anything else is looked at.
       const bool candidate =
-          !own_entry && full_tag && name_can_match &&
-          std::memcmp(tag, wanted_tag.data(), kTagWidth) == 0 && line[0] != '|';
+          !own_entry && line.size() >= kTagColumn + kTagWidth &&
+          name_can_match &&
+          std::memcmp(line.data() + kTagColumn, wanted_tag.data(), kTagWidth) ==
+              0 &&
+          line[0] != '|';
       if (!own_entry && !candidate) {
         continue;
       }
@@ -224,12 +262,14 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       path.assign(AcceptedDirectory(fields.text));
       path.push_back('\\');
       path.append(AcceptedFileName(fields.text));
-      area_name.clear();
-      lookup.FindAreaName(path, stream, &area_name);
-      if (!area_name.empty()) {
-        list.InsertName(area_name);
-      }
+      add_area_of(path);
     }
+  }
+
+  if (htick && result.tosser_lines > 0 && result.accepted_files == 0) {
+    host.Write(
+        "Warning: htick logged no moved files; add M to its LogLevels\n");
+    result.htick_moves_not_logged = true;
   }
 
   if (stream.ErrorState() != 0) {

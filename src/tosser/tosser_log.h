@@ -5,6 +5,7 @@
 #ifndef KORVANE_TOSSER_TOSSER_LOG_H_
 #define KORVANE_TOSSER_TOSSER_LOG_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,19 @@ struct TosserLogLine {
 struct TosserScanResult {
   bool area_file_missing = false;  // reported: no completion entry may follow
   bool area_file_damaged = false;  // reported: no completion entry may follow
+  // Over the whole log: the lines of the named tosser (in htick's log, the
+  // lines of htick's form) and the accepted-file lines among them.
+  std::int64_t tosser_lines = 0;
+  std::int64_t accepted_files = 0;
+  // htick wrote lines but never a moved file, so its LogLevels most likely
+  // leave the level out (reported). No completion entry may follow, so that
+  // the files are found once the level is added.
+  bool htick_moves_not_logged = false;
 };
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
-// since the last completion entry into list.
+// since the last completion entry into list. A tosser_name of "HTICK" (any
+// case) reads htick's log form instead of the TICK-style one.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
