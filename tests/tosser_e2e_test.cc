@@ -371,14 +371,7 @@ TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
 
   // With M added, the next toss's files are found, and the run after the
   // warning marks them done.
-  const std::string with_m =
-      without_m +
-      "----------  Sun 20 Dec 2026, htick/lnx 1.9 2026-12-18\n"
-      "1 01:00:00  Start\n"
-      "M 01:00:01  Moved /var/spool/ftn/inbound/README to "
-      "/var/max/files/linux/README\n"
-      "1 01:00:02  End\n"
-      "\n";
+  const std::string with_m = without_m + kHtickSecondToss;
   WriteLog(with_m);
   const RunResult found = Korvane(/*write_mode=*/true);
   EXPECT_EQ(found.exit_code, 0) << found.out;
