@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korvane::FakeHost reference_host;
   reference_host.AddFile("/work/RUNFB.DAT", list_file);
   korvane::AreaList reference(case_sensitive);
-  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference));
+  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference) ==
+        korvane::AreaListFileRead::kRead);
   reference.PurgeDuplicates();
   const std::vector<std::string> want = reference.Names();
 

@@ -187,7 +187,7 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/TICK.LOG", kEmptyTickLog);
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
-      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 0);
+      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
   EXPECT_THAT(OutputLines(host_.out_),
               testing::Contains("Error: AREA.DAT not found !"));
   EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
@@ -208,7 +208,8 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
   EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
-  EXPECT_THAT(TickLog(), HasSubstr("Korvane : 3 areas processed\r\n"));
+  // Those areas were not all rebuilt: the next run retries them.
+  EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {

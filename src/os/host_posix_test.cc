@@ -311,15 +311,9 @@ TEST_F(PosixHostTest, OutputFailsWhereItCannotBeWritten) {
     EXPECT_FALSE(dir->Commit());
   }
   dir.reset();
-  // A directory in the way of the target: the rename fails at Commit and
-  // the directory stays.
+  // A directory in the way of the target is never written or replaced.
   MakeDir("out.bat");
-  auto out = host.CreateOutput("out.bat");
-  ASSERT_NE(out, nullptr);
-  EXPECT_TRUE(out->Write("x"));
-  EXPECT_FALSE(out->Commit());
-  EXPECT_FALSE(out->Write("y"));
-  out.reset();
+  EXPECT_EQ(host.CreateOutput("out.bat"), nullptr);
   EXPECT_THAT(List(dir_), ElementsAre("out.bat"));
 }
 
