@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -428,15 +429,20 @@ TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
 // A /w file that is one of the run's inputs is refused before anything is
 // read or written.
 TEST_F(EntryTest, WriteModeOntoAnInputIsRefused) {
+  // Switch values reach the run upper-cased ("tick.log" as TICK.LOG).
   for (const char* target :
        {"TICK.LOG", "tick.log", "AREA.DAT", "RUNFB.DAT", "KORVANE.INI"}) {
     SCOPED_TRACE(target);
+    std::string shown = target;
+    for (char& c : shown) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     host_.out_.clear();
     const std::string before_list = *host_.FileBytes("/work/RUNFB.DAT");
     EXPECT_EQ(RunTosser({std::string("/w") + target}), 3);
     EXPECT_THAT(OutputLines(host_.out_),
                 ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
-                            std::string("Error: unable to write ") + target));
+                            "Error: unable to write " + shown));
     EXPECT_EQ(TickLog(), kEmptyTickLog);
     EXPECT_EQ(*host_.FileBytes("/work/RUNFB.DAT"), before_list);
   }
