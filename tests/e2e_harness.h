@@ -50,6 +50,9 @@ struct RunOptions {
   // EFBIG, as on a full disk. The limit holds for the captured standard
   // output and error too, so keep it above what the program prints.
   std::int64_t file_size_limit = -1;
+  // When not negative, the program's standard output (a pipe, a file on a
+  // full disk); RunResult::out then stays empty.
+  int stdout_fd = -1;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,
