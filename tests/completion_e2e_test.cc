@@ -34,21 +34,6 @@ using testing::HasSubstr;
 using testing::MatchesRegex;
 using testing::Not;
 
-std::string Fixture(const std::string& relative) {
-  std::ifstream f(
-      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
-      std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// A line of the tosser SEAL accepting file into dir, with its line end.
-std::string Accepting(const std::string& file, const std::string& dir) {
-  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
-         "\r\n";
-}
-
 const std::string kNews = Accepting("FNEWS351.ZIP", "D:\\FILES\\NEWS\\");
 const std::string kUtils = Accepting("PKZ204G.EXE", "D:\\FILES\\UTILS\\");
 const std::string kEntryPattern =
@@ -65,7 +50,7 @@ constexpr std::chrono::seconds kTimeout{60};
 class CompletionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
+    dir_.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat"));
     dir_.Write("RUNFB.DAT", "");
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=./rebuild.sh\nMaxAreas=10\n");

@@ -183,4 +183,14 @@ std::vector<std::string> Lines(const std::string& out) {
   return OutputLines(out);
 }
 
+std::string MaximusFixture(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" /
+               relative);
+}
+
+std::string Accepting(const std::string& file, const std::string& dir) {
+  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
+         "\r\n";
+}
+
 }  // namespace korvane::e2e

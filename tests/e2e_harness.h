@@ -70,6 +70,13 @@ std::filesystem::path KorvaneExe();
 // Output lines of a run (split at '\n', without a last empty line).
 std::vector<std::string> Lines(const std::string& out);
 
+// The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").
+std::string MaximusFixture(const std::string& relative);
+
+// A tosser log line, with its CR LF, of the tosser SEAL accepting file into
+// the directory dir.
+std::string Accepting(const std::string& file, const std::string& dir);
+
 }  // namespace korvane::e2e
 
 #endif  // KORVANE_TESTS_E2E_HARNESS_H_

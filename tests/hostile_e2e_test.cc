@@ -5,7 +5,7 @@
 // arguments or of huge ones. Every run must end by itself, without a signal,
 // with its documented exit code, and must leave the earlier bytes of the
 // tosser log as they were: the completion entry only ever adds a line
-// (replacing no more than a final Ctrl-Z mark and what follows it).
+// (replacing no more than the Ctrl-Z marks at the log's very end).
 //
 // The big inputs are made here from a seeded generator, never checked in.
 #include <gmock/gmock.h>
@@ -156,12 +156,6 @@ auto WriteFile(std::string name, std::function<std::string()> bytes) {
   return [name = std::move(name), bytes = std::move(bytes)](const TempDir& d) {
     d.Write(name, bytes());
   };
-}
-
-// A log line accepting file into dir for the tosser SEAL.
-std::string Accepting(const std::string& file, const std::string& dir) {
-  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
-         "\r\n";
 }
 
 // i as five digits: names made from it sort in the order they are made, so
