@@ -276,7 +276,7 @@ std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
 
 std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path,
                                                    ReadStatus* status) {
-  ReadStatus ignored;
+  ReadStatus ignored = ReadStatus::kOk;
   ReadStatus& outcome = status != nullptr ? *status : ignored;
   auto found = Resolve(path);
   if (!found) {

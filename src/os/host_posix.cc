@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -411,7 +411,11 @@ std::optional<std::string> FollowLinks(std::string path) {
       return std::nullopt;
     }
     link.resize(static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : FolderOf(path) + link;
+    if (link.front() == '/') {
+      path = std::move(link);
+    } else {
+      path = FolderOf(path).append(link);
+    }
   }
   return std::nullopt;
 }
@@ -614,7 +618,7 @@ std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
 
 std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
                                                     ReadStatus* status) {
-  ReadStatus ignored;
+  ReadStatus ignored = ReadStatus::kOk;
   ReadStatus& outcome = status != nullptr ? *status : ignored;
   outcome = ReadStatus::kNotFound;
   std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());

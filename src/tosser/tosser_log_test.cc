@@ -575,7 +575,7 @@ TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
 TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
   const std::vector<std::string> logs = {
       "a\r\n", "a\r\nb", "a\r\n\x1a", "a\r\nb\x1a\x1a", "", "\x1a",
-      "a\x1a" "b\r\n"};
+      std::string("a\x1a") + "b\r\n"};
   for (const std::string& before : logs) {
     SCOPED_TRACE(testing::PrintToString(before));
     // Nothing can be written at all.
