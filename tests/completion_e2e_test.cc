@@ -278,6 +278,12 @@ TEST_F(CompletionTest, FifoIsWrittenInPlace) {
     received = s.str();
   });
   const RunResult r = Korvane(kWriteArgs);
+  // Should the run never have opened the FIFO, a writer of our own lets
+  // the reader see its end instead of waiting for ever.
+  const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (unblock >= 0) {
+    ::close(unblock);
+  }
   reader.join();
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(received, "./rebuild.sh NEWS \n");
@@ -296,6 +302,11 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
       ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
     GTEST_SKIP() << "this file system takes no device nodes";
   }
+  const int probe = ::open(null.c_str(), O_WRONLY | O_CLOEXEC);
+  if (probe < 0) {
+    GTEST_SKIP() << "device nodes cannot be opened here (nodev)";
+  }
+  ::close(probe);
   RunResult r = Korvane({"RUNFB.DAT", "/wnull", "/TNSEAL", "/TLSEAL.LOG",
                          "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
