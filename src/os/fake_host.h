@@ -63,14 +63,15 @@ class FakeHost final : public Host {
     unwritable_.insert(Absolute(path));
   }
   // Makes reads of path fail with an I/O error at byte offset (its bytes
-  // before offset read as usual).
+  // before offset read as usual); kNever ends that. An existing file is
+  // found as OpenInput finds it.
   void FailReadsOf(const std::string& path, std::size_t offset) {
-    read_failures_[Absolute(path)] = offset;
+    read_failures_[Resolve(path).value_or(Absolute(path))] = offset;
   }
   // A full disk for path: appends that would make it larger than size
-  // bytes write only up to size and then fail.
+  // bytes write only up to size and then fail. Found like FailReadsOf's.
   void LimitFileSize(const std::string& path, std::size_t size) {
-    size_limits_[Absolute(path)] = size;
+    size_limits_[Resolve(path).value_or(Absolute(path))] = size;
   }
 
   void Write(std::string_view text) override { out_.append(text); }
