@@ -414,7 +414,15 @@ TEST(CheckLogGrowthTest, NeverReadsWhatTheScanRead) {
   EXPECT_EQ(g.accepted_files, 1);
   EXPECT_EQ(recorder.lowest_, static_cast<std::int64_t>(at_scan.size()));
 
+  // A log shorter than the scan found it was cut or replaced: all of it is
+  // new text.
+  b.host_.AddFile("/work/TOSS.LOG", a + "\r\n");
+  g = CheckLogGrowth(*log, scan, "SEAL");
+  EXPECT_TRUE(g.grew);
+  EXPECT_EQ(g.accepted_files, 1);
+
   // A read error there is reported as such.
+  b.host_.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
   b.host_.FailReadsOf("TOSS.LOG", at_scan.size() + 5);
   g = CheckLogGrowth(*log, scan, "SEAL");
   EXPECT_TRUE(g.read_failed);
