@@ -102,6 +102,47 @@ std::string UnableToWrite(const std::string& name) {
   return "Error: unable to write " + name;
 }
 
+// How the completion entry step of a run ended; its lines are printed.
+enum class EntryStep { kWritten, kWithheld, kWriteFailed, kReadFailed };
+
+// Appends the completion entry for a run that rebuilt or wrote out every
+// area it found, unless the tosser accepted files while the run went on.
+EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
+                                const TosserScanResult& scan,
+                                std::int16_t rebuilt) {
+  const std::string& log_name = switches.TosserLog;
+  const std::unique_ptr<AppendFile> log = host.OpenAppend(log_name);
+  if (log == nullptr) {
+    PrintLine(host, UnableToWrite(log_name));
+    return EntryStep::kWriteFailed;
+  }
+  // Files the tosser accepted while the rebuilds ran were seen by none of
+  // them; an entry after them would hide them for good.
+  const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
+  if (growth.read_failed) {
+    PrintLine(host, UnableToRead(log_name));
+    return EntryStep::kReadFailed;
+  }
+  if (growth.accepted_files > 0) {
+    PrintLine(host, "Warning: " + log_name +
+                        " grew during the run; no completion entry written");
+    return EntryStep::kWithheld;
+  }
+  switch (AppendEntryTo(host, *log, ':', "KVR",
+                        "Korvane : " + Count16(rebuilt) + " areas processed",
+                        false)) {
+    case EntryOutcome::kWritten:
+      return EntryStep::kWritten;
+    case EntryOutcome::kReadFailed:
+      PrintLine(host, UnableToRead(log_name));
+      return EntryStep::kReadFailed;
+    case EntryOutcome::kWriteFailed:
+      break;
+  }
+  PrintLine(host, UnableToWrite(log_name));
+  return EntryStep::kWriteFailed;
+}
+
 }  // namespace
 
 int Run(Host& host) {
@@ -228,40 +269,17 @@ int Run(Host& host) {
 
   bool entry_failed = false;
   if (tosser_log_in_use && !work_left_undone) {
-    const std::unique_ptr<AppendFile> log = host.OpenAppend(switches.TosserLog);
-    if (log == nullptr) {
-      PrintLine(host, UnableToWrite(switches.TosserLog));
-      entry_failed = true;
-    } else {
-      // Files the tosser accepted while the rebuilds ran were seen by none
-      // of them; an entry after them would hide them for good.
-      const LogGrowth growth =
-          CheckLogGrowth(*log, scan, switches.TosserName);
-      if (growth.read_failed) {
-        PrintLine(host, UnableToRead(switches.TosserLog));
-        return Code(ExitCode::kReadFailed);
-      }
-      if (growth.accepted_files > 0) {
-        PrintLine(host, "Warning: " + switches.TosserLog +
-                            " grew during the run; no completion entry "
-                            "written");
+    switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
+      case EntryStep::kWritten:
+        break;
+      case EntryStep::kWithheld:
         work_left_undone = true;
-      } else {
-        switch (AppendEntryTo(host, *log, ':', "KVR",
-                              "Korvane : " + Count16(rebuilt) +
-                                  " areas processed",
-                              false)) {
-          case EntryOutcome::kWritten:
-            break;
-          case EntryOutcome::kReadFailed:
-            PrintLine(host, UnableToRead(switches.TosserLog));
-            return Code(ExitCode::kReadFailed);
-          case EntryOutcome::kWriteFailed:
-            PrintLine(host, UnableToWrite(switches.TosserLog));
-            entry_failed = true;
-            break;
-        }
-      }
+        break;
+      case EntryStep::kWriteFailed:
+        entry_failed = true;
+        break;
+      case EntryStep::kReadFailed:
+        return Code(ExitCode::kReadFailed);
     }
   }
   PrintLine(host, "Done.");
