@@ -117,30 +117,36 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
     return EntryStep::kWriteFailed;
   }
   // Files the tosser accepted while the rebuilds ran were seen by none of
-  // them; an entry after them would hide them for good.
-  const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
-  if (growth.read_failed) {
-    PrintLine(host, UnableToRead(log_name));
-    return EntryStep::kReadFailed;
-  }
-  if (growth.accepted_files > 0) {
-    PrintLine(host, "Warning: " + log_name +
-                        " grew during the run; no completion entry written");
-    return EntryStep::kWithheld;
-  }
-  switch (AppendEntryTo(host, *log, ':', "KVR",
-                        "Korvane : " + Count16(rebuilt) + " areas processed",
-                        false)) {
-    case EntryOutcome::kWritten:
-      return EntryStep::kWritten;
-    case EntryOutcome::kReadFailed:
+  // them; an entry after them would hide them for good. The entry goes in
+  // only while the log still has the size the check read up to; a log that
+  // grows meanwhile is looked at again, a few times at most.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
+    if (growth.read_failed) {
       PrintLine(host, UnableToRead(log_name));
       return EntryStep::kReadFailed;
-    case EntryOutcome::kWriteFailed:
-      break;
+    }
+    if (growth.accepted_files > 0 || attempt > kAttempts) {
+      PrintLine(host, "Warning: " + log_name +
+                          " grew during the run; no completion entry written");
+      return EntryStep::kWithheld;
+    }
+    switch (AppendEntryTo(host, *log, ':', "KVR",
+                          "Korvane : " + Count16(rebuilt) + " areas processed",
+                          false, growth.size)) {
+      case EntryOutcome::kWritten:
+        return EntryStep::kWritten;
+      case EntryOutcome::kReadFailed:
+        PrintLine(host, UnableToRead(log_name));
+        return EntryStep::kReadFailed;
+      case EntryOutcome::kWriteFailed:
+        PrintLine(host, UnableToWrite(log_name));
+        return EntryStep::kWriteFailed;
+      case EntryOutcome::kLogChanged:
+        break;
+    }
   }
-  PrintLine(host, UnableToWrite(log_name));
-  return EntryStep::kWriteFailed;
 }
 
 }  // namespace

@@ -426,6 +426,51 @@ TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
   EXPECT_EQ(RunTosser(), 0);
 }
 
+// The tosser may write between the look at the log and the entry: the
+// look is made again, and the entry follows only what it has seen.
+TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
+  const std::string accepted =
+      "! 19 Dec 04:12:33 SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS\r\n";
+  const std::string other = "! 19 Dec 04:12:33 BINK Session ends\r\n";
+  for (const std::string& added : {accepted, other}) {
+    SCOPED_TRACE(added);
+    AddTosserFiles();
+    host_.out_.clear();
+    host_.append_size_calls_ = 0;
+    // The first size is the look's; the log grows before the second.
+    host_.on_append_size_ = [&](FakeHost& host, int call) {
+      if (call == 2) {
+        host.AddFile("/work/TICK.LOG",
+                     *host.FileBytes("/work/TICK.LOG") + added);
+      }
+    };
+    const int code = RunTosser();
+    if (added == accepted) {
+      EXPECT_EQ(code, 1);
+      EXPECT_THAT(OutputLines(host_.out_),
+                  testing::Contains("Warning: TICK.LOG grew during the run; "
+                                    "no completion entry written"));
+      EXPECT_EQ(TickLog(), kEmptyTickLog + added);
+    } else {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(TickLog().rfind(kEmptyTickLog + added, 0), 0u);
+      EXPECT_TRUE(EntryWritten());
+    }
+  }
+}
+
+TEST_F(EntryTest, LogThatKeepsGrowingIsLeftForTheNextRun) {
+  host_.on_append_size_ = [](FakeHost& host, int) {
+    host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") +
+                                       "  19 Dec 04:12:33 BINK busy\r\n");
+  };
+  EXPECT_EQ(RunTosser(), 1);
+  EXPECT_THAT(OutputLines(host_.out_),
+              testing::Contains("Warning: TICK.LOG grew during the run; no "
+                                "completion entry written"));
+  EXPECT_FALSE(EntryWritten());
+}
+
 // A /w file that is one of the run's inputs is refused before anything is
 // read or written.
 TEST_F(EntryTest, WriteModeOntoAnInputIsRefused) {

@@ -67,6 +67,10 @@ class FakeAppendFile final : public AppendFile {
   FakeAppendFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   std::int64_t Size() override {
+    ++host_.append_size_calls_;
+    if (host_.on_append_size_) {
+      host_.on_append_size_(host_, host_.append_size_calls_);
+    }
     auto it = host_.files_.find(path_);
     return it == host_.files_.end()
                ? -1

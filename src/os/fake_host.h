@@ -111,6 +111,10 @@ class FakeHost final : public Host {
   // log, say).
   std::function<void(FakeHost&)> while_child_runs_;
   bool stdout_fails_ = false;  // FlushOutput then reports a failure
+  // Runs at every AppendFile::Size call, with the number of calls so far
+  // (1 for the first): another program writing at that moment.
+  std::function<void(FakeHost&, int)> on_append_size_;
+  int append_size_calls_ = 0;
 
   // How LockFile finds a file's lock when no lock of this host holds it.
   enum class OtherRun {

@@ -322,6 +322,7 @@ LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
     growth.read_failed = true;
     return growth;
   }
+  growth.size = size;
   const auto now = static_cast<std::uint64_t>(size);
   if (now == scan.scanned_size) {
     return growth;
@@ -389,10 +390,13 @@ constexpr std::size_t kTailBlockSize = 4096;
 
 EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
                            std::string_view tag, std::string_view text,
-                           bool echo) {
+                           bool echo, std::int64_t expected_size) {
   const std::int64_t size = log.Size();
   if (size < 0) {
     return EntryOutcome::kReadFailed;
+  }
+  if (expected_size >= 0 && size != expected_size) {
+    return EntryOutcome::kLogChanged;
   }
   // The Ctrl-Z bytes at the very end of the log, and the byte before them:
   // the entry replaces the marks, and ends an open last line first, so that

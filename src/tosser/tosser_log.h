@@ -90,6 +90,7 @@ struct LogGrowth {
   bool read_failed = false;
   bool grew = false;       // the log holds more bytes than the scan read
   int accepted_files = 0;  // accepted by the named tosser in the new text
+  std::int64_t size = -1;  // the log's size that the check read up to
 };
 
 // Reads what was added to the log since scan (only that, from the scan's
@@ -105,15 +106,17 @@ enum class EntryOutcome {
   kWritten,
   kReadFailed,   // its end could not be read
   kWriteFailed,  // nothing of the entry is left in the log
+  kLogChanged,   // the log's size is no longer expected_size; nothing written
 };
 
 // Appends one line in the log's format to log: it replaces exactly the
 // Ctrl-Z bytes at the log's end, and is preceded by CR LF when the last
 // line has no line end. A failed or short append cuts the log back to what
-// it was, final Ctrl-Z bytes included.
+// it was, final Ctrl-Z bytes included. With expected_size (not negative),
+// a log of another size is left alone.
 EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
                            std::string_view tag, std::string_view text,
-                           bool echo);
+                           bool echo, std::int64_t expected_size = -1);
 
 // Opens the existing log log_file_name (standard output when empty) and
 // appends the entry there. True when the line was written.

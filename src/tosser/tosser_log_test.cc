@@ -610,6 +610,17 @@ TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
   }
 }
 
+TEST_F(AppendLogEntryTest, LogOfAnotherSizeThanExpectedIsLeftAlone) {
+  host_.AddFile("/work/SEAL.LOG", "a\r\n\x1a");
+  const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 3),
+            EntryOutcome::kLogChanged);
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\n\x1a");
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 4),
+            EntryOutcome::kWritten);
+}
+
 TEST_F(AppendLogEntryTest, UnreadableEndIsAReadFailure) {
   host_.AddFile("/work/SEAL.LOG", "a\r\nb\r\n");
   const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
