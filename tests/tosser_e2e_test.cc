@@ -223,7 +223,7 @@ TEST_F(TosserRunTest, LogWithoutFinalLineEndGetsTheEntryOnALineOfItsOwn) {
 TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/ANOPE.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(Lines(r.out), ::testing::Contains("Error: NOPE.DAT not found !"));
   EXPECT_EQ(dir_.Read("SEAL.LOG"), kFirstToss);
 }
@@ -231,7 +231,7 @@ TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
 TEST_F(TosserRunTest, MissingLogIsReportedAndNotCreated) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLNOPE.LOG", "/AFAREA.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   const std::vector<std::string> lines = Report(r);
   EXPECT_THAT(lines, ::testing::Contains("Error: NOPE.LOG not found !"));
   EXPECT_THAT(lines, ::testing::Contains("Maximus Version 0 area file."));
@@ -398,6 +398,42 @@ TEST_F(HtickBoardTest, FileMovedWhereNoAreaIsStillAMovedFile) {
   EXPECT_THAT(Lines(r.out), Contains("0 File Tosser entries."));
   Entry entry;
   EXPECT_TRUE(EndsWithEntry(Log(), log, 1, &entry));
+}
+
+TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
+  // htick tosses again while the rebuild runs: a file it moves then was
+  // seen by no rebuild, so the run writes no entry; lines of htick that
+  // move nothing do not matter.
+  struct Case {
+    std::string appended;
+    bool withheld;
+  };
+  const std::vector<Case> cases = {
+      {"M 03:20:01  Moved /var/spool/ftn/inbound/late.zip to "
+       "/var/max/files/linux/late.zip\n",
+       true},
+      {"1 03:20:00  Start\n1 03:20:02  End\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appended);
+    WriteLog(kHtickFirstToss);
+    dir_.Write("var/max/late.txt", c.appended);
+    dir_.Write("var/max/rebuild.sh",
+               "#!/bin/sh\ncat late.txt >> ../log/husky/htick.log\n");
+    const RunResult r = Korvane(/*write_mode=*/false);
+    const std::string grown = std::string(kHtickFirstToss) + c.appended;
+    if (c.withheld) {
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_THAT(Lines(r.out),
+                  Contains("Warning: ../LOG/HUSKY/HTICK.LOG grew during the "
+                           "run; no completion entry written"));
+      EXPECT_EQ(Log(), grown);
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      Entry entry;
+      EXPECT_TRUE(EndsWithEntry(Log(), grown, 2, &entry));
+    }
+  }
 }
 
 TEST(HtickExampleTest, ExampleBoardWorksAsShipped) {
