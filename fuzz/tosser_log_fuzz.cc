@@ -134,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(!growth.read_failed);
     Check(growth.grew == (log.size() != at_scan.size()));
     korvane::ChunkedInputFile whole(log);
-    korvane::LineReader reader(whole, 255,
+    const korvane::LogRules rules(tosser);
+    korvane::LineReader reader(whole, rules.line_capacity,
                                korvane::LineReader::kDefaultBlockSize,
                                korvane::CtrlZ::kEndsLine);
-    const korvane::LogRules rules(tosser);
     int want = 0;
     std::string_view line;
     while (reader.Next(&line)) {
