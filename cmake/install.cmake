@@ -160,6 +160,7 @@ if(KORVANE_BUILD_TESTS)
       -DBINDIR=${CMAKE_INSTALL_BINDIR}
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+      -DSYSTEM_INI=${KORVANE_SYSTEM_INI}
       -P ${PROJECT_SOURCE_DIR}/tests/install_test.cmake)
 
   # The Debian package, where the Debian tools are at hand.

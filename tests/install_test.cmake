@@ -5,7 +5,8 @@
 # with the sample configuration, and checks that the manual page names the
 # configured prefix's paths.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DPREFIX=...
-#         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -P install_test.cmake
+#         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -DSYSTEM_INI=...
+#         -P install_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -135,13 +136,8 @@ endif()
 # system-wide configuration and where its documentation lies.
 file(READ "${WORK_DIR}/prefix/${MANDIR}/man1/korvane.1" page)
 string(REGEX REPLACE "/+$" "" prefix "${PREFIX}")
-if(prefix STREQUAL "" OR prefix STREQUAL "/usr")
-  set(system_ini "/etc/korvane.ini")
-else()
-  set(system_ini "${prefix}/etc/korvane.ini")
-endif()
 foreach(path
-    "\" ${system_ini}\n"
+    "\" ${SYSTEM_INI}\n"
     "\n.I ${prefix}/${DOCDIR}/korvane.ini.sample\n"
     "\n.I ${prefix}/${DOCDIR}/examples/\n")
   string(FIND "${page}" "${path}" at)

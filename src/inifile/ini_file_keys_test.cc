@@ -181,12 +181,17 @@ TEST_F(IniKeysTest, ReferencesExpand) {
   EXPECT_TRUE(ini_.expand_refs());
 }
 
-TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
+// Lines K0=[K1] up to K<n-1>=[K<n>], then K<n>=end.
+std::string ChainOfReferences(int n) {
   std::string text;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < n; ++i) {
     text += "K" + std::to_string(i) + "=[K" + std::to_string(i + 1) + "]\r\n";
   }
-  Load(text + "K20=end\r\n");
+  return text + "K" + std::to_string(n) + "=end\r\n";
+}
+
+TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
+  Load(ChainOfReferences(20));
   ini_.set_expand_refs(true);
   EXPECT_EQ(ini_.GetValue("K0", 255), "end");
 }
@@ -194,11 +199,7 @@ TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
 // Every build nests exactly as deep: the 134th nested lookup still gives its
 // value, the 135th is refused and leaves its bare key.
 TEST_F(IniKeysTest, ReferencesNest134DeepOnEveryBuild) {
-  std::string text;
-  for (int i = 0; i < 200; ++i) {
-    text += "K" + std::to_string(i) + "=[K" + std::to_string(i + 1) + "]\r\n";
-  }
-  Load(text + "K200=end\r\n");
+  Load(ChainOfReferences(200));
   ini_.set_expand_refs(true);
   EXPECT_EQ(ini_.GetValue("K0", 255), "K135");
   EXPECT_EQ(ini_.GetValue("K1", 255), "K136");
