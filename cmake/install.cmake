@@ -28,7 +28,8 @@ set(KORVANE_LICENSE "MIT")
 install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The manual page names the paths of the configured prefix in its FILES
 # section: where the system-wide korvane.ini is looked for (as the program
-# works it out, see Host::SystemConfigDirectory) and where the documentation goes.
+# works it out, see Host::SystemConfigDirectory) and where the documentation
+# goes.
 string(REGEX REPLACE "/+$" "" korvane_prefix "${CMAKE_INSTALL_PREFIX}")
 if(korvane_prefix STREQUAL "" OR korvane_prefix STREQUAL "/usr")
   set(KORVANE_SYSTEM_INI "/etc/korvane.ini")
