@@ -85,6 +85,9 @@ class IniFile : public OptionCollection {
 
   // LoadFile calls since construction; wraps at 65536.
   [[nodiscard]] std::uint16_t ReloadCount() const { return reload_count_; }
+  // True when the last load ended with a failed read (an I/O error) rather
+  // than at the file's end: the lines are then not the whole file.
+  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
 
   // --- Sections ------------------------------------------------------------
 
@@ -191,6 +194,7 @@ class IniFile : public OptionCollection {
   std::int16_t subsection_end_ = 0;
   bool expand_refs_ = false;
   std::uint16_t reload_count_ = 0;
+  bool read_failed_ = false;
 
   // While a lookup runs: how deep references nest at the moment, and how
   // many lookups they have nested inside the outermost one so far.
