@@ -152,7 +152,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
           "Maximus Version 3 area file.", "3 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
           "Re-building 3 areas.",
-          "MAKEFB -A AMATEUR_RADIO_LOGGING CDGAMES NEWS ", "Done."));
+          "MAKEFB -A AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES NEWS ", "Done."));
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -197,7 +197,7 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
           "Re-building 3 areas.", "Starting ./rebuild.sh",
           "Starting ./rebuild.sh", "Done."));
   EXPECT_EQ(dir_.Read("calls.txt"),
-            "AMATEUR_RADIO_LOGGING CDGAMES -Q\nNEWS -Q\n");
+            "AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }

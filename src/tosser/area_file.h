@@ -95,7 +95,9 @@ struct AreaScanResult {
   std::string fileList;
 };
 
-inline constexpr std::size_t kAreaNameCapacity = 21;
+// Area names are kept whole: a cut name would name an area that does not
+// exist. A 2.x name is bounded by its 40-byte field anyway.
+inline constexpr std::size_t kAreaNameCapacity = 255;
 
 // Reads the header, sets *version by the signature (any other signature
 // leaves it), returns the header's record size.
