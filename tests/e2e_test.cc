@@ -189,9 +189,23 @@ TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(Lines(r.out), Contains("Error: unable to start " + Real(dir) +
-                                     "/no-such-program"));
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: unable to start " + Real(dir) +
+                       "/no-such-program (No such file or directory)"));
   EXPECT_EQ(Lines(r.out).back(), "Done.");
+}
+
+TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
+  TempDir dir;
+  dir.Write("rebuild.sh", "#!/bin/sh\nkill -TERM $$\n");
+  fs::permissions(dir.path() / "rebuild.sh", fs::perms::owner_all);
+  dir.Write("korvane.ini", "Command=./rebuild.sh\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: ./rebuild.sh ended with exit code 143 "
+                       "(Terminated)"));
 }
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {

@@ -214,10 +214,11 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
   host_.AddFile("/work/korvane.ini", "Command=/no/such/program\n");
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
-  host_.next_results_ = {{false, 0}};
+  host_.next_results_ = {{false, 0, "No such file or directory"}};
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
   EXPECT_THAT(OutputLines(host_.out_),
-              testing::Contains("Error: unable to start /no/such/program"));
+              testing::Contains("Error: unable to start /no/such/program (No "
+                                "such file or directory)"));
   EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
 }
 

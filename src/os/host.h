@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -84,8 +85,18 @@ class AppendFile {
 };
 
 struct ChildResult {
+  ChildResult() = default;
+  ChildResult(bool started_in, int exit_code_in, std::string reason_in = {},
+              std::string signal_name_in = {})
+      : started(started_in),
+        exit_code(exit_code_in),
+        reason(std::move(reason_in)),
+        signal_name(std::move(signal_name_in)) {}
+
   bool started = false;  // false: the program could not be started at all
   int exit_code = 0;     // the child's exit status; 128 + S after signal S
+  std::string reason;       // not started: the system's reason, as it words it
+  std::string signal_name;  // ended by a signal: its name; else empty
 };
 
 class Host {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string.h>  // strsignal
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -627,12 +629,23 @@ std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
   return std::make_unique<PosixAppendFile>(fd);
 }
 
+namespace {
+
+// A child that could not be started, with the system's reason.
+ChildResult NotStarted(int err) {
+  ChildResult result;
+  result.reason = std::strerror(err);
+  return result;
+}
+
+}  // namespace
+
 ChildResult PosixHost::StartChild(const std::string& program,
                                   const std::string& tail) {
   // What Korvane printed so far must come before the child's own output.
   std::fflush(stdout);
   if (program.empty()) {
-    return {false, 0};
+    return NotStarted(ENOENT);
   }
   // No shell is involved: every word reaches the child as it stands, so an
   // area name such as "A;touch X" is one argument and nothing more.
@@ -652,7 +665,7 @@ ChildResult PosixHost::StartChild(const std::string& program,
                       : ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr,
                                        argv.data(), environ);
   if (err != 0) {
-    return {false, 0};
+    return NotStarted(err);
   }
   int status = 0;
   pid_t r;
@@ -666,7 +679,10 @@ ChildResult PosixHost::StartChild(const std::string& program,
     return {true, WEXITSTATUS(status)};
   }
   if (WIFSIGNALED(status)) {
-    return {true, 128 + WTERMSIG(status)};
+    const int sig = WTERMSIG(status);
+    const char* name = ::strsignal(sig);
+    return {true, 128 + sig, {},
+            name != nullptr ? name : "signal " + std::to_string(sig)};
   }
   return {true, 1};
 }
