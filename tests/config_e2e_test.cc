@@ -33,23 +33,10 @@ fs::path CopyProgram(const TempDir& dir, const std::string& name) {
   return copy;
 }
 
-// The command lines a run writes with /w: the lines after "Re-building".
+// The command lines a run writes with /w to standard output: all that
+// standard output carries (the report goes to standard error).
 std::vector<std::string> CommandLines(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.out);
-  std::vector<std::string> commands;
-  bool in_commands = false;
-  for (const std::string& line : lines) {
-    if (line == "Done.") {
-      break;
-    }
-    if (in_commands) {
-      commands.push_back(line);
-    }
-    if (line.rfind("Re-building ", 0) == 0) {
-      in_commands = true;
-    }
-  }
-  return commands;
+  return Lines(r.out);
 }
 
 TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
@@ -58,8 +45,8 @@ TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("areas.lst", "N1 N2\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(work.path())));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.path())));
   // No Command, MaxAreas 1: one name a line, after an empty program name.
   EXPECT_THAT(CommandLines(r), ElementsAre(" N1 ", " N2 "));
 }
@@ -77,8 +64,8 @@ TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
              "MaxLength=127\r\n");
   work.Write("areas.lst", "N3 N1\r\nN2 N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(r),
               ElementsAre("MAKEFB -A N1 N2 -Q ", "MAKEFB -A N3 -Q "));
@@ -91,7 +78,7 @@ TEST(ConfigEndToEndTest, MaxLengthLimitsEachLine) {
   work.Write("korvane.ini", "Command=FB\nMaxAreas=10\nMaxLength=20\n");
   work.Write("areas.lst", "AAAA BBBB CCCC DDDD\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("FB AAAA BBBB CCCC ", "FB DDDD "));
 }
 
@@ -105,14 +92,14 @@ TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
   const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
   EXPECT_EQ(beside.exit_code, 0) << beside.out;
   EXPECT_THAT(
-      Lines(beside.out),
+      Lines(beside.err),
       Contains("INI File:" + Real(home.path() / "bin") + "korvane.ini"));
   EXPECT_THAT(CommandLines(beside), ElementsAre("BESIDE N1 "));
 
   work.Write("korvane.ini", "Command=HERE\r\n");
   const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
   EXPECT_EQ(here.exit_code, 0) << here.out;
-  EXPECT_THAT(Lines(here.out),
+  EXPECT_THAT(Lines(here.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(here), ElementsAre("HERE N1 "));
 }
@@ -125,8 +112,8 @@ TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
   work.Write("KVTOOL.INI", "Command=RIGHT\r\n");
   work.Write("areas.lst", "N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "KVTOOL.INI"));
   EXPECT_THAT(CommandLines(r), ElementsAre("RIGHT N1 "));
 }
@@ -143,7 +130,7 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   work.Write("korvane.ini", example.str());
   work.Write("areas.lst", "N1 N2\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("echo rebuild N1 N2 done "));
 
   // Run mode: echo is started and prints the argument text.
@@ -167,10 +154,10 @@ TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
   work.Write("areas.lst", "N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_THAT(Lines(r.err),
               Contains("Option Collection Error: Collection Overflow "
                        "info:16380"));
-  EXPECT_THAT(Lines(r.out), Contains("Done."));
+  EXPECT_THAT(Lines(r.err), Contains("Done."));
   EXPECT_THAT(CommandLines(r), Contains("[Command][Command] N1 "));
 }
 

@@ -144,7 +144,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
     }
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(options.screen ? out : err, 2);
     // A group of its own, so that a timeout also ends the programs it
     // started.
     setpgid(0, 0);

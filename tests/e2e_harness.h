@@ -50,6 +50,10 @@ struct RunOptions {
   // EFBIG, as on a full disk. The limit holds for the captured standard
   // output and error too, so keep it above what the program prints.
   std::int64_t file_size_limit = -1;
+  // Standard error goes where standard output goes, both in the order
+  // written, as on a screen that shows both: RunResult::out holds them
+  // together and RunResult::err stays empty.
+  bool screen = false;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,

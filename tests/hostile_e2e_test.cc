@@ -238,14 +238,14 @@ std::vector<HostileCase> Cases() {
 
       // The tosser log.
       {"LogEmpty", WriteFile("SEAL.LOG", [] { return ""; }), kArgs3x, 0,
-       LogAfter::kEntryAppended},
+       LogAfter::kUnchanged},
       {"LogOf50MegabytesOfRandomBytes",
        WriteFile("SEAL.LOG",
                  [] { return kLog + RandomBytes(50 << 20, 2, true); }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogOfRandomBytesWithCtrlZ",
        WriteFile("SEAL.LOG", [] { return RandomBytes(1 << 20, 3); }), kArgs3x,
-       0, LogAfter::kEntryAppended},
+       0, LogAfter::kUnchanged},
       {"LogOfMegabyteLines",
        WriteFile("SEAL.LOG",
                  [] {
@@ -270,19 +270,19 @@ std::vector<HostileCase> Cases() {
        WriteFile("SEAL.LOG", [] { return kLog + "\x1a" + "after the mark"; }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogIsADirectory",
-       [](const TempDir& d) { MakeDirectory(d, "SEAL.LOG"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeDirectory(d, "SEAL.LOG"); }, kArgs3x, 1,
        LogAfter::kNotAFile},
       {"LogIsAPipeWithoutWriter",
-       [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 1,
        LogAfter::kNotAFile},
       {"LogIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "SEAL.LOG", "/dev/zero"); }, kArgs3x,
-       0, LogAfter::kNotAFile},
+       1, LogAfter::kNotAFile},
       {"LogUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
        },
-       kArgs3x, 0, LogAfter::kUnchanged, /*needs_non_root=*/true},
+       kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true},
       {"LogWithMoreDirectoriesThanTheCacheHolds",
        WriteFile("SEAL.LOG",
                  [] {
@@ -296,37 +296,37 @@ std::vector<HostileCase> Cases() {
 
       // The area file. A lookup that reads past its end means damage: the
       // run then writes no completion entry, so nothing is lost.
-      {"AreaFileEmpty", WriteFile("FAREA.DAT", [] { return ""; }), kArgs3x, 0,
+      {"AreaFileEmpty", WriteFile("FAREA.DAT", [] { return ""; }), kArgs3x, 1,
        LogAfter::kUnchanged},
       {"AreaFileIsADirectory",
-       [](const TempDir& d) { MakeDirectory(d, "FAREA.DAT"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeDirectory(d, "FAREA.DAT"); }, kArgs3x, 1,
        LogAfter::kUnchanged},
       {"AreaFileIsAPipeWithoutWriter",
-       [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 1,
        LogAfter::kUnchanged},
       {"AreaFileIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "FAREA.DAT", "/dev/zero"); }, kArgs3x,
-       0, LogAfter::kUnchanged},
+       1, LogAfter::kUnchanged},
       {"AreaFile3xTruncatedInTheFixedRecord",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 40); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile3xTruncatedInTheHeap",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 500); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile3xLinuxTruncated",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("linux/FArea.Dat").substr(0, 700); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile2xTruncatedInARecord",
        WriteFile("AREA.DAT",
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 5000); }),
-       kArgs2x, 0, LogAfter::kUnchanged},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xHeaderOnly",
        WriteFile("AREA.DAT",
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 6); }),
-       kArgs2x, 0, LogAfter::kUnchanged},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
        WriteFile("AREA.DAT", [] { return "ADAT\0\0"s + RandomBytes(3000, 4); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
@@ -340,19 +340,19 @@ std::vector<HostileCase> Cases() {
       {"AreaFileRandomBytes",
        WriteFile("FAREA.DAT",
                  [] { return RandomBytes(std::size_t{64} * 1024, 5); }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith3xSignature",
        WriteFile("FAREA.DAT",
                  [] {
                    return "\x3a\x95\x01\x1a" +
                           RandomBytes(std::size_t{64} * 1024, 6);
                  }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith2xSignature",
        WriteFile(
            "AREA.DAT",
            [] { return "ADAT" + RandomBytes(std::size_t{64} * 1024, 7); }),
-       kArgs2x, 0, LogAfter::kPrefixKept},
+       kArgs2x, 1, LogAfter::kPrefixKept},
 
       // The configuration file.
       {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 0,
@@ -399,11 +399,11 @@ std::vector<HostileCase> Cases() {
       {"HugeOutputName", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/w" + kHuge), 0, LogAfter::kEntryAppended},
       {"HugeTosserName", [](const TempDir&) {},
-       Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kEntryAppended},
+       Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kUnchanged},
       {"HugeLogName", [](const TempDir&) {}, Replace(kArgs3x, 3, "/TL" + kHuge),
-       0, LogAfter::kUnchanged},
+       1, LogAfter::kUnchanged},
       {"HugeAreaFileName", [](const TempDir&) {},
-       Replace(kArgs3x, 4, "/A" + kHuge), 0, LogAfter::kUnchanged},
+       Replace(kArgs3x, 4, "/A" + kHuge), 1, LogAfter::kUnchanged},
       {"HugeUnknownArguments", [](const TempDir&) {},
        With(kArgs3x, {kHuge, "/" + kHuge, "/DEBUG" + kHuge}), 0,
        LogAfter::kEntryAppended},
@@ -523,11 +523,14 @@ class OutputFileTest : public testing::Test {
 TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string old = "old batch\r\nsecond line\r\n";
   dir_.Write("OUT.BAT", old);
+  // About 2 MB of command lines. The report, with a warning for each of the
+  // names the area file does not know, stays below 1 MB.
+  dir_.Write("korvane.ini", "Command=makefb\nMaxAreas=1\nMaxLength=255\n"
+                            "PreOptions=" + std::string(200, 'p') + "\n");
   const std::vector<std::string> files_before = Files();
   RunOptions options;
   options.timeout = kTimeout;
-  // About 150 KB of command lines; the report lines stay far below 8 KB.
-  options.file_size_limit = 8192;
+  options.file_size_limit = 1 << 20;
   const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.out;

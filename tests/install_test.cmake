@@ -92,13 +92,14 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 string(REPLACE "\r\n" "\n" out "${out}")
+# With /w and no file, standard output carries the command lines alone and
+# the report goes to standard error.
 set(commands
-  "\n/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
-string(FIND "${out}" "${commands}" at)
-if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT out MATCHES "\nINI File:[^\n]*/korvane.ini\n")
+  "/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL commands OR NOT err MATCHES "\nINI File:[^\n]*/korvane.ini\n")
   message(FATAL_ERROR
     "korvane with the sample configuration ended with ${rc}, expected the "
-    "INI File line and the commands${commands}got:\n${out}${err}")
+    "commands\n${commands}and the INI File line, got:\n${out}${err}")
 endif()
 
 message(STATUS "installed trees are complete")

@@ -98,8 +98,12 @@ class TosserRunTest : public ::testing::Test {
     dir_.Write("SEAL.LOG", kFirstToss);
   }
 
+  // A run as a screen shows it: standard output and standard error
+  // together, in the order written.
   RunResult Korvane(const std::vector<std::string>& args) {
-    return RunProgram(dir_.path(), args);
+    RunOptions screen;
+    screen.screen = true;
+    return RunProgram(dir_.path(), args, screen);
   }
 
   // The report lines, the "INI File:" line checked and left out.
@@ -128,6 +132,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
   EXPECT_THAT(Report(first),
               ElementsAre("Korvane V1.2", "Loading/Sorting....",
                           "Encountered Korvane Scan at 18 Dec 22:45:30",
+                          "Warning: no file area for D:\\FILES\\UPLOAD",
                           "Maximus Version 3 area file.",
                           "3 File Tosser entries.", "1 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -171,6 +176,7 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
       Report(first),
       ElementsAre("Korvane V1.2", "Loading/Sorting....",
                   "Encountered Korvane Scan at 18 Dec 22:45:30",
+                  "Warning: no file area for D:\\FILES\\UPLOAD",
                   "Maximus Version 2 area file.", "3 File Tosser entries.",
                   "1 infile Entries.", "Purged 1 duplicate entries.",
                   "Re-building 3 areas.", "Starting ./rebuild.sh",
@@ -221,7 +227,7 @@ TEST_F(TosserRunTest, LogWithoutFinalLineEndGetsTheEntryOnALineOfItsOwn) {
 TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/ANOPE.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(Lines(r.out), ::testing::Contains("Error: NOPE.DAT not found !"));
   EXPECT_EQ(dir_.Read("SEAL.LOG"), kFirstToss);
 }
@@ -229,7 +235,7 @@ TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
 TEST_F(TosserRunTest, MissingLogIsReportedAndNotCreated) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLNOPE.LOG", "/AFAREA.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   const std::vector<std::string> lines = Report(r);
   EXPECT_THAT(lines, ::testing::Contains("Error: NOPE.LOG not found !"));
   EXPECT_THAT(lines, ::testing::Contains("Maximus Version 0 area file."));

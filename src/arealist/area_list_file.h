@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arealist/area_list.h"
 #include "os/host.h"
@@ -16,8 +17,10 @@ namespace korvane {
 // first 255 characters of a line count; names are separated by blanks.
 // Returns false, after printing "Error: NAME not found !", when the file
 // cannot be opened. Throws what AreaList::InsertName throws.
+// When inserted is given, it receives the names inserted, in file order.
 bool ReadAreaListFile(Host& host, const std::string& file_name,
-                      std::string_view filter, AreaList& list);
+                      std::string_view filter, AreaList& list,
+                      std::vector<std::string>* inserted = nullptr);
 
 }  // namespace korvane
 

@@ -43,7 +43,7 @@ class Issuer {
     if (settings_.WriteMode) {
       const std::string line = settings_.Command + " " + tail + "\n";
       if (out_ == nullptr) {
-        host_.Write(line);
+        host_.WriteStandardOutput(line);
         return true;
       }
       return out_->Write(line) || WriteFailed();

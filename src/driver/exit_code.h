@@ -7,7 +7,10 @@ namespace korvane {
 
 enum class ExitCode : int {
   kOk = 0,                // normal end after "Done."; after the usage text
-  kRebuildFailed = 1,     // a rebuild command could not start or failed
+  // The run went to the end but left work undone and wrote no completion
+  // entry: a rebuild command could not start or failed, the area file could
+  // not be opened or was damaged, the tosser log could not be opened.
+  kWorkLeft = 1,
   kAreaListNotFound = 2,  // the area list file cannot be opened
   kWriteFailed = 3,       // the /w output file cannot be written
   kIniInitFailed = 8,     // the configuration reader cannot be created

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "arealist/area_list.h"
@@ -14,6 +15,8 @@
 #include "driver/fatal_error.h"
 #include "driver/switches.h"
 #include "inifile/configuration.h"
+#include "text/string_util.h"
+#include "tosser/area_file.h"
 #include "tosser/find_file_list.h"
 #include "tosser/tosser_log.h"
 
@@ -54,7 +57,47 @@ void PrintLine(Host& host, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// "Warning: area NAME is not in AREAFILE" for each name of the area list
+// file that no area of the area file carries (case of a to z ignored, whole
+// names), once per name. Nothing when the area file cannot be read.
+void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
+                        MaximusVersion version,
+                        const std::vector<std::string>& names) {
+  if (names.empty()) {
+    return;
+  }
+  AreaFileStream stream = AreaFileStream::Open(host, area_file_name);
+  if (stream.ErrorState() != 0) {
+    return;
+  }
+  std::unordered_set<std::string> known;
+  for (const std::string_view name : AreaNames(stream, &version)) {
+    known.insert(UpperString(name));
+  }
+  std::unordered_set<std::string> warned;
+  for (const std::string& name : names) {
+    std::string key = UpperString(name);
+    if (!known.contains(key) && warned.insert(std::move(key)).second) {
+      PrintLine(host, "Warning: area " + name + " is not in " + area_file_name);
+    }
+  }
+}
+
+}  // namespace
+
 int Run(Host& host) {
+  const std::vector<std::string>& args = host.Arguments();
+  // "/w" without a file name: standard output carries the command lines and
+  // nothing else, from the banner on.
+  {
+    const RunSwitches early = ReadRunSwitches(args);
+    if (early.WriteMode && early.OutFile.empty()) {
+      host.ReportToStandardError();
+    }
+  }
+
   // Resources are created in this order and released in the reverse order,
   // also when a fatal run-time error unwinds the run.
   const std::unique_ptr<Configuration> config =
@@ -65,8 +108,9 @@ int Run(Host& host) {
   }
   host.Write(kBanner);
 
-  const std::vector<std::string>& args = host.Arguments();
-  if (args.size() <= 1) {
+  // A command line of nothing but "--dry-run" names no area list file: it
+  // is an empty command line.
+  if (AreaListFileIndex(args) >= args.size()) {
     host.Write(kUsage);
     return Code(ExitCode::kOk);
   }
@@ -83,23 +127,38 @@ int Run(Host& host) {
   const RebuildSettings settings = config->ReadRebuildSettings();
   PrintLine(host, "INI File:" + config->FileName());
   const RunSwitches switches = ReadRunSwitches(args);
+  for (const std::string& warning : ArgumentWarnings(args, switches)) {
+    PrintLine(host, warning);
+  }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
 
   const bool tosser_log_in_use = switches.TosserLogInUse();
-  bool append_entry = tosser_log_in_use;
+  bool append_entry = tosser_log_in_use && !switches.DryRun;
+  // Work left undone that the run reported: the next run must do it.
+  bool work_left = false;
   BatchOutcome outcome = BatchOutcome::kOk;
   std::int16_t rebuilt = 0;
   {
     AreaList list(settings.CaseSensitive);
 
+    TosserScanResult scan;
     if (tosser_log_in_use) {
-      const TosserScanResult scan =
-          ScanTosserLog(host, lookup, list, switches.AreaFile,
-                        switches.TosserLog, switches.TosserName);
-      // Without a readable area file the accepted files could not be
-      // mapped; no completion entry, so the next run looks at them again.
-      if (scan.area_file_missing || scan.area_file_damaged) {
+      scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
+                           switches.TosserLog, switches.TosserName,
+                           switches.DryRun);
+      // Without the log or a readable area file the accepted files could
+      // not be mapped; no completion entry, so the next run looks at them
+      // again.
+      if (scan.log_missing || scan.area_file_missing ||
+          scan.area_file_damaged) {
+        work_left = true;
+        append_entry = false;
+      }
+      // A tosser that wrote no line is most likely a misspelt name: an
+      // entry now would hide the files from the run with the right one.
+      if (!scan.log_missing && !scan.area_file_missing &&
+          scan.tosser_lines == 0) {
         append_entry = false;
       }
       PrintLine(host, "Maximus Version " +
@@ -109,10 +168,16 @@ int Run(Host& host) {
     }
 
     const std::int16_t before_file = list.Count();
-    if (!ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list)) {
+    std::vector<std::string> listed;
+    if (!ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list,
+                          switches.AreaFile.empty() ? nullptr : &listed)) {
       return Code(ExitCode::kAreaListNotFound);
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
+    if (!switches.AreaFile.empty()) {
+      WarnOfUnknownNames(host, switches.AreaFile, lookup.maximus_version(),
+                         listed);
+    }
 
     const std::int16_t before_purge = list.Count();
     list.PurgeDuplicates();
@@ -124,6 +189,15 @@ int Run(Host& host) {
     BatchSettings batch;
     batch.WriteMode = switches.WriteMode;
     batch.OutFile = switches.OutFile;
+    if (switches.DryRun) {
+      // The road of each file to its area, then the command lines as write
+      // mode would write them; nothing is started and no file is written.
+      for (const std::string& route : scan.routes) {
+        PrintLine(host, "  " + route);
+      }
+      batch.WriteMode = true;
+      batch.OutFile.clear();
+    }
     batch.Command = settings.Command;
     batch.PreOptions = settings.PreOptions;
     batch.PostOptions = settings.PostOptions;
@@ -142,8 +216,8 @@ int Run(Host& host) {
                          false);
   }
   PrintLine(host, "Done.");
-  return outcome == BatchOutcome::kRebuildFailed
-             ? Code(ExitCode::kRebuildFailed)
+  return outcome == BatchOutcome::kRebuildFailed || work_left
+             ? Code(ExitCode::kWorkLeft)
              : Code(ExitCode::kOk);
 }
 

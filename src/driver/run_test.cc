@@ -80,7 +80,7 @@ TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.err_),
               testing::Contains("Error: --help not found !"));
 }
 
@@ -88,11 +88,14 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   host_.AddFile("/work/RUNFB.DAT", "beta Alpha\r\nALPHA\r\n");
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.out_),
+  // Standard output carries the command lines alone; the report goes to
+  // standard error.
+  EXPECT_EQ(host_.out_, "MAKEFB ALPHA \nMAKEFB beta \n");
+  EXPECT_THAT(OutputLines(host_.err_),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Loading/Sorting....", "3 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
-                          "MAKEFB ALPHA ", "MAKEFB beta ", "Done."));
+                          "Done."));
   EXPECT_TRUE(host_.children_started_.empty());
 }
 
@@ -150,7 +153,7 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
               GetParam().switches.end());
   EXPECT_EQ(RunWith(args), 0);
 
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.err_);
   if (GetParam().in_use) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
@@ -161,9 +164,13 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
     EXPECT_EQ(entry.substr(0, 2), ": ");
     EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
   } else {
-    EXPECT_THAT(host_.out_, Not(HasSubstr("Maximus Version")));
-    EXPECT_THAT(host_.out_, Not(HasSubstr("File Tosser entries")));
-    EXPECT_EQ(lines[3], "3 infile Entries.");
+    EXPECT_THAT(host_.err_, Not(HasSubstr("Maximus Version")));
+    EXPECT_THAT(host_.err_, Not(HasSubstr("File Tosser entries")));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2],
+              "Warning: /TN, /TL and /A go together; the tosser log is not "
+              "read");
+    EXPECT_EQ(lines[4], "3 infile Entries.");
     EXPECT_EQ(TickLog(), kEmptyTickLog);
   }
   EXPECT_EQ(lines.back(), "Done.");
@@ -187,10 +194,10 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/TICK.LOG", kEmptyTickLog);
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
-      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 0);
-  EXPECT_THAT(OutputLines(host_.out_),
+      RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
+  EXPECT_THAT(OutputLines(host_.err_),
               testing::Contains("Error: AREA.DAT not found !"));
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.err_).back(), "Done.");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -242,8 +249,10 @@ TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Runtime error 214");
-  EXPECT_THAT(host_.out_, Not(HasSubstr("Done.")));
+  EXPECT_EQ(host_.out_, "");
+  ASSERT_FALSE(host_.err_.empty());
+  EXPECT_EQ(OutputLines(host_.err_).back(), "Runtime error 214");
+  EXPECT_THAT(host_.err_, Not(HasSubstr("Done.")));
 }
 
 TEST_F(RunTest, DuplicatesDoNotFillTheList) {
@@ -254,7 +263,7 @@ TEST_F(RunTest, DuplicatesDoNotFillTheList) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.out_), testing::Contains("Re-building 7 areas."));
+  EXPECT_THAT(OutputLines(host_.err_), testing::Contains("Re-building 7 areas."));
 }
 
 }  // namespace

@@ -106,8 +106,20 @@ class Host {
   Host& operator=(const Host&) = delete;
   virtual ~Host() = default;
 
-  // Writes text to standard output as it stands (no line end is added).
+  // Writes report text (banner, report and trace lines, warnings, errors)
+  // as it stands, no line end added: to standard output, or to standard
+  // error once ReportToStandardError has been called.
   virtual void Write(std::string_view text) = 0;
+
+  // Writes text to standard output as it stands, wherever the report goes:
+  // the command lines of write mode.
+  virtual void WriteStandardOutput(std::string_view text) = 0;
+
+  // From now on the report goes to standard error, so that standard output
+  // carries nothing but the command lines. The order of all lines stays as
+  // written.
+  void ReportToStandardError() { report_to_error_ = true; }
+  [[nodiscard]] bool report_to_error() const { return report_to_error_; }
 
   // Local time.
   virtual DateTime CurrentDateTime() = 0;
@@ -151,6 +163,9 @@ class Host {
   // name is searched along PATH.
   virtual ChildResult StartChild(const std::string& program,
                                  const std::string& tail) = 0;
+
+ private:
+  bool report_to_error_ = false;
 };
 
 }  // namespace korvane

@@ -463,6 +463,17 @@ PosixHost::PosixHost(int argc, char** argv) {
 }
 
 void PosixHost::Write(std::string_view text) {
+  if (report_to_error()) {
+    // What went to standard output before must come first on a screen
+    // that shows both.
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PosixHost::WriteStandardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

@@ -532,6 +532,33 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   return result;
 }
 
+std::vector<std::string_view> AreaNames(AreaFileStream& stream,
+                                        MaximusVersion* version) {
+  std::vector<std::string_view> names;
+  const std::uint16_t record_size = DetectAreaFileVersion(stream, version);
+  if (stream.ErrorState() != 0) {
+    return names;
+  }
+  if (version->major >= 3) {
+    stream.Seek(4);
+    WalkFAreaDat(stream, RecordBytes(record_size, kFixedCap), nullptr,
+                 [&](const RecordView& fixed, const char* heap,
+                     std::uint32_t heap_size, std::string_view) {
+                   names.push_back(
+                       HeapString(heap, heap_size, fixed.U16(kFixedName)));
+                   return false;
+                 });
+  } else {
+    stream.Seek(0);
+    WalkAreaDat(stream, RecordBytes(record_size, kAreaDatRecordCap), nullptr,
+                [&](const RecordView& record, std::string_view) {
+                  names.push_back(AreaDatName(record));
+                  return false;
+                });
+  }
+  return names;
+}
+
 namespace {
 
 // The length of text without the separators that end it.

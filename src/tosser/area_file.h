@@ -114,6 +114,13 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
 AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace);
 
+// The names of every area of the file, in file order, read as the scans
+// read the areas (the version chosen as FindFileList chooses it, *version
+// set by the signature as DetectAreaFileVersion sets it). The names are
+// whole and refer to the stream's image.
+std::vector<std::string_view> AreaNames(AreaFileStream& stream,
+                                        MaximusVersion* version);
+
 // What a scan would answer for any directory, worked out by walking the file
 // once: every area with a download path in file order, filed under its path
 // without the separators that end it (folded), and where the walk stops when

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
@@ -156,11 +157,13 @@ TosserLogLine SplitLogLine(std::string_view line) {
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
-                               const std::string& tosser_name) {
+                               const std::string& tosser_name,
+                               bool keep_routes) {
   TosserScanResult result;
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
   if (log == nullptr) {
     host.Write(NotFoundMessage(log_file_name));
+    result.log_missing = true;
     return result;
   }
   AreaFileStream stream = AreaFileStream::Open(host, area_file_name);
@@ -182,11 +185,17 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     tosser_name.copy(wanted_tag.data(), tosser_name.size());
   }
 
+  // The directories of accepted files that no area claims, since the last
+  // completion entry: as the first such line wrote each, and as the lookup
+  // compares them.
+  std::vector<std::string> unclaimed;
+  std::unordered_set<std::string> unclaimed_seen;
   {
     CacheGuard cache(lookup);
     LineReader reader(*log, kLineCapacity);
     std::string path;
     std::string area_name;
+    std::string unclaimed_dir;
     std::string_view line;
     while (reader.Next(&line)) {
       // Most lines belong to other writers or to other events: they are
@@ -201,9 +210,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       const bool own_entry =
           std::memcmp(tag, kOwnTag.data(), kOwnTag.size()) == 0 &&
           (!full_tag || tag[kOwnTag.size()] == ' ');
-      const bool candidate =
+      const bool tosser_tag =
           !own_entry && full_tag && name_can_match &&
-          std::memcmp(tag, wanted_tag.data(), kTagWidth) == 0 && line[0] != '|';
+          std::memcmp(tag, wanted_tag.data(), kTagWidth) == 0;
+      result.tosser_lines += tosser_tag ? 1 : 0;
+      const bool candidate = tosser_tag && line[0] != '|';
       if (!own_entry && !candidate) {
         continue;
       }
@@ -216,22 +227,43 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         message.push_back('\n');
         host.Write(message);
         list.Clear();
+        result.accepted_files = 0;
+        result.routes.clear();
+        unclaimed.clear();
+        unclaimed_seen.clear();
         continue;
       }
       if (!StartsWithAccepting(fields.text)) {
         continue;
       }
-      path.assign(AcceptedDirectory(fields.text));
+      ++result.accepted_files;
+      const std::string_view directory = AcceptedDirectory(fields.text);
+      path.assign(directory);
       path.push_back('\\');
       path.append(AcceptedFileName(fields.text));
       area_name.clear();
-      lookup.FindAreaName(path, stream, &area_name);
+      if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir) ==
+              ScanOutcome::NotFound &&
+          unclaimed_seen.insert(unclaimed_dir).second) {
+        unclaimed.emplace_back(directory);
+      }
       if (!area_name.empty()) {
         list.InsertName(area_name);
+      }
+      if (keep_routes) {
+        result.routes.push_back(path + " -> " +
+                                (area_name.empty() ? "no area" : area_name));
       }
     }
   }
 
+  for (const std::string& dir : unclaimed) {
+    host.Write("Warning: no file area for " + dir + "\n");
+  }
+  if (result.tosser_lines == 0) {
+    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
+               log_file_name + "\n");
+  }
   if (stream.ErrorState() != 0) {
     host.Write("Error: " + area_file_name + " is damaged\n");
     result.area_file_damaged = true;

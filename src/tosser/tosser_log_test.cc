@@ -109,7 +109,13 @@ struct LineCase {
   std::string tosser;
   std::string line;
   std::vector<std::string> areas;
+  std::string out;  // what the pass prints
 };
+
+// What the pass prints when not one line carries the tosser's tag.
+std::string NoLine(const std::string& tosser) {
+  return "Warning: tosser " + tosser + " wrote no line in TOSS.LOG\n";
+}
 
 TEST(ScanTosserLogTest, EachLineContributes) {
   const std::vector<LineCase> cases = {
@@ -182,7 +188,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"other tosser",
        "SEAL",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"three-letter tag",
        "MAX",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
@@ -190,19 +197,23 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"three letters do not match four",
        "SEA",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEA")},
       {"name longer than the tag",
        "SEALS",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEALS")},
       {"tag case matters",
        "SEAL",
        Line('!', "seal", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"tag shifted one column",
        "SEAL",
        "! 19 Dec 04:12:33  SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS",
-       {}},
+       {},
+       NoLine("SEAL")},
       {"slash separator",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:/FILES/UTILS/"),
@@ -222,7 +233,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"directory no area claims",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UPLOAD\\"),
-       {}},
+       {},
+       "Warning: no file area for D:\\FILES\\UPLOAD\n"},
       // The file name keeps 20 characters, so the rest of this word never
       // reaches the lookup.
       {"long file name",
@@ -230,8 +242,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
        Line('!', "SEAL",
             "ACCEPTING 12345678901234567890\\..\\..\\UTILS\\F D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"empty line", "SEAL", "", {}},
-      {"short line", "SEAL", "! 19 Dec 04:12", {}},
+      {"empty line", "SEAL", "", {}, NoLine("SEAL")},
+      {"short line", "SEAL", "! 19 Dec 04:12", {}, NoLine("SEAL")},
       {"tag only", "SEAL", "! 19 Dec 04:12:33 SEAL", {}},
   };
   for (const LineCase& c : cases) {
@@ -239,7 +251,7 @@ TEST(ScanTosserLogTest, EachLineContributes) {
     Board b;
     const TosserScanResult r = b.Scan(c.line + "\r\n", c.tosser);
     EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
-    EXPECT_EQ(b.host_.out_, "");
+    EXPECT_EQ(b.host_.out_, c.out);
     EXPECT_FALSE(r.area_file_missing);
     EXPECT_FALSE(r.area_file_damaged);
   }
@@ -333,7 +345,9 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
            c.tosser);
     if (c.is_entry) {
       EXPECT_THAT(b.list_.Names(), IsEmpty());
-      EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 19 Dec 04:12:33\n");
+      EXPECT_EQ(b.host_.out_,
+                "Encountered Korvane Scan at 19 Dec 04:12:33\n" +
+                    (c.tosser == "KVR" ? NoLine("KVR") : std::string()));
     } else {
       EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
       EXPECT_EQ(b.host_.out_, "");
@@ -396,7 +410,9 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   // NEWS was found before the stream failed and is answered from the cache
   // afterwards; UTILS is no longer found.
   EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-  EXPECT_EQ(b.host_.out_, "Error: FAREA.DAT is damaged\n");
+  EXPECT_EQ(b.host_.out_,
+            "Warning: no file area for D:\\FILES\\UPLOAD\n"
+            "Error: FAREA.DAT is damaged\n");
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_TRUE(r.area_file_damaged);
 }
