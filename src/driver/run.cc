@@ -209,6 +209,10 @@ int Run(Host& host) {
     }
   }  // The list is destroyed before the completion entry is written.
 
+  // Areas whose rebuild failed are not done: the next run retries them.
+  if (outcome == BatchOutcome::kRebuildFailed) {
+    append_entry = false;
+  }
   if (append_entry) {
     // A log that cannot be appended to leaves no entry and no message.
     (void)AppendLogEntry(host, switches.TosserLog, ':', "KVR",

@@ -215,7 +215,8 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
   EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
-  EXPECT_THAT(TickLog(), HasSubstr("Korvane : 3 areas processed\r\n"));
+  // Not every area was rebuilt: no completion entry, the next run retries.
+  EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
