@@ -72,7 +72,12 @@ TEST(EndToEndTest, HelpAndVersion) {
   TempDir dir;
   const RunResult help = RunProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(Lines(help.out).size(), 1 + kUsage.size());
+  // The usage text as it stands, then the dry run.
+  const std::vector<std::string> lines = Lines(help.out);
+  ASSERT_EQ(lines.size(), 1 + kUsage.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2),
+            kUsage);
+  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
   const RunResult version = RunProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "Korvane V1.2\n");

@@ -44,6 +44,11 @@ constexpr std::string_view kUsage =
     "\n"
     "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT\n";
 
+// What --help adds after the usage text.
+constexpr std::string_view kHelpAfterUsage =
+    "  --dry-run      shows what a run would do: each accepted file's area\n"
+    "                 and the commands. Nothing is run or written.\n";
+
 int Code(ExitCode code) { return static_cast<int>(code); }
 
 // Counts are reported as signed 16-bit numbers.
@@ -117,6 +122,7 @@ int Run(Host& host) {
   if (args.size() == 2) {
     if (args[1] == "--help" || args[1] == "-h") {
       host.Write(kUsage);
+      host.Write(kHelpAfterUsage);
       return Code(ExitCode::kOk);
     }
     if (args[1] == "--version") {

@@ -65,13 +65,20 @@ TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
 }
 
+// The usage text stays as it is; --help adds the dry run after it.
+constexpr char kHelpAfterUsage[] =
+    "  --dry-run      shows what a run would do: each accepted file's area\n"
+    "                 and the commands. Nothing is run or written.\n";
+
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
-  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+  EXPECT_EQ(host_.out_,
+            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
-  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+  EXPECT_EQ(host_.out_,
+            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);

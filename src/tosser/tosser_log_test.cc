@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/fake_host.h"
@@ -105,6 +106,14 @@ TEST(SplitLogLineTest, EmptyLineHasNoFields) {
 // What one log line contributes.
 
 struct LineCase {
+  LineCase(std::string what_in, std::string tosser_in, std::string line_in,
+           std::vector<std::string> areas_in, std::string out_in = {})
+      : what(std::move(what_in)),
+        tosser(std::move(tosser_in)),
+        line(std::move(line_in)),
+        areas(std::move(areas_in)),
+        out(std::move(out_in)) {}
+
   std::string what;
   std::string tosser;
   std::string line;
@@ -355,6 +364,40 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
   }
 }
 
+// What the pass counts and keeps since the last completion entry: the
+// tosser's accepted files with the road of each to its area, and each
+// unclaimed directory once; the tosser's lines count over the whole log.
+TEST(ScanTosserLogTest, CountsAndRoadsSinceTheLastCompletionEntry) {
+  Board b;
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\NOWHERE") + "\r\n" +
+      ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed\r\n" +
+      Line('+', "SEAL", "Begin") + "\r\n" +
+      Line('|', "SEAL", "ACCEPTING DUPE.ZIP D:\\FILES\\NEWS") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\nowhere\\") + "\r\n" +
+      Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\ELSEWHERE") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NOWHERE") + "\r\n";
+  b.host_.AddFile("/work/TOSS.LOG", log);
+  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
+                                           "FAREA.DAT", "TOSS.LOG", "SEAL",
+                                           /*keep_routes=*/true);
+  EXPECT_EQ(r.tosser_lines, 7u);
+  EXPECT_EQ(r.accepted_files, 3u);
+  EXPECT_THAT(r.routes, ElementsAre("D:\\FILES\\NEWS\\A.ZIP -> NEWS",
+                                    "d:\\files\\nowhere\\B.ZIP -> no area",
+                                    "D:\\FILES\\NOWHERE\\D.ZIP -> no area"));
+  EXPECT_EQ(b.host_.out_,
+            "Encountered Korvane Scan at 19 Dec 04:12:33\n"
+            "Warning: no file area for d:\\files\\nowhere\n");
+  EXPECT_FALSE(r.log_missing);
+
+  // Without being asked for, no roads are kept.
+  Board quiet;
+  EXPECT_THAT(quiet.Scan(log, "SEAL").routes, IsEmpty());
+}
+
 TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
   Board b;
   b.host_.AddFile("/work/TOSS.LOG",
@@ -377,6 +420,7 @@ TEST(ScanTosserLogTest, MissingLogIsReportedAndNothingElseHappens) {
   const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
                                            "FAREA.DAT", "NOPE.LOG", "SEAL");
   EXPECT_EQ(b.host_.out_, "Error: NOPE.LOG not found !\n");
+  EXPECT_TRUE(r.log_missing);
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_FALSE(r.area_file_damaged);
   EXPECT_THAT(b.list_.Names(), IsEmpty());
