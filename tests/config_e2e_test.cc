@@ -139,6 +139,39 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   EXPECT_THAT(Lines(run.out), Contains("rebuild N1 N2 done"));
 }
 
+// The configuration for Maximus's FB: the PRM file before the names, and
+// as many names per call as the longest command line holds.
+TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
+  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) / "examples/korvane-fb.ini",
+                  std::ios::binary);
+  std::ostringstream example;
+  example << f.rdbuf();
+  ASSERT_FALSE(example.str().empty());
+  TempDir home;
+  TempDir work;
+  const fs::path exe = CopyProgram(home, "korvane");
+  work.Write("korvane.ini", example.str());
+  std::string names;
+  for (int i = 0; i < 40; ++i) {
+    names += "fido.AREA" + std::to_string(10 + i) + "\r\n";
+  }
+  work.Write("areas.lst", names);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string head = "/opt/max/bin/fb -p/opt/max/etc/max.prm ";
+  const std::vector<std::string> lines = CommandLines(r);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  // 17 names of 11 characters fill a line of 243; the last line takes the
+  // 6 names left.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+  }
+  EXPECT_EQ(lines[0].size(), 243u);
+  EXPECT_EQ(lines[1].size(), 243u);
+  EXPECT_EQ(lines[2], head + "fido.AREA44 fido.AREA45 fido.AREA46 "
+                             "fido.AREA47 fido.AREA48 fido.AREA49 ");
+}
+
 TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
   TempDir home;
   TempDir work;
