@@ -118,17 +118,22 @@ TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
   EXPECT_THAT(CommandLines(r), ElementsAre("RIGHT N1 "));
 }
 
+// A copy of the program under home, and in work an example configuration
+// of examples/ as shipped, as korvane.ini, and the area list file areas.lst
+// holding areas. Returns the program's path.
+fs::path ShippedExample(const TempDir& home, const TempDir& work,
+                        const std::string& example, const std::string& areas) {
+  const std::string bytes = SourceFile("examples/" + example);
+  EXPECT_FALSE(bytes.empty()) << example;
+  work.Write("korvane.ini", bytes);
+  work.Write("areas.lst", areas);
+  return CopyProgram(home, "korvane");
+}
+
 TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
-  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) / "examples/korvane.ini",
-                  std::ios::binary);
-  std::ostringstream example;
-  example << f.rdbuf();
-  ASSERT_FALSE(example.str().empty());
   TempDir home;
   TempDir work;
-  const fs::path exe = CopyProgram(home, "korvane");
-  work.Write("korvane.ini", example.str());
-  work.Write("areas.lst", "N1 N2\r\n");
+  const fs::path exe = ShippedExample(home, work, "korvane.ini", "N1 N2\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("echo rebuild N1 N2 done "));
@@ -142,20 +147,13 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
 // The configuration for Maximus's FB: the PRM file before the names, and
 // as many names per call as the longest command line holds.
 TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
-  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) / "examples/korvane-fb.ini",
-                  std::ios::binary);
-  std::ostringstream example;
-  example << f.rdbuf();
-  ASSERT_FALSE(example.str().empty());
-  TempDir home;
-  TempDir work;
-  const fs::path exe = CopyProgram(home, "korvane");
-  work.Write("korvane.ini", example.str());
   std::string names;
   for (int i = 0; i < 40; ++i) {
     names += "fido.AREA" + std::to_string(10 + i) + "\r\n";
   }
-  work.Write("areas.lst", names);
+  TempDir home;
+  TempDir work;
+  const fs::path exe = ShippedExample(home, work, "korvane-fb.ini", names);
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string head = "/opt/max/bin/fb -p/opt/max/etc/max.prm ";

@@ -176,6 +176,10 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   return r;
 }
 
+std::string SourceFile(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
+}
+
 std::vector<std::string> Lines(const std::string& out) {
   return OutputLines(out);
 }

@@ -68,6 +68,10 @@ RunResult RunProgram(const std::filesystem::path& cwd,
 // The built korvane, and the folder it lives in.
 std::filesystem::path KorvaneExe();
 
+// The bytes of a file of the source tree (relative to its top), such as
+// tests/fixtures/maximus/dos-style/FArea.Dat; empty when it is missing.
+std::string SourceFile(const std::string& relative);
+
 // Output lines of a run (split at '\n', without a last empty line).
 std::vector<std::string> Lines(const std::string& out);
 

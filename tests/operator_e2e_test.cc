@@ -28,12 +28,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 std::string Fixture(const std::string& relative) {
-  std::ifstream f(
-      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
-      std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return SourceFile("tests/fixtures/maximus/" + relative);
 }
 
 // A log line of the tosser SEAL.
