@@ -113,12 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   const int code = korvane::KorvaneMain(host);
-  Check(code == 0);
-  Check(host.out_.rfind("Korvane V1.2\n", 0) == 0);
-  Check(host.out_.size() >= 6 &&
-        host.out_.compare(host.out_.size() - 6, 6, "Done.\n") == 0);
+  // With a bare /w the report goes to standard error, and standard output
+  // carries the command lines alone.
+  const std::string& report = write_mode ? host.err_ : host.out_;
+  // A damaged area file leaves work undone: exit code 1, after its error.
+  Check(code == 0 ||
+        (code == 1 && tosser && report.find("Error: ") != std::string::npos));
+  Check(report.rfind("Korvane V1.2\n", 0) == 0);
+  Check(report.size() >= 6 &&
+        report.compare(report.size() - 6, 6, "Done.\n") == 0);
   if (write_mode) {
     Check(host.children_started_.empty());
+    Check(host.out_.empty() || host.out_.rfind(command + " ", 0) == 0);
     return 0;
   }
 
