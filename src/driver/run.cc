@@ -85,7 +85,10 @@ void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
   for (const std::string& name : names) {
     std::string key = UpperString(name);
     if (!known.contains(key) && warned.insert(std::move(key)).second) {
-      PrintLine(host, "Warning: area " + name + " is not in " + area_file_name);
+      std::string line = "Warning: area " + name;
+      line += " is not in ";
+      line += area_file_name;
+      PrintLine(host, line);
     }
   }
 }

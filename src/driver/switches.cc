@@ -121,22 +121,21 @@ std::size_t SwitchIndex(const std::vector<std::string>& args,
 std::vector<std::string> ArgumentWarnings(const std::vector<std::string>& args,
                                           const RunSwitches& switches) {
   // Where the tosser warning stands: at the first of the tosser switches
-  // that were given.
-  const int given = int{!switches.TosserName.empty()} +
-                    int{!switches.TosserLog.empty()} +
-                    int{!switches.AreaFile.empty()};
-  std::size_t tosser_at = args.size();
-  if (given == 1 || given == 2) {
-    const std::pair<std::string_view, const std::string*> tosser[] = {
-        {"/TN", &switches.TosserName},
-        {"/TL", &switches.TosserLog},
-        {"/A", &switches.AreaFile}};
-    for (const auto& [text, value] : tosser) {
-      if (!value->empty()) {
-        tosser_at = std::min(tosser_at, SwitchIndex(args, text));
-      }
+  // that were given, when one or two of the three were.
+  const std::pair<std::string_view, const std::string*> tosser[] = {
+      {"/TN", &switches.TosserName},
+      {"/TL", &switches.TosserLog},
+      {"/A", &switches.AreaFile}};
+  std::size_t given = 0;
+  std::size_t first_given = args.size();
+  for (const auto& [text, value] : tosser) {
+    if (!value->empty()) {
+      ++given;
+      first_given = std::min(first_given, SwitchIndex(args, text));
     }
   }
+  const std::size_t tosser_at =
+      given == 1 || given == 2 ? first_given : args.size();
   std::vector<std::string> warnings;
   const std::size_t list_index = AreaListFileIndex(args);
   for (std::size_t i = 1; i < args.size(); ++i) {

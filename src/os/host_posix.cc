@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string.h>  // strsignal
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <string.h>  // strsignal
 #include <sys/stat.h>
 #include <unistd.h>
 
