@@ -101,9 +101,7 @@ int Run(Host& host) {
   // nothing else, from the banner on.
   {
     const RunSwitches early = ReadRunSwitches(args);
-    if (early.WriteMode && early.OutFile.empty()) {
-      host.ReportToStandardError();
-    }
+    host.ReportToStandardError(early.WriteMode && early.OutFile.empty());
   }
 
   // Resources are created in this order and released in the reverse order,

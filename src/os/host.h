@@ -115,10 +115,10 @@ class Host {
   // the command lines of write mode.
   virtual void WriteStandardOutput(std::string_view text) = 0;
 
-  // From now on the report goes to standard error, so that standard output
-  // carries nothing but the command lines. The order of all lines stays as
-  // written.
-  void ReportToStandardError() { report_to_error_ = true; }
+  // From now on the report goes to standard error (on: so that standard
+  // output carries nothing but the command lines) or to standard output.
+  // The order of all lines stays as written.
+  void ReportToStandardError(bool on) { report_to_error_ = on; }
   [[nodiscard]] bool report_to_error() const { return report_to_error_; }
 
   // Local time.
