@@ -106,6 +106,25 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   EXPECT_TRUE(host_.children_started_.empty());
 }
 
+TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
+  host_.AddFile("/work/RUNFB.DAT", "A\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"RUNFB.DAT", "/w"},
+        std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT"},
+        std::vector<std::string>{"RUNFB.DAT"}}) {
+    SCOPED_TRACE(args.back());
+    host_.out_.clear();
+    host_.err_.clear();
+    EXPECT_EQ(RunWith(args), 0);
+    const std::string& report =
+        args.back() == "/w" ? host_.err_ : host_.out_;
+    EXPECT_EQ(OutputLines(report).back(), "Done.");
+    EXPECT_EQ(args.back() == "/w" ? host_.out_ : host_.err_,
+              args.back() == "/w" ? "MAKEFB A \n" : "");
+  }
+}
+
 TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nMaxAreas=5\n");
   host_.AddFile("/work/RUNFB.DAT", "B A\r\n");
