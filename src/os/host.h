@@ -108,7 +108,7 @@ class Host {
 
   // Writes report text (banner, report and trace lines, warnings, errors)
   // as it stands, no line end added: to standard output, or to standard
-  // error once ReportToStandardError has been called.
+  // error while ReportToStandardError(true) holds.
   virtual void Write(std::string_view text) = 0;
 
   // Writes text to standard output as it stands, wherever the report goes:
