@@ -116,9 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // With a bare /w the report goes to standard error, and standard output
   // carries the command lines alone.
   const std::string& report = write_mode ? host.err_ : host.out_;
-  // A damaged area file leaves work undone: exit code 1, after its error.
-  Check(code == 0 ||
-        (code == 1 && tosser && report.find("Error: ") != std::string::npos));
+  // Only an area file that cannot be used (missing or damaged) leaves work
+  // undone: the log's files wait for the next run, and the code says so.
+  const bool area_file_unusable =
+      report.find("\nError: AREA.DAT ") != std::string::npos;
+  Check(code == (tosser && area_file_unusable ? 1 : 0));
   Check(report.rfind("Korvane V1.2\n", 0) == 0);
   Check(report.size() >= 6 &&
         report.compare(report.size() - 6, 6, "Done.\n") == 0);
@@ -132,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korvane::FakeHost reference_host;
   reference_host.AddFile("/work/RUNFB.DAT", list_file);
   korvane::AreaList reference(case_sensitive);
-  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference));
+  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference) ==
+        korvane::AreaListFileRead::kRead);
   reference.PurgeDuplicates();
   const std::vector<std::string> want = reference.Names();
 

@@ -54,6 +54,9 @@ struct RunOptions {
   // written, as on a screen that shows both: RunResult::out holds them
   // together and RunResult::err stays empty.
   bool screen = false;
+  // When not negative, the program's standard output (a pipe, a file on a
+  // full disk); RunResult::out then stays empty.
+  int stdout_fd = -1;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,
@@ -74,6 +77,13 @@ std::string SourceFile(const std::string& relative);
 
 // Output lines of a run (split at '\n', without a last empty line).
 std::vector<std::string> Lines(const std::string& out);
+
+// The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").
+std::string MaximusFixture(const std::string& relative);
+
+// A tosser log line, with its CR LF, of the tosser SEAL accepting file into
+// the directory dir.
+std::string Accepting(const std::string& file, const std::string& dir);
 
 }  // namespace korvane::e2e
 

@@ -5,7 +5,7 @@
 // arguments or of huge ones. Every run must end by itself, without a signal,
 // with its documented exit code, and must leave the earlier bytes of the
 // tosser log as they were: the completion entry only ever adds a line
-// (replacing no more than a final Ctrl-Z mark and what follows it).
+// (replacing no more than the Ctrl-Z marks at the log's very end).
 //
 // The big inputs are made here from a seeded generator, never checked in.
 #include <gmock/gmock.h>
@@ -85,13 +85,14 @@ const std::string kLog =
     "! 19 Dec 03:12:47 SEAL ACCEPTING UTIL.ZIP from 2:250/1 "
     "D:\\FILES\\UTILS\\\r\n";
 
-// The earlier bytes that a completion entry must keep: all of them, or,
-// when the last 128 bytes hold a Ctrl-Z mark, those before the first such
-// mark (from there on the entry is written).
+// The earlier bytes that a completion entry must keep: all but the Ctrl-Z
+// marks at the very end, which the entry replaces.
 std::string KeptPrefix(const std::string& log) {
-  const std::size_t from = log.size() > 128 ? log.size() - 128 : 0;
-  const std::size_t mark = log.find('\x1a', from);
-  return mark == std::string::npos ? log : log.substr(0, mark);
+  std::size_t end = log.size();
+  while (end > 0 && log[end - 1] == '\x1a') {
+    --end;  // only the final end marks are replaced
+  }
+  return log.substr(0, end);
 }
 
 enum class LogAfter {
@@ -155,12 +156,6 @@ auto WriteFile(std::string name, std::function<std::string()> bytes) {
   return [name = std::move(name), bytes = std::move(bytes)](const TempDir& d) {
     d.Write(name, bytes());
   };
-}
-
-// A log line accepting file into dir for the tosser SEAL.
-std::string Accepting(const std::string& file, const std::string& dir) {
-  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
-         "\r\n";
 }
 
 // i as five digits: names made from it sort in the order they are made, so
@@ -266,6 +261,7 @@ std::vector<HostileCase> Cases() {
                           "B.ZIP D:\\FILES\\NEWS\\\r\n"s;
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
+      // Lines after a Ctrl-Z are real: only final marks are replaced.
       {"LogWithCtrlZMarkAndBytesAfterIt",
        WriteFile("SEAL.LOG", [] { return kLog + "\x1a" + "after the mark"; }),
        kArgs3x, 0, LogAfter::kEntryAppended},
@@ -572,7 +568,12 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
       dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
       options);
   ASSERT_EQ(r.signal, 0) << r.err;
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  // The report of a bare /w is on standard error.
+  const std::vector<std::string> lines = Lines(r.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write SEAL.LOG");
+  EXPECT_EQ(lines.back(), "Done.");
   EXPECT_EQ(dir_.Read("SEAL.LOG"), log);
 }
 

@@ -25,19 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-std::string Fixture(const std::string& relative) {
-  return SourceFile("tests/fixtures/maximus/" + relative);
-}
-
-// A log line of the tosser SEAL.
-std::string Seal(const std::string& text) {
-  return "! 19 Dec 03:12:45 SEAL " + text + "\r\n";
-}
-
-std::string Accepting(const std::string& file, const std::string& dir) {
-  return Seal("ACCEPTING " + file + " from 2:250/1 " + dir);
-}
-
 // An earlier run's completion entry.
 const std::string kEntry = ": 18 Dec 22:45:30 KVR  Korvane : 1 areas processed\r\n";
 
@@ -55,8 +42,8 @@ class Board : public ::testing::Test {
   void SetUp() override {
     dir_.Write("korvane.ini",
                "Command=MAKEFB\nMaxAreas=50\nMaxLength=255\n");
-    dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
-    dir_.Write("AREA.DAT", Fixture("dos-style/Area.Dat"));
+    dir_.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat"));
+    dir_.Write("AREA.DAT", MaximusFixture("dos-style/Area.Dat"));
     dir_.Write("SEAL.LOG", kTossLog);
     dir_.Write("RUNFB.DAT", "");
   }
@@ -300,7 +287,7 @@ std::vector<ExitCase> ExitCases() {
       // A lookup reads past the end of the cut file.
       {"AreaFileDamaged",
        [](const TempDir& d) {
-         d.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat").substr(0, 500));
+         d.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat").substr(0, 500));
          d.Write("SEAL.LOG",
                  kTossLog + Accepting("L.ZIP", "D:\\FILES\\HAMRADIO\\LOGGING"));
        },

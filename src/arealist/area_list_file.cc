@@ -15,13 +15,13 @@ constexpr std::size_t kLineCapacity = kShortStringCapacity;
 
 }  // namespace
 
-bool ReadAreaListFile(Host& host, const std::string& file_name,
-                      std::string_view filter, AreaList& list,
-                      std::vector<std::string>* inserted) {
+AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
+                                  std::string_view filter, AreaList& list,
+                                  std::vector<std::string>* inserted) {
   const std::unique_ptr<InputFile> in = host.OpenInput(file_name);
   if (in == nullptr) {
     host.Write("Error: " + file_name + " not found !\n");
-    return false;
+    return AreaListFileRead::kNotFound;
   }
   LineReader reader(*in, kLineCapacity);
   std::string_view line;
@@ -47,7 +47,8 @@ bool ReadAreaListFile(Host& host, const std::string& file_name,
       }
     }
   }
-  return true;
+  return reader.Failed() ? AreaListFileRead::kReadFailed
+                         : AreaListFileRead::kRead;
 }
 
 }  // namespace korvane
