@@ -205,6 +205,20 @@ TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
   EXPECT_FALSE(dir_.Exists("OUT.BAT"));
 }
 
+TEST_F(CompletionTest, DryRunTakesNoLock) {
+  HeldLock lock(dir_.path() / "SEAL.LOG");
+  RunOptions options;
+  options.program = SHORT_LOCK_KORVANE;
+  std::vector<std::string> args = kWriteArgs;
+  args.emplace_back("--dry-run");
+  const RunResult r = Korvane(args, options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("Waiting for another Korvane run")));
+  EXPECT_THAT(Lines(r.out), Contains("Done."));
+  EXPECT_EQ(Log(), kNews);
+  EXPECT_FALSE(dir_.Exists("OUT.BAT"));
+}
+
 TEST_F(CompletionTest, RunWaitsUntilTheOtherRunEnds) {
   HeldLock lock(dir_.path() / "SEAL.LOG");
   std::thread release([&lock] {
