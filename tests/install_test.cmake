@@ -74,10 +74,12 @@ function(expect_tree root)
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
   string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
   string(FIND "${out}" "&& ${exe} RUNFB.DAT /w " ran_installed)
+  # With a bare /w the report goes to standard error.
   if(NOT rc EQUAL 0 OR ran_installed EQUAL -1 OR
-     NOT out MATCHES "\nRe-building 5 areas\.\n" OR
-     NOT out MATCHES "\nDone\.\n")
+     NOT err MATCHES "\nRe-building 5 areas\.\n" OR
+     NOT err MATCHES "\nDone\.\n")
     message(FATAL_ERROR
       "the installed ${try} ended with ${rc}; expected a run of ${exe} on "
       "the example board, got:\n${out}${err}")
