@@ -100,8 +100,12 @@ class TosserRunTest : public ::testing::Test {
     dir_.Write("SEAL.LOG", kFirstToss);
   }
 
+  // A run as a screen shows it: standard output and standard error
+  // together, in the order written.
   RunResult Korvane(const std::vector<std::string>& args) {
-    return RunProgram(dir_.path(), args);
+    RunOptions screen;
+    screen.screen = true;
+    return RunProgram(dir_.path(), args, screen);
   }
 
   // The report lines, the "INI File:" line checked and left out.
@@ -130,6 +134,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
   EXPECT_THAT(Report(first),
               ElementsAre("Korvane V1.2", "Loading/Sorting....",
                           "Encountered Korvane Scan at 18 Dec 22:45:30",
+                          "Warning: no file area for D:\\FILES\\UPLOAD",
                           "Maximus Version 3 area file.",
                           "3 File Tosser entries.", "1 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -154,7 +159,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
           "Maximus Version 3 area file.", "3 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
           "Re-building 3 areas.",
-          "MAKEFB -A AMATEUR_RADIO_LOGGING CDGAMES NEWS ", "Done."));
+          "MAKEFB -A AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES NEWS ", "Done."));
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -173,6 +178,7 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
       Report(first),
       ElementsAre("Korvane V1.2", "Loading/Sorting....",
                   "Encountered Korvane Scan at 18 Dec 22:45:30",
+                  "Warning: no file area for D:\\FILES\\UPLOAD",
                   "Maximus Version 2 area file.", "3 File Tosser entries.",
                   "1 infile Entries.", "Purged 1 duplicate entries.",
                   "Re-building 3 areas.", "Starting ./rebuild.sh",
@@ -199,7 +205,7 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
           "Re-building 3 areas.", "Starting ./rebuild.sh",
           "Starting ./rebuild.sh", "Done."));
   EXPECT_EQ(dir_.Read("calls.txt"),
-            "AMATEUR_RADIO_LOGGING CDGAMES -Q\nNEWS -Q\n");
+            "AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -299,7 +305,9 @@ class HtickBoardTest : public TosserRunTest {
     }
     args.insert(args.end(),
                 {"/TNhtick", "/TL../log/husky/htick.log", "/Aetc/FArea.Dat"});
-    return RunProgram(dir_.path() / "var/max", args);
+    RunOptions screen;
+    screen.screen = true;
+    return RunProgram(dir_.path() / "var/max", args, screen);
   }
 
   void WriteLog(const std::string& bytes) {
@@ -319,6 +327,7 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
   EXPECT_THAT(Report(first),
               ElementsAre("Korvane V1.2", "Loading/Sorting....",
                           "Encountered Korvane Scan at 18 Dec 22:45:30",
+                          "Warning: no file area for /var/spool/ftn/pass",
                           "Maximus Version 3 area file.",
                           "2 File Tosser entries.", "1 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
@@ -432,6 +441,57 @@ TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
       EXPECT_EQ(r.exit_code, 0) << r.out;
       Entry entry;
       EXPECT_TRUE(EndsWithEntry(Log(), grown, 2, &entry));
+    }
+  }
+}
+
+TEST_F(HtickBoardTest, DryRunShowsEachMovedFileWithItsArea) {
+  WriteLog(kHtickFirstToss);
+  RunOptions screen;
+  screen.screen = true;
+  const RunResult r =
+      RunProgram(dir_.path() / "var/max",
+                 {"etc/areas.lst", "--dry-run", "/TNHTICK",
+                  "/TL../log/husky/htick.log", "/Aetc/FArea.Dat"},
+                 screen);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<std::string> lines = Lines(r.out);
+  EXPECT_THAT(lines,
+              Contains("  /var/max/files/linux/linux-6.18.tar.xz -> LINUX"));
+  EXPECT_THAT(lines, Contains("  /var/max/files/linux/Back to the roots.txt "
+                              "-> LINUX"));
+  EXPECT_THAT(lines, Contains("  /var/spool/ftn/pass/fnews351.zip -> no area"));
+  EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("bbslist"))));
+  EXPECT_EQ(Log(), kHtickFirstToss);
+}
+
+TEST_F(HtickBoardTest, LogWithoutHtickLinesIsMostLikelyTheWrongLog) {
+  // A log in which no line has htick's form (a level, a blank, a digit):
+  // most likely /TL names another program's log. No entry, exit code 0.
+  struct Case {
+    std::string log;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n\n"
+       "Some other program's text\n",
+       true},
+      {"----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n"
+       "1 03:12:44  Start\n\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    WriteLog(c.log);
+    const RunResult r = Korvane(/*write_mode=*/true);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::string warning =
+        "Warning: tosser HTICK wrote no line in ../LOG/HUSKY/HTICK.LOG";
+    if (c.warned) {
+      EXPECT_THAT(Lines(r.out), Contains(warning));
+      EXPECT_EQ(Log(), c.log);
+    } else {
+      EXPECT_THAT(Lines(r.out), Not(Contains(warning)));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/fake_host.h"
@@ -110,11 +111,25 @@ TEST(SplitLogLineTest, EmptyLineHasNoFields) {
 // What one log line contributes.
 
 struct LineCase {
+  LineCase(std::string what_in, std::string tosser_in, std::string line_in,
+           std::vector<std::string> areas_in, std::string out_in = {})
+      : what(std::move(what_in)),
+        tosser(std::move(tosser_in)),
+        line(std::move(line_in)),
+        areas(std::move(areas_in)),
+        out(std::move(out_in)) {}
+
   std::string what;
   std::string tosser;
   std::string line;
   std::vector<std::string> areas;
+  std::string out;  // what the pass prints
 };
+
+// What the pass prints when not one line carries the tosser's tag.
+std::string NoLine(const std::string& tosser) {
+  return "Warning: tosser " + tosser + " wrote no line in TOSS.LOG\n";
+}
 
 TEST(ScanTosserLogTest, EachLineContributes) {
   const std::vector<LineCase> cases = {
@@ -187,7 +202,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"other tosser",
        "SEAL",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"three-letter tag",
        "MAX",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
@@ -195,19 +211,23 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"three letters do not match four",
        "SEA",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEA")},
       {"name longer than the tag",
        "SEALS",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEALS")},
       {"tag case matters",
        "SEAL",
        Line('!', "seal", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"tag shifted one column",
        "SEAL",
        "! 19 Dec 04:12:33  SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS",
-       {}},
+       {},
+       NoLine("SEAL")},
       {"slash separator",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:/FILES/UTILS/"),
@@ -227,7 +247,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"directory no area claims",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UPLOAD\\"),
-       {}},
+       {},
+       "Warning: no file area for D:\\FILES\\UPLOAD\n"},
       // The file name keeps 20 characters, so the rest of this word never
       // reaches the lookup.
       {"long file name",
@@ -235,8 +256,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
        Line('!', "SEAL",
             "ACCEPTING 12345678901234567890\\..\\..\\UTILS\\F D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"empty line", "SEAL", "", {}},
-      {"short line", "SEAL", "! 19 Dec 04:12", {}},
+      {"empty line", "SEAL", "", {}, NoLine("SEAL")},
+      {"short line", "SEAL", "! 19 Dec 04:12", {}, NoLine("SEAL")},
       {"tag only", "SEAL", "! 19 Dec 04:12:33 SEAL", {}},
   };
   for (const LineCase& c : cases) {
@@ -244,7 +265,7 @@ TEST(ScanTosserLogTest, EachLineContributes) {
     Board b;
     const TosserScanResult r = b.Scan(c.line + "\r\n", c.tosser);
     EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
-    EXPECT_EQ(b.host_.out_, "");
+    EXPECT_EQ(b.host_.out_, c.out);
     EXPECT_FALSE(r.area_file_missing);
     EXPECT_FALSE(r.area_file_damaged);
   }
@@ -321,6 +342,40 @@ TEST(ScanTosserLogTest, CountsTheTossersLinesAndItsAcceptedFiles) {
       "SEAL");
   EXPECT_EQ(r.tosser_lines, 4);
   EXPECT_EQ(r.accepted_files, 1);  // since the completion entry
+}
+
+// What the pass counts and keeps since the last completion entry: the
+// tosser's accepted files with the road of each to its area, and each
+// unclaimed directory once; the tosser's lines count over the whole log.
+TEST(ScanTosserLogTest, CountsAndRoadsSinceTheLastCompletionEntry) {
+  Board b;
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\NOWHERE") + "\r\n" +
+      ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed\r\n" +
+      Line('+', "SEAL", "Begin") + "\r\n" +
+      Line('|', "SEAL", "ACCEPTING DUPE.ZIP D:\\FILES\\NEWS") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\nowhere\\") + "\r\n" +
+      Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\ELSEWHERE") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NOWHERE") + "\r\n";
+  b.host_.AddFile("/work/TOSS.LOG", log);
+  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
+                                           "FAREA.DAT", "TOSS.LOG", "SEAL",
+                                           /*keep_routes=*/true);
+  EXPECT_EQ(r.tosser_lines, 7);
+  EXPECT_EQ(r.accepted_files, 3);
+  EXPECT_THAT(r.routes, ElementsAre("D:\\FILES\\NEWS\\A.ZIP -> NEWS",
+                                    "d:\\files\\nowhere\\B.ZIP -> no area",
+                                    "D:\\FILES\\NOWHERE\\D.ZIP -> no area"));
+  EXPECT_EQ(b.host_.out_,
+            "Encountered Korvane Scan at 19 Dec 04:12:33\n"
+            "Warning: no file area for d:\\files\\nowhere\n");
+  EXPECT_FALSE(r.log_missing);
+
+  // Without being asked for, no roads are kept.
+  Board quiet;
+  EXPECT_THAT(quiet.Scan(log, "SEAL").routes, IsEmpty());
 }
 
 TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {
@@ -448,6 +503,9 @@ struct HtickCase {
   std::vector<std::string> areas;
   std::int64_t htick_lines;
   std::int64_t accepted;
+  // The warnings beside the one about htick's LogLevels, which the counts
+  // decide.
+  std::string out;
 };
 
 TEST(ScanTosserLogTest, HtickLogLinesContribute) {
@@ -456,77 +514,96 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
        Htick('M', "Moved /in/a.tgz to /srv/files/linux/a.tgz"),
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"put",
        Htick('M', "Put /in/a.tgz to /srv/files/linux/a.tgz"),
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"level 6",
        Htick('6', "Moved /in/a.tgz to /srv/files/linux/a.tgz"),
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"custom LogDateFormat",
        "M 2023-10-25 04:12:33  Moved /in/a.tgz to /srv/files/linux/a.tgz",
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"LogDateFormat that starts with a letter",
        "M Oct 25 04:12:33 Moved /in/a.tgz to /srv/files/linux/a.tgz",
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"file name with blanks",
        Htick('M',
              "Moved /in/Read me now.txt to /srv/files/linux/Read me "
              "now.txt"),
        {"LINUX"},
        1,
-       1},
+       1,
+       ""},
       {"file name with \" to \"",
        Htick('M',
              "Moved /in/Back to the roots to D:\\FILES\\NEWS\\Back to "
              "the roots"),
        {"NEWS"},
        1,
-       1},
+       1,
+       ""},
       {"DOS-form destination",
        Htick('M', "Moved /in/a.zip to d:\\files\\utils\\A.ZIP"),
        {"UTILS"},
        1,
-       1},
+       1,
+       ""},
       {"relative destination",
        Htick('M', "Moved /in/a.zip to X/a.zip"),
        {"HERE"},
        1,
-       1},
+       1,
+       ""},
       {"directory no area claims",
        Htick('M', "Moved /in/a.zip to /var/spool/pass/a.zip"),
        {},
        1,
-       1},
+       1,
+       "Warning: no file area for /var/spool/pass\n"},
       {"quoted hatch",
        Htick('M', "Put \"/in/a.tgz\" to \"/srv/files/linux/a.tgz\""),
        {},
        1,
-       0},
+       0,
+       ""},
       {"level |",
        Htick('|', "Moved /in/a.tgz to /srv/files/linux/a.tgz"),
        {},
        1,
-       0},
+       0,
+       ""},
       {"start and end of a run",
        Htick('1', "Start") + "\n" + Htick('1', "End"),
        {},
        2,
-       0},
-      {"header and empty line", std::string(kHtickHeader) + "\n", {}, 0, 0},
+       0,
+       ""},
+      {"header and empty line",
+       std::string(kHtickHeader) + "\n",
+       {},
+       0,
+       0,
+       "Warning: tosser HTICK wrote no line in TOSS.LOG\n"},
       {"a TICK-style line of another tosser",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {},
        1,
-       0},
+       0,
+       ""},
       {"a whole run",
        std::string(kHtickHeader) + "\n" + Htick('1', "Start") + "\n" +
            Htick('M', "Moved /in/a.tgz to /srv/files/linux/a.tgz") + "\n" +
@@ -535,7 +612,8 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
            Htick('1', "End") + "\n",
        {"LINUX", "NEWS"},
        5,
-       3},
+       3,
+       "Warning: no file area for /var/spool/pass\n"},
   };
   for (const char* line_end : {"\n", "\r\n"}) {
     for (const HtickCase& c : cases) {
@@ -558,9 +636,9 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
       const bool warned = c.htick_lines > 0 && c.accepted == 0;
       EXPECT_EQ(r.htick_moves_not_logged, warned);
       EXPECT_EQ(b.host_.out_,
-                warned ? "Warning: htick logged no moved files; add M to its "
-                         "LogLevels\n"
-                       : "");
+                c.out + (warned ? "Warning: htick logged no moved files; add "
+                                  "M to its LogLevels\n"
+                                : ""));
     }
   }
 }
