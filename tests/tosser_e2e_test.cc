@@ -298,10 +298,11 @@ class HtickBoardTest : public TosserRunTest {
 
   // A run from the board's folder, as the script after htick's toss runs
   // it; the switch values reach korvane upper-cased and are still found.
-  RunResult Korvane(bool write_mode) {
+  // mode: "/w", "--dry-run", or empty for run mode.
+  RunResult Korvane(const std::string& mode) {
     std::vector<std::string> args = {"etc/areas.lst"};
-    if (write_mode) {
-      args.emplace_back("/w");
+    if (!mode.empty()) {
+      args.push_back(mode);
     }
     args.insert(args.end(),
                 {"/TNhtick", "/TL../log/husky/htick.log", "/Aetc/FArea.Dat"});
@@ -322,7 +323,7 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
   // First run: the files after the earlier completion entry count; the
   // passthrough folder belongs to no area, the quoted hatch is passed over.
   WriteLog(kHtickFirstToss);
-  const RunResult first = Korvane(/*write_mode=*/true);
+  const RunResult first = Korvane("/w");
   EXPECT_EQ(first.exit_code, 0) << first.out;
   EXPECT_THAT(Report(first),
               ElementsAre("Korvane V1.2", "Loading/Sorting....",
@@ -340,7 +341,7 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
   const std::string after_first = Log() + kHtickSecondToss;
   WriteLog(after_first);
   dir_.Write("var/max/etc/areas.lst", "");
-  const RunResult second = Korvane(/*write_mode=*/false);
+  const RunResult second = Korvane("");
   EXPECT_EQ(second.exit_code, 0) << second.out;
   EXPECT_THAT(
       Report(second),
@@ -366,7 +367,7 @@ TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
       "\n";
   WriteLog(without_m);
   dir_.Write("var/max/etc/areas.lst", "");
-  const RunResult warned = Korvane(/*write_mode=*/true);
+  const RunResult warned = Korvane("/w");
   EXPECT_EQ(warned.exit_code, 0) << warned.out;
   EXPECT_THAT(
       Report(warned),
@@ -382,7 +383,7 @@ TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
   // warning marks them done.
   const std::string with_m = without_m + kHtickSecondToss;
   WriteLog(with_m);
-  const RunResult found = Korvane(/*write_mode=*/true);
+  const RunResult found = Korvane("/w");
   EXPECT_EQ(found.exit_code, 0) << found.out;
   EXPECT_THAT(Lines(found.out), Not(Contains(StartsWith("Warning:"))));
   EXPECT_THAT(Lines(found.out), Contains("./rebuild.sh -A LINUX "));
@@ -391,15 +392,15 @@ TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
 }
 
 TEST_F(HtickBoardTest, FileMovedWhereNoAreaIsStillAMovedFile) {
-  // A toss into passthrough folders only: htick logs moved files, so there
-  // is nothing to warn about, and the entry marks the toss as seen.
+  // A toss into passthrough folders only: htick logs moved files, so its
+  // LogLevels are right, and the entry marks the toss as seen.
   const std::string log =
       "1 03:12:44  Start\n"
       "M 03:12:47  Moved /var/spool/ftn/inbound/fnews351.zip to "
       "/var/spool/ftn/pass/fnews351.zip\n"
       "1 03:12:49  End\n";
   WriteLog(log);
-  const RunResult r = Korvane(/*write_mode=*/true);
+  const RunResult r = Korvane("/w");
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(Lines(r.out),
               Not(Contains("Warning: htick logged no moved files; add M to "
@@ -429,7 +430,7 @@ TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
     dir_.Write("var/max/late.txt", c.appended);
     dir_.Write("var/max/rebuild.sh",
                "#!/bin/sh\ncat late.txt >> ../log/husky/htick.log\n");
-    const RunResult r = Korvane(/*write_mode=*/false);
+    const RunResult r = Korvane("");
     const std::string grown = std::string(kHtickFirstToss) + c.appended;
     if (c.withheld) {
       EXPECT_EQ(r.exit_code, 1) << r.out;
@@ -447,13 +448,7 @@ TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
 
 TEST_F(HtickBoardTest, DryRunShowsEachMovedFileWithItsArea) {
   WriteLog(kHtickFirstToss);
-  RunOptions screen;
-  screen.screen = true;
-  const RunResult r =
-      RunProgram(dir_.path() / "var/max",
-                 {"etc/areas.lst", "--dry-run", "/TNHTICK",
-                  "/TL../log/husky/htick.log", "/Aetc/FArea.Dat"},
-                 screen);
+  const RunResult r = Korvane("--dry-run");
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> lines = Lines(r.out);
   EXPECT_THAT(lines,
@@ -483,7 +478,7 @@ TEST_F(HtickBoardTest, LogWithoutHtickLinesIsMostLikelyTheWrongLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
     WriteLog(c.log);
-    const RunResult r = Korvane(/*write_mode=*/true);
+    const RunResult r = Korvane("/w");
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const std::string warning =
         "Warning: tosser HTICK wrote no line in ../LOG/HUSKY/HTICK.LOG";
