@@ -37,6 +37,9 @@ class AreaList {
   // std::bad_alloc.
   // REQUIRES: name is not empty.
   void InsertName(std::string_view name);
+  // The same, for a caller that keeps the name's hash beside it.
+  // REQUIRES: name is not empty, hash == HashBytes(name).
+  void InsertName(std::string_view name, std::uint64_t hash);
 
   [[nodiscard]] std::int16_t Count() const;
   // REQUIRES: Count() > 0.

@@ -1,9 +1,13 @@
 #include "tosser/find_file_list.h"
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "os/path.h"
+#include "text/string_util.h"
 
 namespace korvane {
 
@@ -27,6 +31,7 @@ constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 struct FindFileCacheEntry {
   std::string file_list;
   std::string area;
+  std::uint64_t area_hash;  // HashBytes(area), for the area list
 };
 
 class FindFileCache {
@@ -50,9 +55,10 @@ class FindFileCache {
     if (entries_.size() >= kFindFileCacheCapacity) {
       return nullptr;
     }
+    const std::uint64_t area_hash = HashBytes(area);
     return &entries_
-                .emplace(std::move(dir),
-                         Entry{std::move(file_list), std::move(area)})
+                .emplace(std::move(dir), Entry{std::move(file_list),
+                                               std::move(area), area_hash})
                 .first->second;
   }
 
@@ -63,28 +69,77 @@ class FindFileCache {
   struct Text {
     std::string dir;
     const Entry* entry = nullptr;
+    // When not 0: the index of this number (AreaLookup counts the indexes
+    // it builds) answered that no area claims dir.
+    std::uint32_t unclaimed_in = 0;
   };
 
-  // The Text for text, or nullptr.
-  [[nodiscard]] const Text* FindText(std::string_view text) const {
-    const auto it = texts_.find(text);
-    return it != texts_.end() ? &it->second : nullptr;
+  // The Text for text, whose HashBytes is hash, or nullptr.
+  [[nodiscard]] Text* FindText(std::string_view text, std::uint64_t hash) {
+    if (slots_.empty()) {
+      return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].item != 0; i = (i + 1) & mask) {
+      if (slots_[i].hash == hash) {
+        Item& item = items_[slots_[i].item - 1];
+        if (item.text == text) {
+          return &item.known;
+        }
+      }
+    }
+    return nullptr;
   }
 
-  void RememberText(std::string_view text, std::string_view dir,
-                    const Entry* entry) {
-    const auto it = texts_.find(text);
-    if (it != texts_.end()) {
-      it->second.entry = entry;
-    } else if (texts_.size() < kPathTextCapacity) {
-      texts_.emplace(std::string(text), Text{std::string(dir), entry});
+  // Remembers what text names; the Text, or nullptr once the cache holds as
+  // many texts as it may.
+  // REQUIRES: text is not remembered yet; hash == HashBytes(text).
+  Text* RememberText(std::string_view text, std::uint64_t hash,
+                     std::string_view dir) {
+    if (items_.size() >= kPathTextCapacity) {
+      return nullptr;
     }
+    if (2 * (items_.size() + 1) > slots_.size()) {
+      // At most half full, so that probe sequences stay short.
+      std::vector<Slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
+      old.swap(slots_);
+      for (const Slot& slot : old) {
+        if (slot.item != 0) {
+          Place(slot);
+        }
+      }
+    }
+    items_.push_back(Item{std::string(text), Text{std::string(dir)}});
+    Place(Slot{hash, static_cast<std::uint32_t>(items_.size())});
+    return &items_.back().known;
   }
 
  private:
+  // The texts in a flat table: a slot holds a text's hash and its place in
+  // items_ plus one (0: the slot is free). Open addressing, linear probing,
+  // no deletions.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t item = 0;
+  };
+  struct Item {
+    std::string text;
+    Text known;
+  };
+  void Place(Slot slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].item != 0) {
+      i = (i + 1) & mask;
+    }
+    slots_[i] = slot;
+  }
+
   // Node-based: an Entry stays where it is while others are added.
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
-  std::unordered_map<std::string, Text, TextHash, std::equal_to<>> texts_;
+  std::vector<Slot> slots_;
+  // A deque: a Text stays where it is while others are added.
+  std::deque<Item> items_;
 };
 
 AreaLookup::AreaLookup(Host& host, bool debug_trace)
@@ -162,8 +217,16 @@ const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
   return entry.file_list;
 }
 
+bool AreaLookup::IndexFits(const AreaFileStream& stream, bool three_x,
+                           std::uint16_t record_size) const {
+  return index_ != nullptr && index_stream_ == &stream &&
+         index_image_ == stream.Peek(0, 0).data() &&
+         index_size_ == stream.Size() && index_->three_x() == three_x &&
+         index_->record_size() == record_size;
+}
+
 AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
-                                bool* three_x) {
+                                bool* three_x, bool* from_index) {
   Host* trace = debug_trace_ ? &host_ : nullptr;
   if (trace != nullptr) {
     trace->Write("FindFileList: Searching " + dir + "\n");
@@ -174,54 +237,88 @@ AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
                  std::to_string(version_.minor) + "\n");
   }
   *three_x = version_.major >= 3;
+  *from_index = false;
   // During a pass, without a trace, a search is answered from an index of
   // the file built on its first search. The trace shows every area read, so
   // with it the file is read through each time.
   if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
-    const std::string_view image = stream.Peek(0, 0);
-    if (index_ == nullptr || index_stream_ != &stream ||
-        index_image_ != image.data() || index_size_ != stream.Size() ||
-        index_->three_x() != *three_x ||
-        index_->record_size() != record_size) {
+    if (!IndexFits(stream, *three_x, record_size)) {
       index_.reset();
       index_ = std::make_unique<AreaFileIndex>(stream, *three_x, record_size);
       index_stream_ = &stream;
-      index_image_ = image.data();
+      index_image_ = stream.Peek(0, 0).data();
       index_size_ = stream.Size();
+      ++index_number_;
     }
+    *from_index = true;
     return index_->Lookup(stream, dir);
   }
   return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
                   : ScanAreaDat(stream, record_size, dir, trace);
 }
 
+bool AreaLookup::AnswerUnclaimed(AreaFileStream& stream,
+                                 std::uint32_t index_number) {
+  if (debug_trace_ || index_number != index_number_) {
+    return false;
+  }
+  // What Scan does up to the index, and what the index does for a directory
+  // no area claims. Reading the header again changes nothing when the index
+  // does not fit after all: Scan then reads it once more.
+  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
+  if (stream.ErrorState() != 0 ||
+      !IndexFits(stream, version_.major >= 3, record_size)) {
+    return false;
+  }
+  index_->LeaveAtEnd(stream);
+  return true;
+}
+
 std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
   std::string file_list;
-  Lookup(path, stream, area_name, &file_list);
+  Lookup(path, stream, area_name, &file_list, nullptr);
   return file_list;
 }
 
 void AreaLookup::FindAreaName(std::string_view path, AreaFileStream& stream,
-                              std::string* area_name) {
-  Lookup(path, stream, area_name, nullptr);
+                              std::string* area_name,
+                              std::uint64_t* area_hash) {
+  Lookup(path, stream, area_name, nullptr, area_hash);
 }
 
 void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
-                        std::string* area_name, std::string* file_list) {
+                        std::string* area_name, std::string* file_list,
+                        std::uint64_t* area_hash) {
   // A cached answer: its area name, and its file list when one is wanted.
   const auto answer = [&](const FindFileCache::Entry& entry) {
     const std::string& list = Hit(entry, area_name);
     if (file_list != nullptr) {
       *file_list = list;
     }
+    if (area_hash != nullptr) {
+      *area_hash = entry.area_hash;
+    }
   };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
-  const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
+  // The text is hashed once, for both the search and the insertion.
+  const std::uint64_t text_hash = by_text ? HashBytes(text) : 0;
+  FindFileCache::Text* known =
+      by_text ? cache_->FindText(text, text_hash) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
     answer(*known->entry);
+    return;
+  }
+  // A directory that no area claims, asked again without its file list:
+  // the index would answer as before.
+  if (known != nullptr && known->unclaimed_in != 0 && file_list == nullptr &&
+      AnswerUnclaimed(stream, known->unclaimed_in)) {
+    area_name->clear();
+    if (area_hash != nullptr) {
+      *area_hash = HashBytes({});
+    }
     return;
   }
 
@@ -245,19 +342,32 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
     }
   }
   const std::string& dir = known != nullptr ? known->dir : expanded_dir;
+  // What text names, kept for the next path with the same text.
+  const auto remember = [&](const FindFileCache::Entry* entry,
+                            std::uint32_t unclaimed_in) {
+    if (!by_text) {
+      return;
+    }
+    if (known == nullptr) {
+      known = cache_->RememberText(text, text_hash, dir);
+    }
+    if (known != nullptr) {
+      known->entry = entry;
+      known->unclaimed_in = entry == nullptr ? unclaimed_in : 0;
+    }
+  };
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      if (by_text) {
-        cache_->RememberText(text, dir, hit);
-      }
+      remember(hit, 0);
       answer(*hit);
       return;
     }
   }
 
   bool three_x = false;
-  AreaScanResult scan = Scan(stream, dir, &three_x);
+  bool from_index = false;
+  AreaScanResult scan = Scan(stream, dir, &three_x, &from_index);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
   const FindFileCache::Entry* entry = nullptr;
@@ -265,13 +375,16 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
     entry = cache_->Insert(dir, scan.fileList, scan.areaName);
   }
   // Also a directory that is searched again each time: its expansion is
-  // kept.
-  if (by_text) {
-    cache_->RememberText(text, dir, entry);
-  }
+  // kept, and whether the index found no area for it.
+  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound
+                      ? index_number_
+                      : 0);
   *area_name = std::move(scan.areaName);
   if (file_list != nullptr) {
     *file_list = std::move(scan.fileList);
+  }
+  if (area_hash != nullptr) {
+    *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
   }
 }
 

@@ -225,9 +225,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       path.push_back('\\');
       path.append(AcceptedFileName(fields.text));
       area_name.clear();
-      lookup.FindAreaName(path, stream, &area_name);
+      std::uint64_t area_hash = 0;
+      lookup.FindAreaName(path, stream, &area_name, &area_hash);
       if (!area_name.empty()) {
-        list.InsertName(area_name);
+        list.InsertName(area_name, area_hash);
       }
     }
   }
