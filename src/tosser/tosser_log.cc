@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/line_reader.h"
+#include "text/tagged_line_reader.h"
 #include "text/string_util.h"
 
 namespace korvane {
@@ -184,7 +184,14 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
 
   {
     CacheGuard cache(lookup);
-    LineReader reader(*log, kLineCapacity);
+    // Only the lines whose first two tag columns hold the tosser's tag or
+    // Korvane's own are handed out; every other line is passed over
+    // unread.
+    TaggedLineReader reader(
+        *log, kLineCapacity, kTagColumn,
+        BytePairs{name_can_match ? std::array{wanted_tag[0], wanted_tag[1]}
+                                 : std::array{kOwnTag[0], kOwnTag[1]},
+                  {kOwnTag[0], kOwnTag[1]}});
     std::string path;
     std::string area_name;
     std::string_view line;
