@@ -153,11 +153,16 @@ def main():
             subprocess.run(["cat", "TOSS.LOG"], stdout=subprocess.DEVNULL,
                            check=True)
             wc_s, wc_rss = peak(["wc", "-l", "TOSS.LOG"], work)
-            k_s, k_rss = peak(korvane_argv(korvane, "SEAL"), work)
-            print("log of %d bytes (%d lines): full run %.0f ms, peak RSS "
-                  "%.1f MB; wc -l %.0f ms, %.1f MB"
-                  % (big, lines, 1000 * k_s, k_rss / 1024, 1000 * wc_s,
-                     wc_rss / 1024))
+            print("log of %d bytes (%d lines): wc -l %.0f ms, peak RSS %.1f MB"
+                  % (big, lines, 1000 * wc_s, wc_rss / 1024))
+            for name, binary in [("korvane", korvane),
+                                 ("baseline", args.baseline)]:
+                if binary:
+                    k_s, k_rss = peak(korvane_argv(os.path.abspath(binary),
+                                                   "SEAL"), work)
+                    os.truncate("TOSS.LOG", big)
+                    print("  %s, full run: %.0f ms, peak RSS %.1f MB"
+                          % (name, 1000 * k_s, k_rss / 1024))
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)
