@@ -11,7 +11,9 @@ of them alike:
   korvane AREAS /wOUT.BAT /TNSEAL /TLTOSS.LOG /AFAREA.DAT   (the full run)
 The log is cut back to its size after each Korvane run (which appends its
 completion entry), so every run reads the same, warm file. The figures are
-the medians of the rounds; the ratios are those of the medians.
+the medians of the rounds, of the elapsed time and of the processor time
+(user and system) that each program took; the ratios are those of the
+medians.
 
 Then, unless --rss-mb is 0, a log of about that size (same shape) is
 generated and one full run reports its peak resident memory (and time).
@@ -120,12 +122,14 @@ def main():
                              korvane_argv(os.path.abspath(args.baseline),
                                           "SEAL")))
         times = {name: [] for name, _ in programs}
+        cpu = {name: [] for name, _ in programs}
         outputs = {}
         for _ in range(args.rounds + 1):  # the first round only warms up
             for name, argv in programs:
-                seconds, _ = run(argv, os.path.join(work, "out"))
+                seconds, usage = run(argv, os.path.join(work, "out"))
                 os.truncate("TOSS.LOG", size)
                 times[name].append(seconds)
+                cpu[name].append(usage.ru_utime + usage.ru_stime)
                 if name.endswith("full run"):
                     with open(os.path.join(work, "out"), "rb") as f:
                         stdout = f.read()
@@ -135,12 +139,18 @@ def main():
             sys.exit("the baseline gives another output")
         sys.stdout.write(outputs["korvane, full run"][0].decode("latin-1"))
         medians = {name: statistics.median(t[1:]) for name, t in times.items()}
+        cpu_medians = {name: statistics.median(t[1:])
+                       for name, t in cpu.items()}
         wc = medians["wc -l"]
-        print("medians of %d alternating rounds:" % args.rounds)
+        print("medians of %d alternating rounds (elapsed; processor time, "
+              "which other load disturbs less):" % args.rounds)
         for name, _ in programs:
             print("  %-26s %7.1f ms  (%.2f x wc -l; min %.1f, max %.1f)"
+                  "  processor %.1f ms (%.2f x)"
                   % (name, 1000 * medians[name], medians[name] / wc,
-                     1000 * min(times[name][1:]), 1000 * max(times[name][1:])))
+                     1000 * min(times[name][1:]), 1000 * max(times[name][1:]),
+                     1000 * cpu_medians[name],
+                     cpu_medians[name] / cpu_medians["wc -l"]))
 
         if args.rss_mb > 0:
             shutil.rmtree(board)
