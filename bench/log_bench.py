@@ -42,8 +42,8 @@ def parse_args():
                    help="size of the log for the memory run in MB "
                         "(default 1024; 0: no memory run)")
     p.add_argument("--baseline", default=None, metavar="KORVANE",
-                   help="another korvane binary whose full run is timed in "
-                        "the same rounds and must give the same output")
+                   help="another korvane binary, timed in the same rounds; "
+                        "its full run must give the same output")
     p.add_argument("--tmp", default=None,
                    help="where the temporary folder goes (default: $TMPDIR)")
     g = p.add_argument_group("board (passed to gen_tosser_log.py)")
@@ -118,9 +118,11 @@ def main():
             ("korvane, full run", korvane_argv(korvane, "SEAL")),
         ]
         if args.baseline:
+            baseline = os.path.abspath(args.baseline)
+            programs.append(("baseline, no tosser lines",
+                             korvane_argv(baseline, "NONE")))
             programs.append(("baseline, full run",
-                             korvane_argv(os.path.abspath(args.baseline),
-                                          "SEAL")))
+                             korvane_argv(baseline, "SEAL")))
         times = {name: [] for name, _ in programs}
         cpu = {name: [] for name, _ in programs}
         outputs = {}
@@ -145,7 +147,7 @@ def main():
         print("medians of %d alternating rounds (elapsed; processor time, "
               "which other load disturbs less):" % args.rounds)
         for name, _ in programs:
-            print("  %-26s %7.1f ms  (%.2f x wc -l; min %.1f, max %.1f)"
+            print("  %-27s %7.1f ms  (%.2f x wc -l; min %.1f, max %.1f)"
                   "  processor %.1f ms (%.2f x)"
                   % (name, 1000 * medians[name], medians[name] / wc,
                      1000 * min(times[name][1:]), 1000 * max(times[name][1:]),
