@@ -76,19 +76,21 @@ class FindFileCache {
 
   // The Text for text, whose HashBytes is hash, or nullptr.
   [[nodiscard]] Text* FindText(std::string_view text, std::uint64_t hash) {
-    if (slots_.empty()) {
-      return nullptr;
+    Slot* slot = FindSlot(text, hash);
+    return slot != nullptr ? &items_[slot->item - 1].known : nullptr;
+  }
+
+  // The area name and its hash that text names, when they are held beside
+  // the text itself (the entry's answer, without reading the entry).
+  bool FindAnswer(std::string_view text, std::uint64_t hash,
+                  std::string* area, std::uint64_t* area_hash) {
+    const Slot* slot = FindSlot(text, hash);
+    if (slot == nullptr || slot->area_size == kNoAnswer) {
+      return false;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i].item != 0; i = (i + 1) & mask) {
-      if (slots_[i].hash == hash) {
-        Item& item = items_[slots_[i].item - 1];
-        if (item.text == text) {
-          return &item.known;
-        }
-      }
-    }
-    return nullptr;
+    area->assign(slot->bytes + slot->text_size, slot->area_size);
+    *area_hash = slot->area_hash;
+    return true;
   }
 
   // Remembers what text names; the Text, or nullptr once the cache holds as
@@ -110,29 +112,84 @@ class FindFileCache {
       }
     }
     items_.push_back(Item{std::string(text), Text{std::string(dir)}});
-    Place(Slot{hash, static_cast<std::uint32_t>(items_.size())});
+    Slot slot;
+    slot.hash = hash;
+    slot.item = static_cast<std::uint32_t>(items_.size());
+    if (text.size() <= kInlineBytes) {
+      slot.text_size = static_cast<std::uint8_t>(text.size());
+      text.copy(slot.bytes, text.size());
+    }
+    Place(slot);
     return &items_.back().known;
   }
 
+  // Sets the entry that the Text of text names, and keeps its answer beside
+  // the text where there is room.
+  void SetEntry(std::string_view text, std::uint64_t hash, Text* known,
+                const Entry* entry, std::uint32_t unclaimed_in) {
+    known->entry = entry;
+    known->unclaimed_in = entry == nullptr ? unclaimed_in : 0;
+    Slot* slot = FindSlot(text, hash);
+    if (slot == nullptr) {
+      return;
+    }
+    slot->area_size = kNoAnswer;
+    if (entry != nullptr && slot->text_size != kLongText &&
+        entry->area.size() <= kInlineBytes - slot->text_size) {
+      entry->area.copy(slot->bytes + slot->text_size, entry->area.size());
+      slot->area_size = static_cast<std::uint8_t>(entry->area.size());
+      slot->area_hash = entry->area_hash;
+    }
+  }
+
  private:
-  // The texts in a flat table: a slot holds a text's hash and its place in
-  // items_ plus one (0: the slot is free). Open addressing, linear probing,
-  // no deletions.
-  struct Slot {
+  // The texts in a flat table: a slot holds a text's hash, its place in
+  // items_ plus one (0: the slot is free) and, in one cache line, the text
+  // and its area name when they are short enough, so that a text met again
+  // is answered from the slot alone. Open addressing, linear probing, no
+  // deletions.
+  static constexpr std::size_t kInlineBytes = 42;
+  static constexpr std::uint8_t kLongText = 0xFF;  // text not in the slot
+  static constexpr std::uint8_t kNoAnswer = 0xFF;  // no area in the slot
+  struct alignas(64) Slot {
     std::uint64_t hash = 0;
+    std::uint64_t area_hash = 0;
     std::uint32_t item = 0;
+    std::uint8_t text_size = kLongText;
+    std::uint8_t area_size = kNoAnswer;
+    char bytes[kInlineBytes] = {};  // the text, then the area name
   };
   struct Item {
     std::string text;
     Text known;
   };
-  void Place(Slot slot) {
+  void Place(const Slot& slot) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = slot.hash & mask;
     while (slots_[i].item != 0) {
       i = (i + 1) & mask;
     }
     slots_[i] = slot;
+  }
+  Slot* FindSlot(std::string_view text, std::uint64_t hash) {
+    if (slots_.empty()) {
+      return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].item != 0; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.hash != hash) {
+        continue;
+      }
+      const std::string_view held =
+          slot.text_size != kLongText
+              ? std::string_view(slot.bytes, slot.text_size)
+              : std::string_view(items_[slot.item - 1].text);
+      if (held == text) {
+        return &slot;
+      }
+    }
+    return nullptr;
   }
 
   // Node-based: an Entry stays where it is while others are added.
@@ -305,6 +362,12 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
   // The text is hashed once, for both the search and the insertion.
   const std::uint64_t text_hash = by_text ? HashBytes(text) : 0;
+  std::uint64_t unused_hash;
+  if (by_text && !debug_trace_ && file_list == nullptr &&
+      cache_->FindAnswer(text, text_hash, area_name,
+                         area_hash != nullptr ? area_hash : &unused_hash)) {
+    return;
+  }
   FindFileCache::Text* known =
       by_text ? cache_->FindText(text, text_hash) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
@@ -352,8 +415,7 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
       known = cache_->RememberText(text, text_hash, dir);
     }
     if (known != nullptr) {
-      known->entry = entry;
-      known->unclaimed_in = entry == nullptr ? unclaimed_in : 0;
+      cache_->SetEntry(text, text_hash, known, entry, unclaimed_in);
     }
   };
 
