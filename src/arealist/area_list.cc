@@ -166,8 +166,10 @@ void AreaList::InsertName(std::string_view name, std::uint64_t hash) {
   }
   // The run of the last name, then the remembered run of this text, then
   // a binary search.
+  // The hash first: it tells most other names apart without touching the
+  // run's memory.
   std::size_t run = last_run_;
-  if (run >= runs_.size() || runs_[run].copies.empty() ||
+  if (hash != last_hash_ || run >= runs_.size() || runs_[run].copies.empty() ||
       runs_[run].copies.back().text != name) {
     run = HintedRun(hash, name);
     if (run == kNoRun) {
@@ -179,6 +181,7 @@ void AreaList::InsertName(std::string_view name, std::uint64_t hash) {
         run = NewRun(at, name);
         Remember(hash, run);
         last_run_ = run;
+        last_hash_ = hash;
         ++count_;
         return;
       }
@@ -192,6 +195,7 @@ void AreaList::InsertName(std::string_view name, std::uint64_t hash) {
     copies.push_back({std::string(name), 1});
   }
   last_run_ = run;
+  last_hash_ = hash;
   ++count_;
 }
 

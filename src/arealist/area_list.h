@@ -110,6 +110,7 @@ class AreaList {
   std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;     // names held, duplicates included
   std::size_t last_run_ = 0;  // pool index where the last name went
+  std::uint64_t last_hash_ = 0;  // the hash of the last name inserted
 };
 
 }  // namespace korvane
