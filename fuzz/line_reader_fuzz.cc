@@ -4,11 +4,13 @@
 //
 // Input: byte 0 the reader's block size (1 to 64), byte 1 the keep length
 // (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
-// the file.
+// the file. Bit 7 of byte 0 picks the tosser log's Ctrl-Z rule.
 //
 // The same file then goes through the tagged line reader, read and mapped,
 // with both byte searches: it must hand out exactly the lines of the
-// reference that hold one of its pairs (taken from the file) at column 18.
+// reference that hold one of its pairs (taken from the file) at column 18,
+// and with the tosser log's rule tell the size read and where the last line
+// that counts for a later look began or ended.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,8 @@ void Check(bool ok) {
 struct Line {
   std::string text;
   bool terminated;
+  korvane::LineEnd end = korvane::LineEnd::kNewline;
+  std::size_t start = 0;  // offset of the line's first byte
 };
 
 // CR, LF or CR LF ends a line, Ctrl-Z ends the input, a line is cut to keep.
@@ -64,6 +68,36 @@ std::vector<Line> Reference(std::string_view in, std::size_t keep) {
   return lines;
 }
 
+// The same with a Ctrl-Z ending the line it is in rather than the input.
+std::vector<Line> ReferenceCtrlZEndsLine(std::string_view in,
+                                         std::size_t keep) {
+  std::vector<Line> lines;
+  std::string cur;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == '\r' || c == '\n' || c == 26) {
+      lines.push_back({cur, c != 26,
+                       c == 26 ? korvane::LineEnd::kCtrlZ
+                               : korvane::LineEnd::kNewline,
+                       start});
+      cur.clear();
+      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
+        ++i;
+      }
+      start = i + 1;
+      continue;
+    }
+    if (cur.size() < keep) {
+      cur += c;
+    }
+  }
+  if (start < in.size()) {
+    lines.push_back({cur, false, korvane::LineEnd::kEndOfInput, start});
+  }
+  return lines;
+}
+
 // The file mapped whole, as a host maps a regular file.
 class MappedFile final : public korvane::InputFile {
  public:
@@ -78,15 +112,27 @@ class MappedFile final : public korvane::InputFile {
 constexpr std::size_t kColumn = 18;
 
 void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
-                 std::size_t block) {
+                 std::size_t block, bool ctrl_z_ends_line) {
   keep = keep < kColumn + 2 ? kColumn + 2 : keep;
   const auto pair_at = [&](std::size_t i) {
     return std::array<char, 2>{i + 1 < file.size() ? file[i] : 'S',
                                i + 1 < file.size() ? file[i + 1] : 'E'};
   };
   const korvane::BytePairs pairs{pair_at(kColumn), pair_at(kColumn + 2)};
+  const std::vector<Line> all = ctrl_z_ends_line
+                                    ? ReferenceCtrlZEndsLine(file, keep)
+                                    : Reference(file, keep);
   std::vector<std::string> want;
-  for (const Line& line : Reference(file, keep)) {
+  // As the log scan sets it line by line: just after a line's CR or LF, or
+  // at the start of a line that is not empty.
+  std::uint64_t resume = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Line& line = all[i];
+    if (line.end == korvane::LineEnd::kNewline) {
+      resume = i + 1 < all.size() ? all[i + 1].start : file.size();
+    } else if (!line.text.empty()) {
+      resume = line.start;
+    }
     if (line.text.size() >= kColumn + 2) {
       const std::array<char, 2> at{line.text[kColumn], line.text[kColumn + 1]};
       if (at == pairs.first || at == pairs.second) {
@@ -101,8 +147,11 @@ void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
     for (korvane::InputFile* in :
          {static_cast<korvane::InputFile*>(&read),
           static_cast<korvane::InputFile*>(&mapped)}) {
-      korvane::TaggedLineReader reader(*in, keep, kColumn, pairs, search,
-                                       block);
+      korvane::TaggedLineReader reader(
+          *in, keep, kColumn, pairs,
+          ctrl_z_ends_line ? korvane::CtrlZ::kEndsLine
+                           : korvane::CtrlZ::kEndsInput,
+          search, block);
       std::string_view line;
       std::size_t n = 0;
       while (reader.Next(&line)) {
@@ -111,6 +160,11 @@ void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
       }
       Check(n == want.size());
       Check(!reader.Next(&line));
+      Check(!reader.Failed());
+      if (ctrl_z_ends_line) {
+        Check(reader.Size() == file.size());
+        Check(reader.ResumeOffset() == resume);
+      }
     }
   }
 }
@@ -128,20 +182,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data) + 3,
                               size - 3);
 
-  const std::vector<Line> want = Reference(file, keep);
+  // Bit 7 of byte 0: a Ctrl-Z ends the line it is in, as in the tosser log.
+  const bool ctrl_z_ends_line = (data[0] & 0x80) != 0;
+  const std::vector<Line> want = ctrl_z_ends_line
+                                     ? ReferenceCtrlZEndsLine(file, keep)
+                                     : Reference(file, keep);
   korvane::ChunkedInputFile in(std::string(file), chunk);
-  korvane::LineReader reader(in, keep, block);
+  korvane::LineReader reader(in, keep, block,
+                             ctrl_z_ends_line ? korvane::CtrlZ::kEndsLine
+                                              : korvane::CtrlZ::kEndsInput);
   std::string_view line;
   std::size_t n = 0;
   while (reader.Next(&line)) {
     Check(n < want.size());
     Check(line == want[n].text);
     Check(reader.LastLineTerminated() == want[n].terminated);
+    if (ctrl_z_ends_line) {
+      Check(reader.LastLineEnd() == want[n].end);
+      Check(reader.LineStartOffset() == want[n].start);
+    }
     ++n;
   }
   Check(n == want.size());
   Check(!reader.Next(&line));  // stays at the end
+  Check(!ctrl_z_ends_line || reader.NextOffset() == file.size());
 
-  CheckTagged(file, keep, chunk, block);
+  CheckTagged(file, keep, chunk, block, ctrl_z_ends_line);
   return 0;
 }

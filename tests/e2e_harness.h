@@ -50,6 +50,9 @@ struct RunOptions {
   // EFBIG, as on a full disk. The limit holds for the captured standard
   // output and error too, so keep it above what the program prints.
   std::int64_t file_size_limit = -1;
+  // When not negative, the program's standard output (a pipe, a file on a
+  // full disk); RunResult::out then stays empty.
+  int stdout_fd = -1;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,
@@ -66,6 +69,13 @@ std::filesystem::path KorvaneExe();
 
 // Output lines of a run (split at '\n', without a last empty line).
 std::vector<std::string> Lines(const std::string& out);
+
+// The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").
+std::string MaximusFixture(const std::string& relative);
+
+// A tosser log line, with its CR LF, of the tosser SEAL accepting file into
+// the directory dir.
+std::string Accepting(const std::string& file, const std::string& dir);
 
 }  // namespace korvane::e2e
 

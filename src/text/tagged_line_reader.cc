@@ -25,12 +25,13 @@ bool Matches(const char* p, const std::array<char, 2>& pair) {
 // The marks of p[0, count) one byte at a time; a pair needs both of its
 // bytes within p[0, readable).
 std::uint64_t PortableMarks(const char* p, std::size_t count,
-                            std::size_t readable, const BytePairs& pairs) {
+                            std::size_t readable, const BytePairs& pairs,
+                            bool ctrl_z_ends) {
   std::uint64_t marks = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const bool pair = i + 1 < readable && (Matches(p + i, pairs.first) ||
                                            Matches(p + i, pairs.second));
-    if (pair || p[i] == kCtrlZ) {
+    if (pair || (ctrl_z_ends && p[i] == kCtrlZ)) {
       marks |= std::uint64_t{1} << i;
     }
   }
@@ -49,6 +50,7 @@ unsigned Mask(__m128i bytes) {
 // FindMarks with SSE2: sixteen bytes and the sixteen after each of them at
 // once; the four parts of a group are combined before they are tested, so
 // that a group without marks costs one test.
+template <bool kCtrlZEnds>
 std::uint64_t FindMarksSse2(const char* base, std::size_t* at,
                             std::size_t stop, const BytePairs& pairs) {
   const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
@@ -63,7 +65,12 @@ std::uint64_t FindMarksSse2(const char* base, std::size_t* at,
         _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1));
     const __m128i second =
         _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1));
-    return _mm_or_si128(_mm_or_si128(first, second), _mm_cmpeq_epi8(here, z));
+    const __m128i pair = _mm_or_si128(first, second);
+    if constexpr (kCtrlZEnds) {
+      return _mm_or_si128(pair, _mm_cmpeq_epi8(here, z));
+    } else {
+      return pair;
+    }
   };
   std::size_t i = *at;
   for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
@@ -86,17 +93,20 @@ std::uint64_t FindMarksSse2(const char* base, std::size_t* at,
 }  // namespace
 
 std::uint64_t FindMarks(const char* base, std::size_t* at, std::size_t stop,
-                        const BytePairs& pairs, ByteSearch search) {
+                        const BytePairs& pairs, CtrlZ ctrl_z,
+                        ByteSearch search) {
+  const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
 #if KORVANE_HAVE_SSE2
   if (search == ByteSearch::kSse2) {
-    return FindMarksSse2(base, at, stop, pairs);
+    return ctrl_z_ends ? FindMarksSse2<true>(base, at, stop, pairs)
+                       : FindMarksSse2<false>(base, at, stop, pairs);
   }
 #endif
   static_cast<void>(search);
   std::size_t i = *at;
   for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
-    const std::uint64_t marks =
-        PortableMarks(base + i, kGroupBytes, kGroupBytes + 1, pairs);
+    const std::uint64_t marks = PortableMarks(
+        base + i, kGroupBytes, kGroupBytes + 1, pairs, ctrl_z_ends);
     if (marks != 0) {
       *at = i;
       return marks;
@@ -114,10 +124,10 @@ ByteSearch BestByteSearch() {
 #endif
 }
 
-std::uint64_t PairMarks(const char* p, const BytePairs& pairs,
+std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
                         ByteSearch search) {
   std::size_t at = 0;
-  return FindMarks(p, &at, kGroupBytes + 1, pairs, search);
+  return FindMarks(p, &at, kGroupBytes + 1, pairs, ctrl_z, search);
 }
 
 unsigned EndMarks(const char* p, ByteSearch search) {
@@ -143,11 +153,13 @@ unsigned EndMarks(const char* p, ByteSearch search) {
 
 TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
                                    std::size_t column, BytePairs pairs,
-                                   ByteSearch search, std::size_t block_size)
+                                   CtrlZ ctrl_z, ByteSearch search,
+                                   std::size_t block_size)
     : in_(in),
       keep_(keep),
       column_(column),
       pairs_(pairs),
+      ctrl_z_(ctrl_z),
       search_(search),
       block_size_(std::max<std::size_t>(block_size, 1)) {
   const auto can_stand = [](const std::array<char, 2>& pair) {
@@ -162,8 +174,9 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
     pairs_.second = pairs_.first;
   }
   if (!searching_) {
-    done_ = true;  // no line can be handed out: the file need not be read
-    return;
+    // No line can be handed out; the file is still read through, for its
+    // size and its last line. The marks of this pair are passed over.
+    pairs_ = BytePairs{{'\n', '\n'}, {'\n', '\n'}};
   }
   map_ = in_.Map();
   if (!map_.empty()) {
@@ -173,7 +186,7 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
     if (in_.PrepareMapped(0, ready)) {
       end_ = ready;
     } else {
-      final_ = true;
+      final_ = map_failed_ = true;
     }
     return;
   }
@@ -181,7 +194,35 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
   // first line is told like any other.
   buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
   base_ = buf_.data();
-  scan_ = end_ = kContext;
+  scan_ = end_ = retired_ = kContext;
+  offset_ = -static_cast<std::int64_t>(kContext);
+}
+
+void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
+  from = std::max(from, retired_);
+  if (from >= to) {
+    return;
+  }
+  retired_ = to;
+  // The last byte that is not a Ctrl-Z, and the last line end at or before
+  // it: most often a few bytes back from the end.
+  std::size_t text = to;
+  while (text > from && base_[text - 1] == kCtrlZ) {
+    --text;
+  }
+  if (text > from) {
+    std::size_t end = text;
+    while (end > from && !IsEnd(base_[end - 1])) {
+      --end;
+    }
+    after_text_end_ = end > from ? Offset(end) : after_end_;
+    if (text == to && end > from) {
+      after_end_ = Offset(end);
+    }
+  }
+  if (text < to) {
+    after_end_ = Offset(to);  // the bytes end with Ctrl-Z bytes
+  }
 }
 
 void TaggedLineReader::ReadMore() {
@@ -192,7 +233,7 @@ void TaggedLineReader::ReadMore() {
       if (in_.PrepareMapped(done, ready)) {
         end_ = ready;
       } else {
-        final_ = true;
+        final_ = map_failed_ = true;
       }
       return;
     }
@@ -200,18 +241,24 @@ void TaggedLineReader::ReadMore() {
     // was added to the file since it was mapped is read behind them.
     const std::size_t from = scan_ > kContext ? scan_ - kContext : 0;
     const std::size_t before = kContext - (scan_ - from);  // the file's start
+    Retire(0, from);
     buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
     std::memcpy(buf_.data() + before, map_.data() + from, end_ - from);
     end_ = before + (end_ - from);
     scan_ = kContext;
     base_ = buf_.data();
     mapped_ = false;
+    offset_ = static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
+    retired_ = before;
   } else if (scan_ > kContext) {
     // Keep the bytes still to be searched and those just before them.
     const std::size_t from = scan_ - kContext;
+    Retire(0, from);
     std::memmove(buf_.data(), buf_.data() + from, end_ - from);
     end_ -= from;
     scan_ = kContext;
+    offset_ += static_cast<std::int64_t>(from);
+    retired_ -= from;
   }
   const std::size_t n = in_.Read(buf_.data() + end_, buf_.size() - end_);
   if (n == 0) {
@@ -272,13 +319,14 @@ bool TaggedLineReader::Next(std::string_view* line) {
   for (;;) {
     while (marks_ == 0) {
       if (!MoreBytes()) {
+        Retire(0, end_);
         done_ = true;
         return false;
       }
       if (end_ - scan_ > kGroupBytes) {
         // Every group whose lines lie wholly within the bytes at hand.
         const std::size_t stop = final_ ? end_ : end_ - keep_ - 1;
-        marks_ = FindMarks(base_, &scan_, stop, pairs_, search_);
+        marks_ = FindMarks(base_, &scan_, stop, pairs_, ctrl_z_, search_);
         if (marks_ != 0) {
           group_ = scan_;
           scan_ += kGroupBytes;
@@ -287,7 +335,7 @@ bool TaggedLineReader::Next(std::string_view* line) {
         // The last bytes of the input.
         group_ = scan_;
         marks_ = PortableMarks(base_ + scan_, end_ - scan_, end_ - scan_,
-                               pairs_);
+                               pairs_, ctrl_z_ == CtrlZ::kEndsInput);
         scan_ = end_;
       }
     }
@@ -295,11 +343,13 @@ bool TaggedLineReader::Next(std::string_view* line) {
         group_ + static_cast<std::size_t>(std::countr_zero(marks_));
     marks_ &= marks_ - 1;
     if (base_[pos] == kCtrlZ) {
-      // A pair holds no Ctrl-Z: the input ends here.
+      // A pair holds no Ctrl-Z: this one ends the input.
+      end_ = pos;
+      Retire(0, end_);
       done_ = true;
       return false;
     }
-    if (!StartsLine(pos)) {
+    if (!searching_ || !StartsLine(pos)) {
       continue;
     }
     const std::size_t start = pos - column_;

@@ -51,36 +51,61 @@ class MappableFile final : public InputFile {
   std::size_t ready_ = 0;
 };
 
-std::vector<std::string> Tagged(InputFile& in, std::size_t keep,
-                                ByteSearch search, std::size_t block,
-                                BytePairs pairs = kPairs) {
-  TaggedLineReader reader(in, keep, kColumn, pairs, search, block);
+struct Tagged {
   std::vector<std::string> lines;
+  bool failed = false;
+  std::uint64_t size = 0;
+  std::uint64_t resume = 0;
+  bool operator==(const Tagged&) const = default;
+};
+
+Tagged ReadTagged(InputFile& in, std::size_t keep, ByteSearch search,
+                  std::size_t block, CtrlZ ctrl_z = CtrlZ::kEndsInput,
+                  BytePairs pairs = kPairs) {
+  TaggedLineReader reader(in, keep, kColumn, pairs, ctrl_z, search, block);
+  Tagged out;
   std::string_view line;
   while (reader.Next(&line)) {
-    lines.emplace_back(line);
+    out.lines.emplace_back(line);
   }
   EXPECT_FALSE(reader.Next(&line)) << "the end must stay the end";
-  return lines;
+  out.failed = reader.Failed();
+  if (ctrl_z == CtrlZ::kEndsLine) {
+    out.size = reader.Size();
+    out.resume = reader.ResumeOffset();
+  }
+  return out;
 }
 
-// What LineReader hands out, of the lines with a pair at the column.
-std::vector<std::string> Reference(const std::string& bytes, std::size_t keep,
-                                   BytePairs pairs = kPairs) {
+// What LineReader hands out, of the lines with a pair at the column; with
+// CtrlZ::kEndsLine also the size it read and the offset the log scan would
+// resume from, set line by line from all its lines.
+Tagged Reference(const std::string& bytes, std::size_t keep,
+                 CtrlZ ctrl_z = CtrlZ::kEndsInput, BytePairs pairs = kPairs) {
   ChunkedInputFile in(bytes);
-  LineReader reader(in, keep);
-  std::vector<std::string> lines;
+  LineReader reader(in, keep, LineReader::kDefaultBlockSize, ctrl_z);
+  Tagged out;
   std::string_view line;
   while (reader.Next(&line)) {
+    if (reader.LastLineEnd() == LineEnd::kNewline) {
+      out.resume = reader.NextOffset();
+    } else if (!line.empty()) {
+      out.resume = reader.LineStartOffset();
+    }
     if (line.size() >= kColumn + 2) {
       const std::string_view pair = line.substr(kColumn, 2);
       if (pair == std::string_view(pairs.first.data(), 2) ||
           pair == std::string_view(pairs.second.data(), 2)) {
-        lines.emplace_back(line);
+        out.lines.emplace_back(line);
       }
     }
   }
-  return lines;
+  if (ctrl_z == CtrlZ::kEndsLine) {
+    out.size = reader.NextOffset();
+  } else {
+    out.resume = 0;
+  }
+  return out;
 }
 
 const ByteSearch kSearches[] = {ByteSearch::kSse2, ByteSearch::kPortable};
@@ -121,15 +146,19 @@ std::string RandomLog(std::mt19937& rng, std::size_t lines) {
   return bytes;
 }
 
+const CtrlZ kCtrlZRules[] = {CtrlZ::kEndsInput, CtrlZ::kEndsLine};
+
 TEST(ByteMarksTest, BothSearchesGiveTheSameMarks) {
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     const std::string bytes = RandomBytes(rng, 65, true);
     const BytePairs pairs{{bytes[rng() % 65], bytes[rng() % 65]},
                           {"SK"[rng() % 2], "EV"[rng() % 2]}};
-    ASSERT_EQ(PairMarks(bytes.data(), pairs, ByteSearch::kSse2),
-              PairMarks(bytes.data(), pairs, ByteSearch::kPortable))
-        << round;
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2),
+                PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable))
+          << round;
+    }
     ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
               EndMarks(bytes.data(), ByteSearch::kPortable))
         << round;
@@ -145,9 +174,13 @@ TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
   bytes.replace(63, 2, "SE");  // its second byte is the 65th
   bytes[40] = '\r';
   bytes[41] = '\n';
+  const std::uint64_t pairs = (1ull << 0) | (1ull << 10) | (1ull << 63);
   for (const ByteSearch search : kSearches) {
-    EXPECT_EQ(PairMarks(bytes.data(), kPairs, search),
-              (1ull << 0) | (1ull << 10) | (1ull << 30) | (1ull << 63));
+    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsInput, search),
+              pairs | (1ull << 30));
+    // A Ctrl-Z that only ends its line is found like any other line end.
+    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsLine, search),
+              pairs);
     EXPECT_EQ(EndMarks(bytes.data() + 30, search), 0b11u << 10 | 1u);
   }
 }
@@ -167,18 +200,24 @@ TEST(TaggedLineReaderTest, HandsOutTheTaggedLinesOfLineReader) {
       {"too short for the pair", head + "S"},
       {"cut to the keep length", head + "SE" + std::string(400, 'y') + "\n" +
                                      head + "KV\n"},
-      {"Ctrl-Z ends the input", head + "SE\x1a\n" + head + "SE\n"},
+      {"Ctrl-Z within the text", head + "SE\x1a\n" + head + "SE\n"},
       {"Ctrl-Z inside the column", head.substr(2) + "\x1a" + " SE\n"},
+      {"Ctrl-Z bytes at the end", head + "SE\r\n\x1a\x1a"},
+      {"a last line ended by Ctrl-Z", "x\n" + head + "SE\x1a\x1a"},
+      {"Ctrl-Z then a line end", head + "KV\x1a\r\n\x1a"},
       {"pair at the end, no line end", "x\n" + head + "KV"},
+      {"only Ctrl-Z", "\x1a\x1a"},
       {"empty", ""},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> want = Reference(c.bytes, 255);
-    for (const ByteSearch search : kSearches) {
-      ChunkedInputFile read(c.bytes, 3);
-      EXPECT_EQ(Tagged(read, 255, search, 7), want) << c.name;
-      MappableFile mapped(c.bytes, c.bytes.size());
-      EXPECT_EQ(Tagged(mapped, 255, search, 7), want) << c.name;
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      const Tagged want = Reference(c.bytes, 255, ctrl_z);
+      for (const ByteSearch search : kSearches) {
+        ChunkedInputFile read(c.bytes, 3);
+        EXPECT_EQ(ReadTagged(read, 255, search, 7, ctrl_z), want) << c.name;
+        MappableFile mapped(c.bytes, c.bytes.size());
+        EXPECT_EQ(ReadTagged(mapped, 255, search, 7, ctrl_z), want) << c.name;
+      }
     }
   }
 }
@@ -187,17 +226,26 @@ TEST(TaggedLineReaderTest, AgreesWithLineReaderOnRandomInput) {
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {
     const bool log = round % 2 == 0;
-    const std::string bytes = log ? RandomLog(rng, 1 + rng() % 200)
-                                  : RandomBytes(rng, rng() % 3000, true);
+    std::string bytes = log ? RandomLog(rng, 1 + rng() % 200)
+                            : RandomBytes(rng, rng() % 3000, true);
+    if (rng() % 4 == 0) {
+      bytes.append(rng() % 3, '\x1a');
+    }
     const std::size_t keep = kColumn + 2 + rng() % 300;
-    const std::vector<std::string> want = Reference(bytes, keep);
     const std::size_t mapped = bytes.empty() ? 0 : rng() % (bytes.size() + 1);
-    for (const ByteSearch search : kSearches) {
-      ChunkedInputFile read(bytes, 1 + rng() % 700);
-      ASSERT_EQ(Tagged(read, keep, search, 1 + rng() % 500), want) << round;
-      // Mapped in part, the rest read as bytes added since.
-      MappableFile part(bytes, mapped);
-      ASSERT_EQ(Tagged(part, keep, search, 1 + rng() % 500), want) << round;
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      const Tagged want = Reference(bytes, keep, ctrl_z);
+      for (const ByteSearch search : kSearches) {
+        ChunkedInputFile read(bytes, 1 + rng() % 700);
+        ASSERT_EQ(ReadTagged(read, keep, search, 1 + rng() % 500, ctrl_z),
+                  want)
+            << round;
+        // Mapped in part, the rest read as bytes added since.
+        MappableFile part(bytes, mapped);
+        ASSERT_EQ(ReadTagged(part, keep, search, 1 + rng() % 500, ctrl_z),
+                  want)
+            << round;
+      }
     }
   }
 }
@@ -205,21 +253,35 @@ TEST(TaggedLineReaderTest, AgreesWithLineReaderOnRandomInput) {
 TEST(TaggedLineReaderTest, ManyWindowsOfALargeMappedFile) {
   std::mt19937 rng(3);
   const std::string bytes = RandomLog(rng, 200000);  // several windows
-  const std::vector<std::string> want = Reference(bytes, 255);
+  const std::vector<std::string> want =
+      Reference(bytes, 255, CtrlZ::kEndsLine).lines;
   MappableFile mapped(bytes, bytes.size());
-  EXPECT_EQ(Tagged(mapped, 255, BestByteSearch(), 1000), want);
+  const Tagged got =
+      ReadTagged(mapped, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
+  EXPECT_EQ(got.lines, want);
+  EXPECT_EQ(got.size, bytes.size());
   EXPECT_EQ(mapped.ready(), bytes.size());
 }
 
-TEST(TaggedLineReaderTest, AReadErrorInTheMappingEndsTheLines) {
+TEST(TaggedLineReaderTest, AReadErrorEndsTheLinesAndIsTold) {
   std::mt19937 rng(5);
   const std::string bytes = RandomLog(rng, 200000);
-  const std::vector<std::string> all = Reference(bytes, 255);
-  MappableFile failing(bytes, bytes.size(), bytes.size() / 2);
-  const std::vector<std::string> got =
-      Tagged(failing, 255, BestByteSearch(), 1000);
-  ASSERT_LT(got.size(), all.size());
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+  const std::vector<std::string> all = Reference(bytes, 255).lines;
+  MappableFile failing_map(bytes, bytes.size(), bytes.size() / 2);
+  ChunkedInputFile failing_read(bytes, 1000, bytes.size() / 2);
+  for (InputFile* in : {static_cast<InputFile*>(&failing_map),
+                        static_cast<InputFile*>(&failing_read)}) {
+    const Tagged got =
+        ReadTagged(*in, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
+    EXPECT_TRUE(got.failed);
+    // The lines before the failure; the last may be cut short by it.
+    ASSERT_FALSE(got.lines.empty());
+    ASSERT_LT(got.lines.size(), all.size());
+    const std::size_t last = got.lines.size() - 1;
+    EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.begin() + last,
+                           all.begin()));
+    EXPECT_TRUE(all[last].starts_with(got.lines[last]));
+  }
 }
 
 TEST(TaggedLineReaderTest, APairThatNoLineCanHoldIsNotSearched) {
@@ -228,12 +290,14 @@ TEST(TaggedLineReaderTest, APairThatNoLineCanHoldIsNotSearched) {
   for (const ByteSearch search : kSearches) {
     ChunkedInputFile in(bytes);
     // The first pair holds a line end: only the second is looked for.
-    EXPECT_EQ(Tagged(in, 255, search, 100, BytePairs{{'\n', 'E'}, {'K', 'V'}}),
+    EXPECT_EQ(ReadTagged(in, 255, search, 100, CtrlZ::kEndsInput,
+                         BytePairs{{'\n', 'E'}, {'K', 'V'}})
+                  .lines,
               std::vector<std::string>{head + "KV"});
     ChunkedInputFile none(bytes);
-    EXPECT_TRUE(Tagged(none, 255, search, 100,
-                       BytePairs{{'\r', 'E'}, {'K', '\x1a'}})
-                    .empty());
+    EXPECT_TRUE(ReadTagged(none, 255, search, 100, CtrlZ::kEndsInput,
+                           BytePairs{{'\r', 'E'}, {'K', '\x1a'}})
+                    .lines.empty());
   }
 }
 
