@@ -118,7 +118,7 @@ void BM_AreaNames(benchmark::State& state) {
     AreaLookup lookup(host, false);
     lookup.OpenFindFileCache();
     for (const std::string& path : paths) {
-      lookup.FindAreaName(path, stream, &area, &hash);
+      lookup.FindAreaName(path, stream, &area, nullptr, &hash);
       benchmark::DoNotOptimize(hash);
     }
   }

@@ -147,7 +147,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
     }
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(options.screen ? out : err, 2);
     // A group of its own, so that a timeout also ends the programs it
     // started.
     setpgid(0, 0);
@@ -179,13 +179,16 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   return r;
 }
 
+std::string SourceFile(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
+}
+
 std::vector<std::string> Lines(const std::string& out) {
   return OutputLines(out);
 }
 
 std::string MaximusFixture(const std::string& relative) {
-  return Slurp(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" /
-               relative);
+  return SourceFile("tests/fixtures/maximus/" + relative);
 }
 
 std::string Accepting(const std::string& file, const std::string& dir) {

@@ -50,6 +50,10 @@ struct RunOptions {
   // EFBIG, as on a full disk. The limit holds for the captured standard
   // output and error too, so keep it above what the program prints.
   std::int64_t file_size_limit = -1;
+  // Standard error goes where standard output goes, both in the order
+  // written, as on a screen that shows both: RunResult::out holds them
+  // together and RunResult::err stays empty.
+  bool screen = false;
   // When not negative, the program's standard output (a pipe, a file on a
   // full disk); RunResult::out then stays empty.
   int stdout_fd = -1;
@@ -66,6 +70,10 @@ RunResult RunProgram(const std::filesystem::path& cwd,
 
 // The built korvane, and the folder it lives in.
 std::filesystem::path KorvaneExe();
+
+// The bytes of a file of the source tree (relative to its top), such as
+// tests/fixtures/maximus/dos-style/FArea.Dat; empty when it is missing.
+std::string SourceFile(const std::string& relative);
 
 // Output lines of a run (split at '\n', without a last empty line).
 std::vector<std::string> Lines(const std::string& out);

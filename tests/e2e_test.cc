@@ -23,6 +23,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 const std::string kRecorder = ARGV_RECORDER;
+// The recorder's path counts towards MaxLength, and it is as long as the
+// path of the build tree. Tests about batches name the largest MaxLength,
+// so that wherever the build lies, only MaxAreas decides the batches.
+const std::string kNoLengthLimit = "\nMaxLength=32767";
 
 const std::vector<std::string> kUsage = {
     "",
@@ -72,7 +76,12 @@ TEST(EndToEndTest, HelpAndVersion) {
   TempDir dir;
   const RunResult help = RunProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(Lines(help.out).size(), 1 + kUsage.size());
+  // The usage text as it stands, then the dry run.
+  const std::vector<std::string> lines = Lines(help.out);
+  ASSERT_EQ(lines.size(), 1 + kUsage.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2),
+            kUsage);
+  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
   const RunResult version = RunProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "Korvane V1.2\n");
@@ -84,10 +93,24 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
             "; rebuild settings\n"
             "Command=MAKEFB\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
   dir.Write("RUNFB.DAT", "N3 n1\r\nN2\nn3\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  const std::vector<std::string> args = {"RUNFB.DAT", "/w"};
+  // Standard output carries the command lines and nothing else, so that
+  // "korvane RUNFB.DAT /w > file" gives a script; the report goes to
+  // standard error.
+  const RunResult r = RunProgram(dir.path(), args);
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "MAKEFB -A n1 N2 -Q \nMAKEFB -A n3 -Q \n");
   EXPECT_THAT(
-      Lines(r.out),
+      Lines(r.err),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+                  "Loading/Sorting....", "4 infile Entries.",
+                  "Purged 1 duplicate entries.", "Re-building 3 areas.",
+                  "Done."));
+  // On a screen that shows both, the lines stand as they always did.
+  RunOptions screen;
+  screen.screen = true;
+  EXPECT_THAT(
+      Lines(RunProgram(dir.path(), args, screen).out),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
                   "Loading/Sorting....", "4 infile Entries.",
                   "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -100,8 +123,8 @@ TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(dir) + "/KORVANE.INI"));
-  EXPECT_THAT(Lines(r.out), Contains("UPPER A "));
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(dir) + "/KORVANE.INI"));
+  EXPECT_EQ(r.out, "UPPER A \n");
 }
 
 TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
@@ -140,7 +163,7 @@ TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
 
 TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" + kRecorder +
+  dir.Write("korvane.ini", "Command=" + kRecorder + kNoLengthLimit +
                                "\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
   dir.Write("RUNFB.DAT", "N3 N1 N2\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
@@ -157,7 +180,8 @@ TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
 // No shell ever sees an area name: shell syntax arrives as plain words.
 TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" + kRecorder + "\nMaxAreas=10\n");
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=10\n");
   dir.Write("RUNFB.DAT",
             "A;touch X\n$(touch${IFS}PWNED)\n`touch${IFS}BQ`\n|touch>PIPE\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
@@ -189,17 +213,32 @@ TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(Lines(r.out), Contains("Error: unable to start " + Real(dir) +
-                                     "/no-such-program"));
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: unable to start " + Real(dir) +
+                       "/no-such-program (No such file or directory)"));
   EXPECT_EQ(Lines(r.out).back(), "Done.");
+}
+
+TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
+  TempDir dir;
+  dir.Write("rebuild.sh", "#!/bin/sh\nkill -TERM $$\n");
+  fs::permissions(dir.path() / "rebuild.sh", fs::perms::owner_all);
+  dir.Write("korvane.ini", "Command=./rebuild.sh\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: ./rebuild.sh ended with exit code 143 "
+                       "(Terminated)"));
 }
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
   const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
   EXPECT_THAT(
-      Lines(r.out),
+      Lines(r.err),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/",
                   "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
@@ -227,12 +266,16 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   const std::vector<std::string> args = {"RUNFB.DAT", "/w", "/TNSEAL",
                                          "/TLseal.log", "/Afarea.dat"};
 
-  const RunResult first = RunProgram(dir.path(), args);
+  RunOptions screen;
+  screen.screen = true;
+  const RunResult first = RunProgram(dir.path(), args, screen);
   EXPECT_EQ(first.exit_code, 0);
   EXPECT_THAT(
       Lines(first.out),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
-                  "Loading/Sorting....", "Maximus Version 3 area file.",
+                  "Loading/Sorting....",
+                  "Warning: no file area for D:\\FILES\\NOWHERE",
+                  "Maximus Version 3 area file.",
                   "2 File Tosser entries.", "1 infile Entries.",
                   "Purged 0 duplicate entries.", "Re-building 3 areas.",
                   "MAKEFB LINUX NEWS UTILS ", "Done."));
@@ -245,7 +288,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   EXPECT_EQ(entry.substr(17), " KVR  Korvane : 3 areas processed\r\n");
 
   // The next run sees its own entry and nothing accepted after it.
-  const RunResult second = RunProgram(dir.path(), args);
+  const RunResult second = RunProgram(dir.path(), args, screen);
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_THAT(Lines(second.out),
               Contains("Encountered Korvane Scan at " + entry.substr(2, 15)));
@@ -262,8 +305,8 @@ TEST(EndToEndTest, MaximusTwoAreaFile) {
   const RunResult r = RunProgram(
       dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.out), Contains("Maximus Version 2 area file."));
-  EXPECT_THAT(Lines(r.out), Contains("1 File Tosser entries."));
+  EXPECT_THAT(Lines(r.err), Contains("Maximus Version 2 area file."));
+  EXPECT_THAT(Lines(r.err), Contains("1 File Tosser entries."));
 }
 
 TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
@@ -274,8 +317,8 @@ TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
   dir.Write("TICK.LOG", log);
   const RunResult r = RunProgram(
       dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
-  EXPECT_EQ(r.exit_code, 1);  // work left undone
-  EXPECT_THAT(Lines(r.out), Contains("Error: NONE.DAT not found !"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.err), Contains("Error: NONE.DAT not found !"));
   EXPECT_EQ(dir.Read("TICK.LOG"), log);
 }
 

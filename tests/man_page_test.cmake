@@ -1,12 +1,15 @@
-# Checks of the manual page man/korvane.1, run as
+# Checks of the manual page (build/man/korvane.1, made from man/korvane.1.in),
+# run as
 #   cmake -DCHECK=render -DMAN_PAGE=... -DGROFF=... -P man_page_test.cmake
 #   cmake -DCHECK=usage  -DMAN_PAGE=... -DGROFF=... -DKORVANE_EXE=...
 #         -DWORK_DIR=... -P man_page_test.cmake
 #
-# render: the page is plain ASCII and groff formats it without a warning.
+# render: the page is plain ASCII, every @NAME@ of its source has been
+#         replaced, and groff formats it without a warning.
 # usage:  the usage text the page carries between its usage-text markers is
 #         what korvane prints, after its banner, when run without arguments,
-#         with --help and with -h; --version prints the banner alone; the
+#         and what --help and -h print before the --dry-run lines they add;
+#         --version prints the banner alone; the
 #         banner's version is the one on the page's title line; and the page,
 #         formatted, shows the usage lines as they stand.
 # A missing groff skips the render check (and only the formatted part of
@@ -68,6 +71,10 @@ if(CHECK STREQUAL "render")
   string(REGEX MATCH "[^\t\n -~]" non_ascii "${page}")
   if(NOT non_ascii STREQUAL "")
     message(FATAL_ERROR "the manual page holds a byte outside printable ASCII")
+  endif()
+  string(REGEX MATCH "@[A-Za-z_]+@" placeholder "${page}")
+  if(NOT placeholder STREQUAL "")
+    message(FATAL_ERROR "the manual page still holds ${placeholder}")
   endif()
   if(NOT GROFF)
     message("SKIPPED: groff not found, the manual page was not formatted")
@@ -155,10 +162,17 @@ endfunction()
 
 run_korvane(out)
 expect_text("korvane without arguments" "${banner}${usage}" "${out}")
-run_korvane(out --help)
-expect_text("korvane --help" "${banner}${usage}" "${out}")
-run_korvane(out -h)
-expect_text("korvane -h" "${banner}${usage}" "${out}")
+# --help and -h print the usage text as it stands, and after it the dry run.
+string(LENGTH "${banner}${usage}" usage_length)
+foreach(help --help -h)
+  run_korvane(out ${help})
+  string(SUBSTRING "${out}" 0 ${usage_length} head)
+  expect_text("korvane ${help}" "${banner}${usage}" "${head}")
+  string(SUBSTRING "${out}" ${usage_length} -1 tail)
+  if(NOT tail MATCHES "^  --dry-run ")
+    message(FATAL_ERROR "korvane ${help} shows no --dry-run after the usage text:\n${tail}")
+  endif()
+endforeach()
 run_korvane(out --version)
 expect_text("korvane --version" "${banner}" "${out}")
 

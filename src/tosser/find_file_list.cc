@@ -31,6 +31,7 @@ constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 struct FindFileCacheEntry {
   std::string file_list;
   std::string area;
+  bool found = false;       // an area claimed the directory
   std::uint64_t area_hash;  // HashBytes(area), for the area list
 };
 
@@ -51,14 +52,15 @@ class FindFileCache {
   // run reads the whole log again.
   // REQUIRES: dir is not in the cache.
   const Entry* Insert(std::string dir, std::string file_list,
-                      std::string area) {
+                      std::string area, bool found) {
     if (entries_.size() >= kFindFileCacheCapacity) {
       return nullptr;
     }
     const std::uint64_t area_hash = HashBytes(area);
     return &entries_
-                .emplace(std::move(dir), Entry{std::move(file_list),
-                                               std::move(area), area_hash})
+                .emplace(std::move(dir),
+                         Entry{std::move(file_list), std::move(area), found,
+                               area_hash})
                 .first->second;
   }
 
@@ -134,7 +136,9 @@ class FindFileCache {
       return;
     }
     slot->area_size = kNoAnswer;
-    if (entry != nullptr && slot->text_size != kLongText &&
+    // Only an area that claimed the directory: any other answer also tells
+    // the directory, which the slot does not hold.
+    if (entry != nullptr && entry->found && slot->text_size != kLongText &&
         entry->area.size() <= kInlineBytes - slot->text_size) {
       entry->area.copy(slot->bytes + slot->text_size, entry->area.size());
       slot->area_size = static_cast<std::uint8_t>(entry->area.size());
@@ -335,21 +339,25 @@ std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
   std::string file_list;
-  Lookup(path, stream, area_name, &file_list, nullptr);
+  Lookup(path, stream, area_name, &file_list, nullptr, nullptr);
   return file_list;
 }
 
-void AreaLookup::FindAreaName(std::string_view path, AreaFileStream& stream,
-                              std::string* area_name,
-                              std::uint64_t* area_hash) {
-  Lookup(path, stream, area_name, nullptr, area_hash);
+ScanOutcome AreaLookup::FindAreaName(std::string_view path,
+                                     AreaFileStream& stream,
+                                     std::string* area_name,
+                                     std::string* unclaimed_dir,
+                                     std::uint64_t* area_hash) {
+  return Lookup(path, stream, area_name, nullptr, unclaimed_dir, area_hash);
 }
 
-void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
-                        std::string* area_name, std::string* file_list,
-                        std::uint64_t* area_hash) {
+ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
+                               std::string* area_name, std::string* file_list,
+                               std::string* unclaimed_dir,
+                               std::uint64_t* area_hash) {
   // A cached answer: its area name, and its file list when one is wanted.
-  const auto answer = [&](const FindFileCache::Entry& entry) {
+  const auto answer = [&](const FindFileCache::Entry& entry,
+                          const std::string& dir) {
     const std::string& list = Hit(entry, area_name);
     if (file_list != nullptr) {
       *file_list = list;
@@ -357,6 +365,13 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
     if (area_hash != nullptr) {
       *area_hash = entry.area_hash;
     }
+    if (entry.found) {
+      return ScanOutcome::Found;
+    }
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = dir;
+    }
+    return ScanOutcome::NotFound;
   };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
@@ -366,13 +381,12 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   if (by_text && !debug_trace_ && file_list == nullptr &&
       cache_->FindAnswer(text, text_hash, area_name,
                          area_hash != nullptr ? area_hash : &unused_hash)) {
-    return;
+    return ScanOutcome::Found;
   }
   FindFileCache::Text* known =
       by_text ? cache_->FindText(text, text_hash) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
-    answer(*known->entry);
-    return;
+    return answer(*known->entry, known->dir);
   }
   // A directory that no area claims, asked again without its file list:
   // the index would answer as before.
@@ -382,7 +396,10 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
     if (area_hash != nullptr) {
       *area_hash = HashBytes({});
     }
-    return;
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = known->dir;
+    }
+    return ScanOutcome::NotFound;
   }
 
   // The directory, without the one separator that ends it: a file in the
@@ -422,8 +439,7 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
       remember(hit, 0);
-      answer(*hit);
-      return;
+      return answer(*hit, dir);
     }
   }
 
@@ -434,7 +450,8 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
                             : scan.outcome != ScanOutcome::StreamFailed;
   const FindFileCache::Entry* entry = nullptr;
   if (cache_ != nullptr && keep) {
-    entry = cache_->Insert(dir, scan.fileList, scan.areaName);
+    entry = cache_->Insert(dir, scan.fileList, scan.areaName,
+                           scan.outcome == ScanOutcome::Found);
   }
   // Also a directory that is searched again each time: its expansion is
   // kept, and whether the index found no area for it.
@@ -448,6 +465,10 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   if (area_hash != nullptr) {
     *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
   }
+  if (scan.outcome == ScanOutcome::NotFound && unclaimed_dir != nullptr) {
+    *unclaimed_dir = dir;
+  }
+  return scan.outcome;
 }
 
 }  // namespace korvane

@@ -50,10 +50,15 @@ class AreaLookup {
 
   // FindFileList for a caller that needs only the area name: the same
   // lookup, cache and trace, without handing out a copy of the file list.
+  // Returns whether an area claimed the directory (Found), none did
+  // (NotFound: *unclaimed_dir, when given, receives the directory as the
+  // lookup compares it), or the stream had failed (StreamFailed).
   // *area_hash (unless nullptr) receives HashBytes(*area_name), most often
   // without hashing anything.
-  void FindAreaName(std::string_view path, AreaFileStream& stream,
-                    std::string* area_name, std::uint64_t* area_hash = nullptr);
+  ScanOutcome FindAreaName(std::string_view path, AreaFileStream& stream,
+                           std::string* area_name,
+                           std::string* unclaimed_dir = nullptr,
+                           std::uint64_t* area_hash = nullptr);
 
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
@@ -67,9 +72,10 @@ class AreaLookup {
                          std::string* area_name);
   // The lookup of FindFileList; *file_list receives the file list unless
   // file_list is nullptr, *area_hash the area name's hash unless nullptr.
-  void Lookup(std::string_view path, AreaFileStream& stream,
-              std::string* area_name, std::string* file_list,
-              std::uint64_t* area_hash);
+  // Returns as FindAreaName.
+  ScanOutcome Lookup(std::string_view path, AreaFileStream& stream,
+                     std::string* area_name, std::string* file_list,
+                     std::string* unclaimed_dir, std::uint64_t* area_hash);
   // Searches the area file for dir; *three_x: it is a 3.x file;
   // *from_index: the index answered.
   AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
