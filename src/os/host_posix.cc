@@ -283,7 +283,7 @@ class PosixInputFile final : public InputFile {
  private:
   // The unit the mapping is prepared and let go of in (a multiple of the
   // page size on every host Korvane runs on).
-  static constexpr std::size_t kPage = 64 * 1024;
+  static constexpr std::size_t kPage = std::size_t{64} * 1024;
 
   // Faults in the pages of [at, at + n) of the mapping, reading them from
   // the disk where needed. False on a read error, and where the system

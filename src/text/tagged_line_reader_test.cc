@@ -23,7 +23,7 @@ constexpr BytePairs kPairs{{'S', 'E'}, {'K', 'V'}};
 // preparing the mapping reports a read error.
 class MappableFile final : public InputFile {
  public:
-  MappableFile(std::string bytes, std::size_t mapped,
+  MappableFile(const std::string& bytes, std::size_t mapped,
                std::size_t fail_at = static_cast<std::size_t>(-1))
       : map_(new char[std::max<std::size_t>(mapped, 1)]),
         mapped_(mapped),
