@@ -1,0 +1,22 @@
+# Cross-building Korvane for 64-bit Windows with mingw-w64:
+#
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#
+# The tests then run under wine (see windows_tests.cmake); scripts/test-windows
+# does all of it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KORVANE_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KORVANE_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${KORVANE_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${KORVANE_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KORVANE_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One self-contained executable: no compiler run-time DLLs to ship beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
