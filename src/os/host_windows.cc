@@ -728,7 +728,9 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
     const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      return std::make_unique<WindowsOutputFile>(h, temp, full);
+      // A file of that name in another letter case is replaced and keeps
+      // its spelling.
+      return std::make_unique<WindowsOutputFile>(h, temp, Spelled(full));
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
       return nullptr;

@@ -1,0 +1,53 @@
+# The Windows package: a ZIP holding, in one folder,
+#   korvane.exe
+#   korvane.ini    a sample configuration whose Command runs on Windows
+#   README.txt     the README
+#   korvane.txt    the manual page as plain text (needs groff when building)
+#
+#   cpack --config build-windows/CPackConfig.cmake     (gives korvane-1.2-win64.zip)
+install(TARGETS korvane RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/windows/korvane.ini DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+
+find_program(KORVANE_GROFF groff)
+if(KORVANE_GROFF)
+  # Plain text: no bold or underline by overstriking or escape sequences.
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/packaging/korvane.txt
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+    COMMAND ${KORVANE_GROFF} -man -Tascii -P-c -P-b -P-u
+      ${PROJECT_SOURCE_DIR}/man/korvane.1 > ${PROJECT_BINARY_DIR}/packaging/korvane.tty
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_BINARY_DIR}/packaging/korvane.tty
+      -DOUT=${PROJECT_BINARY_DIR}/packaging/korvane.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/plain_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/korvane.1
+      ${PROJECT_SOURCE_DIR}/cmake/plain_text.cmake
+    VERBATIM)
+  add_custom_target(korvane_manual_text ALL
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/korvane.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/korvane.txt DESTINATION .)
+else()
+  message(WARNING "groff not found: the ZIP package lacks the manual page as text")
+endif()
+
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_VENDOR "Korvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "rebuild the file databases of changed Maximus file areas")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME korvane-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)
+
+if(KORVANE_BUILD_TESTS)
+  add_test(NAME zip_package
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DWORK_DIR=${PROJECT_BINARY_DIR}/zip_package_test
+      -DCPACK=${CMAKE_CPACK_COMMAND}
+      -DPACKAGE=korvane-${PROJECT_VERSION}-win64
+      -DWITH_MANUAL=$<BOOL:${KORVANE_GROFF}>
+      -P ${PROJECT_SOURCE_DIR}/tests/zip_package_test.cmake)
+endif()
