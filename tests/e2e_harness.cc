@@ -25,6 +25,9 @@
 #include <stdexcept>
 
 #include "os/fake_host.h"
+#if defined(_WIN32)
+#include "os/host_windows.h"
+#endif
 
 #if !defined(_WIN32)
 extern char** environ;
@@ -109,38 +112,6 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
 
 namespace {
 
-// A word of the command line as the C run-time's parser takes it back.
-std::wstring Quoted(const std::wstring& word) {
-  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return word;
-  }
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(),
-                                    static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), n);
-  return wide;
-}
-
 // A handle the child inherits.
 HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES sa{};
@@ -158,11 +129,11 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   const std::string exe =
       options.program.empty() ? KorvaneExe().string() : options.program;
   TempDir capture;
-  std::wstring line = L"\"" + Wide(exe) + L"\"";
+  std::vector<std::wstring> words;
   for (const std::string& a : args) {
-    line += L' ';
-    line += Quoted(Wide(a));
+    words.push_back(Widen(a));
   }
+  std::wstring line = QuoteCommandLine(Widen(exe), words);
 
   const HANDLE in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
   const HANDLE out =
@@ -189,7 +160,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   PROCESS_INFORMATION pi{};
   const std::wstring dir = cwd.wstring();
   const BOOL started =
-      CreateProcessW(Wide(exe).c_str(), line.data(), nullptr, nullptr, TRUE,
+      CreateProcessW(Widen(exe).c_str(), line.data(), nullptr, nullptr, TRUE,
                      CREATE_SUSPENDED, nullptr, dir.c_str(), &si, &pi);
   CloseHandle(in);
   CloseHandle(out);

@@ -231,6 +231,27 @@ TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   EXPECT_EQ(Lines(r.out).back(), "Done.");
 }
 
+#if defined(_WIN32)
+// Windows would run a batch file through cmd.exe, which interprets the area
+// names: such a Command is refused, and no shell ever runs.
+TEST(EndToEndTest, BatchFileCommandIsRefused) {
+  TempDir dir;
+  dir.Write("rebuild.bat", "@echo ran> ran.txt\r\n");
+  for (const std::string command : {"rebuild.bat", ".\\REBUILD.BAT"}) {
+    SCOPED_TRACE(command);
+    dir.Write("korvane.ini", "Command=" + command + "\n");
+    dir.Write("RUNFB.DAT", "A&echo>pwned.txt\n");
+    const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(Lines(r.out),
+                Contains(testing::StartsWith("Error: unable to start " + command)));
+    EXPECT_EQ(Lines(r.out).back(), "Done.");
+  }
+  EXPECT_FALSE(dir.Exists("ran.txt"));
+  EXPECT_FALSE(dir.Exists("pwned.txt"));
+}
+#endif
+
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
   const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});

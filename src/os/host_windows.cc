@@ -19,11 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "os/arguments.h"
 #include "os/path.h"
 
 namespace korvane {
-
-namespace {
 
 // ---------------------------------------------------------------------------
 // Texts. The program's bytes are ANSI code-page text; the system's paths,
@@ -41,6 +40,8 @@ std::wstring Widen(std::string_view text) {
   }
   return wide;
 }
+
+namespace {
 
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) {
@@ -476,23 +477,6 @@ std::wstring ProgramFile(const std::string& program) {
   return Widen(file);
 }
 
-// Splits the argument text at blanks; empty words are dropped.
-std::vector<std::wstring> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::wstring> words;
-  std::size_t start = 0;
-  while (start < tail.size()) {
-    std::size_t end = tail.find(' ', start);
-    if (end == std::string_view::npos) {
-      end = tail.size();
-    }
-    if (end > start) {
-      words.push_back(Widen(tail.substr(start, end - start)));
-    }
-    start = end + 1;
-  }
-  return words;
-}
-
 void MakeInheritable(DWORD which) {
   const HANDLE h = ::GetStdHandle(which);
   if (h != INVALID_HANDLE_VALUE && h != nullptr) {
@@ -760,7 +744,11 @@ ChildResult WindowsHost::StartChild(const std::string& program,
   if (file.empty()) {
     return {false, 0};
   }
-  std::wstring line = QuoteCommandLine(Widen(program), SplitAtBlanks(tail));
+  std::vector<std::wstring> words;
+  for (const std::string& word : SplitAtBlanks(tail)) {
+    words.push_back(Widen(word));
+  }
+  std::wstring line = QuoteCommandLine(Widen(program), words);
 
   // The child shares Korvane's standard input, output and error.
   MakeInheritable(STD_INPUT_HANDLE);

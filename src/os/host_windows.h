@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/host.h"
@@ -40,6 +41,9 @@ class WindowsHost final : public Host {
   std::vector<std::string> args_;
   std::string out_;  // standard output not yet written
 };
+
+// text (ANSI code page) as UTF-16, for the system's wide interfaces.
+std::wstring Widen(std::string_view text);
 
 // The command line that hands words to a program whose C run-time splits
 // it: program, then each word, blank-separated, quoted where needed so that
