@@ -152,6 +152,25 @@ std::wstring FullPath(const std::wstring& path) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// The form of a full path that the file functions take at any length: past
+// MAX_PATH characters, a drive path needs the prefix "\\?\" and a network
+// path "\\?\UNC\".
+std::wstring LongForm(const std::wstring& full) {
+  // (Already prefixed, or a device: as it stands. 12 leaves room for the
+  // name of a temporary file beside it.)
+  if (full.size() < MAX_PATH - 12 || full.rfind(L"\\\\?\\", 0) == 0 ||
+      full.rfind(L"\\\\.\\", 0) == 0) {
+    return full;
+  }
+  if (full.size() >= 2 && full[1] == L':') {
+    return L"\\\\?\\" + full;
+  }
+  if (full.rfind(L"\\\\", 0) == 0) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return full;
+}
+
 // A name of the Win32 device namespace (NUL, CON, COM1 as GetFullPathNameW
 // gives them).
 bool IsDeviceNamespace(const std::wstring& full) {
@@ -194,9 +213,10 @@ std::wstring Spelled(const std::wstring& full) {
     }
     const std::wstring name = full.substr(pos, end - pos);
     WIN32_FIND_DATAW data;
-    const HANDLE find = name.find_first_of(L"*?") == std::wstring::npos
-                            ? ::FindFirstFileW((out + name).c_str(), &data)
-                            : INVALID_HANDLE_VALUE;
+    const HANDLE find =
+        name.find_first_of(L"*?") == std::wstring::npos
+            ? ::FindFirstFileW(LongForm(out + name).c_str(), &data)
+            : INVALID_HANDLE_VALUE;
     if (find != INVALID_HANDLE_VALUE) {
       out += data.cFileName;
       ::FindClose(find);
@@ -217,7 +237,8 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access) {
     return INVALID_HANDLE_VALUE;
   }
   const HANDLE h = ::CreateFileW(
-      full.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      LongForm(full).c_str(), access,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     return h;
@@ -636,7 +657,8 @@ std::optional<std::string> WindowsHost::LocateFile(
     }
     candidate.append(name);
     const std::wstring full = FullPath(Widen(candidate));
-    if (!full.empty() && !IsDeviceNamespace(full) && IsExistingFile(full)) {
+    if (!full.empty() && !IsDeviceNamespace(full) &&
+        IsExistingFile(LongForm(full))) {
       return Narrow(Spelled(full));
     }
   }
@@ -687,7 +709,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   // A device or a pipe is written in place: /wNUL discards, /wCON writes to
   // the console. Its name may stand in any folder ("C:\BBS\NUL").
   {
-    const HANDLE h = ::CreateFileW(full.c_str(), GENERIC_WRITE,
+    const HANDLE h = ::CreateFileW(LongForm(full).c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -709,12 +731,14 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
     const std::wstring temp =
         dir + L".korvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
         std::to_wstring(::GetTickCount() + counter++) + L".tmp";
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(LongForm(temp).c_str(), GENERIC_WRITE, 0, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       // A file of that name in another letter case is replaced and keeps
       // its spelling.
-      return std::make_unique<WindowsOutputFile>(h, temp, Spelled(full));
+      return std::make_unique<WindowsOutputFile>(h, LongForm(temp),
+                                                 LongForm(Spelled(full)));
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
       return nullptr;

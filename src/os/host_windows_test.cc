@@ -199,6 +199,45 @@ TEST_F(WindowsHostTest, OpenInputReadsFilesOnlyAndSharesThem) {
   EXPECT_EQ(host.ReadWholeFile("folder"), std::nullopt);
 }
 
+// Paths longer than MAX_PATH are opened and written all the same.
+TEST_F(WindowsHostTest, LongPaths) {
+  WindowsHost host;
+  // The folders, made and removed through the long form the test knows.
+  std::vector<std::wstring> folders;
+  std::wstring deep = L"\\\\?\\" + Widen(dir_text_);
+  std::string relative;
+  for (int i = 0; i < 6; ++i) {
+    const std::string part(60, static_cast<char>('a' + i));
+    deep += Widen(part);
+    relative += part + "\\";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    folders.push_back(deep);
+    deep += L"\\";
+  }
+  ASSERT_GT(dir_text_.size() + relative.size(), std::size_t{MAX_PATH});
+  {
+    const std::unique_ptr<OutputFile> out = host.CreateOutput(relative + "OUT.BAT");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->Write("MAKEFB A \n"));
+    EXPECT_TRUE(out->Commit());
+  }
+  EXPECT_EQ(host.ReadWholeFile(relative + "out.bat"),
+            std::optional<std::string>("MAKEFB A \r\n"));
+  {
+    const std::unique_ptr<InputFile> in = host.OpenInput(relative + "OUT.BAT");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ReadAll(*in), "MAKEFB A \r\n");
+  }
+  EXPECT_NE(host.OpenAppend(dir_text_ + relative + "OUT.BAT"), nullptr);
+  EXPECT_EQ(host.LocateFile("out.bat", {relative}),
+            dir_text_ + relative + "OUT.BAT");
+  // Remove it again: the folder's removal knows no long paths.
+  EXPECT_TRUE(DeleteFileW((deep + L"OUT.BAT").c_str()));
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    EXPECT_TRUE(RemoveDirectoryW(it->c_str()));
+  }
+}
+
 TEST_F(WindowsHostTest, OutputEndsLinesWithCrLfAndReplacesOnCommit) {
   WindowsHost host;
   Put("OUT.BAT", "old\r\n");
