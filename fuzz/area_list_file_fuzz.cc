@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korvane::FakeHost host;
   host.AddFile("/work/AREAS.LST", file);
   korvane::AreaList list(case_sensitive);
-  Check(korvane::ReadAreaListFile(host, "areas.lst", filter, list));
+  Check(korvane::ReadAreaListFile(host, "areas.lst", filter, list) ==
+        korvane::AreaListFileRead::kRead);
 
   const std::vector<std::string> names = list.Names();
   Check(names.size() == static_cast<std::size_t>(list.Count()));
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // A missing file is reported, not a crash.
   korvane::AreaList empty(case_sensitive);
-  Check(!korvane::ReadAreaListFile(host, "missing.lst", filter, empty));
+  Check(korvane::ReadAreaListFile(host, "missing.lst", filter, empty) ==
+        korvane::AreaListFileRead::kNotFound);
   Check(empty.Count() == 0);
   return 0;
 }

@@ -24,6 +24,7 @@ class SinkHost final : public Host {
       text_.append(text);
     }
   }
+  bool FlushOutput() override { return true; }
   DateTime CurrentDateTime() override { return {}; }
   const std::vector<std::string>& Arguments() override { return args_; }
   std::string CurrentDirectory() override { return cwd_; }
@@ -35,9 +36,17 @@ class SinkHost final : public Host {
   std::unique_ptr<InputFile> OpenInput(const std::string&) override {
     return nullptr;
   }
-  std::optional<std::string> ReadWholeFile(const std::string&) override {
+  std::optional<std::string> ReadWholeFile(const std::string&,
+                                           ReadStatus* status) override {
+    if (status != nullptr) {
+      *status = ReadStatus::kNotFound;
+    }
     return std::nullopt;
   }
+  std::optional<FileId> FileIdentity(const std::string&) override {
+    return std::nullopt;
+  }
+  LockResult LockFile(const std::string&, bool) override { return {}; }
   std::unique_ptr<OutputFile> CreateOutput(const std::string&) override {
     return nullptr;
   }

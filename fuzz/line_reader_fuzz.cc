@@ -4,7 +4,7 @@
 //
 // Input: byte 0 the reader's block size (1 to 64), byte 1 the keep length
 // (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
-// the file.
+// the file. Bit 7 of byte 0 picks the tosser log's Ctrl-Z rule.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +26,8 @@ void Check(bool ok) {
 struct Line {
   std::string text;
   bool terminated;
+  korvane::LineEnd end = korvane::LineEnd::kNewline;
+  std::size_t start = 0;  // offset of the line's first byte
 };
 
 // CR, LF or CR LF ends a line, Ctrl-Z ends the input, a line is cut to keep.
@@ -58,6 +60,36 @@ std::vector<Line> Reference(std::string_view in, std::size_t keep) {
   return lines;
 }
 
+// The same with a Ctrl-Z ending the line it is in rather than the input.
+std::vector<Line> ReferenceCtrlZEndsLine(std::string_view in,
+                                         std::size_t keep) {
+  std::vector<Line> lines;
+  std::string cur;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == '\r' || c == '\n' || c == 26) {
+      lines.push_back({cur, c != 26,
+                       c == 26 ? korvane::LineEnd::kCtrlZ
+                               : korvane::LineEnd::kNewline,
+                       start});
+      cur.clear();
+      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
+        ++i;
+      }
+      start = i + 1;
+      continue;
+    }
+    if (cur.size() < keep) {
+      cur += c;
+    }
+  }
+  if (start < in.size()) {
+    lines.push_back({cur, false, korvane::LineEnd::kEndOfInput, start});
+  }
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -71,18 +103,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view file(reinterpret_cast<const char*>(data) + 3,
                               size - 3);
 
-  const std::vector<Line> want = Reference(file, keep);
+  // Bit 7 of byte 0: a Ctrl-Z ends the line it is in, as in the tosser log.
+  const bool ctrl_z_ends_line = (data[0] & 0x80) != 0;
+  const std::vector<Line> want = ctrl_z_ends_line
+                                     ? ReferenceCtrlZEndsLine(file, keep)
+                                     : Reference(file, keep);
   korvane::ChunkedInputFile in(std::string(file), chunk);
-  korvane::LineReader reader(in, keep, block);
+  korvane::LineReader reader(in, keep, block,
+                             ctrl_z_ends_line ? korvane::CtrlZ::kEndsLine
+                                              : korvane::CtrlZ::kEndsInput);
   std::string_view line;
   std::size_t n = 0;
   while (reader.Next(&line)) {
     Check(n < want.size());
     Check(line == want[n].text);
     Check(reader.LastLineTerminated() == want[n].terminated);
+    if (ctrl_z_ends_line) {
+      Check(reader.LastLineEnd() == want[n].end);
+      Check(reader.LineStartOffset() == want[n].start);
+    }
     ++n;
   }
   Check(n == want.size());
   Check(!reader.Next(&line));  // stays at the end
+  Check(!ctrl_z_ends_line || reader.NextOffset() == file.size());
   return 0;
 }

@@ -113,7 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   const int code = korvane::KorvaneMain(host);
-  Check(code == 0);
+  // Only an area file that cannot be used (missing or damaged) leaves work
+  // undone: the log's files wait for the next run, and the code says so.
+  const bool area_file_unusable =
+      host.out_.find("\nError: AREA.DAT ") != std::string::npos;
+  Check(code == (tosser && area_file_unusable ? 1 : 0));
   Check(host.out_.rfind("Korvane V1.2\n", 0) == 0);
   Check(host.out_.size() >= 6 &&
         host.out_.compare(host.out_.size() - 6, 6, "Done.\n") == 0);
@@ -126,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korvane::FakeHost reference_host;
   reference_host.AddFile("/work/RUNFB.DAT", list_file);
   korvane::AreaList reference(case_sensitive);
-  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference));
+  Check(korvane::ReadAreaListFile(reference_host, "RUNFB.DAT", "", reference) ==
+        korvane::AreaListFileRead::kRead);
   reference.PurgeDuplicates();
   const std::vector<std::string> want = reference.Names();
 

@@ -1,5 +1,6 @@
 // Fuzzes the tosser log: the line splitter, the scan over a log and an area
-// file, and the completion entry appended afterwards.
+// file, the look at what was added to it during the run, and the completion
+// entry appended afterwards (also on a full disk).
 //
 // Input layout: byte 0 gives the length (0 to 7) of the tosser name that
 // follows; the next two bytes (little-endian) the length of the area file
@@ -7,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
+#include "text/line_reader.h"
 #include "tosser/find_file_list.h"
 #include "tosser/tosser_log.h"
 
@@ -72,29 +75,94 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
 
+  // Where the log stood at the scan (the rest is what the tosser adds during
+  // the run), and how many bytes a full disk leaves for the entry, both
+  // taken from the log's bytes.
+  const std::size_t hash = std::hash<std::string>{}(log);
+  const std::size_t split = hash % (log.size() + 1);
+  const std::size_t room = (hash >> 16) % 96;
+  const std::string at_scan = log.substr(0, split);
+
   korvane::FakeHost host;
   host.AddFile("/work/AREA.DAT", area_file);
-  host.AddFile("/work/TOSS.LOG", log);
+  host.AddFile("/work/TOSS.LOG", at_scan);
   korvane::AreaLookup lookup(host, false);
+  korvane::TosserScanResult scan;
   {
     korvane::AreaList list(false);
-    korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG", tosser);
+    scan = korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG",
+                                  tosser);
+  }
+  Check(scan.read_failed.empty());
+  if (!scan.area_file_missing) {
+    Check(scan.scanned_size == at_scan.size());
+    Check(scan.resume_offset <= scan.scanned_size);
   }
 
-  // The entry keeps every byte before the cut and ends the log; a log that
-  // holds no Ctrl-Z before the cut then ends the next scan with an empty
-  // list.
+  // The growth check reads only the new text, and finds there exactly the
+  // accepted files that a reading of the whole log finds from the resume
+  // point on (after the last completion entry there).
+  if (!scan.area_file_missing) {
+    host.AddFile("/work/TOSS.LOG", log);
+    const auto appended = host.OpenAppend("TOSS.LOG");
+    Check(appended != nullptr);
+    const korvane::LogGrowth growth =
+        korvane::CheckLogGrowth(*appended, scan, tosser);
+    Check(!growth.read_failed);
+    Check(growth.grew == (log.size() != at_scan.size()));
+    korvane::ChunkedInputFile whole(log);
+    korvane::LineReader reader(whole, 255,
+                               korvane::LineReader::kDefaultBlockSize,
+                               korvane::CtrlZ::kEndsLine);
+    const korvane::LogRules rules(tosser);
+    int want = 0;
+    std::string_view line;
+    while (reader.Next(&line)) {
+      if (reader.LineStartOffset() < scan.resume_offset) {
+        continue;
+      }
+      const korvane::LogLineDecision d = korvane::DecideLogLine(line, rules);
+      if (d.kind == korvane::LogLineKind::kAcceptedFile) {
+        ++want;
+      } else if (d.kind == korvane::LogLineKind::kCompletionEntry) {
+        want = 0;
+      }
+    }
+    Check(!growth.grew || growth.accepted_files == want);
+  }
+
+  // A full disk: the append fails and leaves the log byte for byte, final
+  // Ctrl-Z bytes included.
+  host.AddFile("/work/TOSS.LOG", log);
+  host.LimitFileSize("TOSS.LOG", log.size() + room);
+  {
+    const auto full = host.OpenAppend("TOSS.LOG");
+    Check(full != nullptr);
+    const korvane::EntryOutcome outcome = korvane::AppendEntryTo(
+        host, *full, ':', "KVR", "Korvane : 0 areas processed", false);
+    if (outcome != korvane::EntryOutcome::kWritten) {
+      Check(outcome == korvane::EntryOutcome::kWriteFailed);
+      Check(*host.FileBytes("/work/TOSS.LOG") == log);
+    }
+  }
+  host.LimitFileSize("TOSS.LOG", static_cast<std::size_t>(-1));
+  host.AddFile("/work/TOSS.LOG", log);
+
+  // The entry keeps every byte but the final Ctrl-Z bytes, stands on a line
+  // of its own and ends the log; the next scan then ends with an empty list.
   Check(korvane::AppendLogEntry(host, "TOSS.LOG", ':', "KVR",
                                 "Korvane : 0 areas processed", false));
   const std::string after = *host.FileBytes("/work/TOSS.LOG");
-  const std::size_t window = log.size() > 128 ? log.size() - 128 : 0;
-  std::size_t kept = log.find('\x1a', window);
-  if (kept == std::string::npos) {
-    kept = log.size();
+  std::size_t kept = log.size();
+  while (kept > 0 && log[kept - 1] == '\x1a') {
+    --kept;
   }
   Check(after.size() > kept && after.compare(0, kept, log, 0, kept) == 0);
+  const bool open_line = kept > 0 && log[kept - 1] != '\r' &&
+                         log[kept - 1] != '\n';
+  Check(after.compare(kept, 2, "\r\n") == 0 || !open_line);
   Check(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0);
-  if (log.find('\x1a') >= kept) {
+  {
     korvane::AreaList list(false);
     host.out_.clear();
     korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG", tosser);

@@ -287,7 +287,10 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   }
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out =
+        options.stdout_fd >= 0
+            ? options.stdout_fd
+            : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) {
       _exit(126);
@@ -335,5 +338,15 @@ std::vector<std::string> Lines(const std::string& out) {
 }
 
 #endif
+
+std::string MaximusFixture(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" /
+               relative);
+}
+
+std::string Accepting(const std::string& file, const std::string& dir) {
+  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
+         "\r\n";
+}
 
 }  // namespace korvane::e2e

@@ -63,6 +63,9 @@ struct RunOptions {
   // output and error too, so keep it above what the program prints. POSIX
   // only (kHasFileSizeLimit).
   std::int64_t file_size_limit = -1;
+  // When not negative, the program's standard output (a pipe, a file on a
+  // full disk); RunResult::out then stays empty.
+  int stdout_fd = -1;
 };
 
 // Runs program (default: the built korvane) with args in folder cwd,
@@ -87,6 +90,13 @@ std::string ProgramView(const std::filesystem::path& dir);
 // line). On Windows a line feed without its carriage return stays in the
 // line, so that a comparison shows it.
 std::vector<std::string> Lines(const std::string& out);
+
+// The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").
+std::string MaximusFixture(const std::string& relative);
+
+// A tosser log line, with its CR LF, of the tosser SEAL accepting file into
+// the directory dir.
+std::string Accepting(const std::string& file, const std::string& dir);
 
 }  // namespace korvane::e2e
 

@@ -337,7 +337,7 @@ TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
   dir.Write("TICK.LOG", log);
   const RunResult r = RunProgram(
       dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);  // work left undone
   EXPECT_THAT(Lines(r.out), Contains("Error: NONE.DAT not found !"));
   EXPECT_EQ(dir.Read("TICK.LOG"), log);
 }

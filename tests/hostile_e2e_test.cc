@@ -7,7 +7,7 @@
 // their place. Every run must end by itself, without a signal,
 // with its documented exit code, and must leave the earlier bytes of the
 // tosser log as they were: the completion entry only ever adds a line
-// (replacing no more than a final Ctrl-Z mark and what follows it).
+// (replacing no more than the Ctrl-Z marks at the log's very end).
 //
 // The big inputs are made here from a seeded generator, never checked in.
 #include <gmock/gmock.h>
@@ -97,13 +97,14 @@ const std::string kLog =
     "! 19 Dec 03:12:47 SEAL ACCEPTING UTIL.ZIP from 2:250/1 "
     "D:\\FILES\\UTILS\\\r\n";
 
-// The earlier bytes that a completion entry must keep: all of them, or,
-// when the last 128 bytes hold a Ctrl-Z mark, those before the first such
-// mark (from there on the entry is written).
+// The earlier bytes that a completion entry must keep: all but the Ctrl-Z
+// marks at the very end, which the entry replaces.
 std::string KeptPrefix(const std::string& log) {
-  const std::size_t from = log.size() > 128 ? log.size() - 128 : 0;
-  const std::size_t mark = log.find('\x1a', from);
-  return mark == std::string::npos ? log : log.substr(0, mark);
+  std::size_t end = log.size();
+  while (end > 0 && log[end - 1] == '\x1a') {
+    --end;  // only the final end marks are replaced
+  }
+  return log.substr(0, end);
 }
 
 enum class LogAfter {
@@ -222,12 +223,6 @@ auto WriteFile(std::string name, std::function<std::string()> bytes) {
   };
 }
 
-// A log line accepting file into dir for the tosser SEAL.
-std::string Accepting(const std::string& file, const std::string& dir) {
-  return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +
-         "\r\n";
-}
-
 // i as five digits: names made from it sort in the order they are made, so
 // a sorted list takes each at its end (quick also under the sanitizers).
 std::string Five(int i) {
@@ -334,23 +329,24 @@ std::vector<HostileCase> Cases() {
                           "B.ZIP D:\\FILES\\NEWS\\\r\n"s;
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
+      // Lines after a Ctrl-Z are real: only final marks are replaced.
       {"LogWithCtrlZMarkAndBytesAfterIt",
        WriteFile("SEAL.LOG", [] { return kLog + "\x1a" + "after the mark"; }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogIsADirectory",
-       [](const TempDir& d) { MakeDirectory(d, "SEAL.LOG"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeDirectory(d, "SEAL.LOG"); }, kArgs3x, 1,
        LogAfter::kNotAFile},
       {"LogIsAPipeWithoutWriter",
-       [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 1,
        LogAfter::kNotAFile, false, On::kPosix},
       {"LogIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "SEAL.LOG", "/dev/zero"); }, kArgs3x,
-       0, LogAfter::kNotAFile, false, On::kPosix},
+       1, LogAfter::kNotAFile, false, On::kPosix},
       {"LogUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
        },
-       kArgs3x, 0, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
+       kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"LogWithMoreDirectoriesThanTheCacheHolds",
        WriteFile("SEAL.LOG",
                  [] {
@@ -364,37 +360,37 @@ std::vector<HostileCase> Cases() {
 
       // The area file. A lookup that reads past its end means damage: the
       // run then writes no completion entry, so nothing is lost.
-      {"AreaFileEmpty", WriteFile("FAREA.DAT", [] { return ""; }), kArgs3x, 0,
+      {"AreaFileEmpty", WriteFile("FAREA.DAT", [] { return ""; }), kArgs3x, 1,
        LogAfter::kUnchanged},
       {"AreaFileIsADirectory",
-       [](const TempDir& d) { MakeDirectory(d, "FAREA.DAT"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeDirectory(d, "FAREA.DAT"); }, kArgs3x, 1,
        LogAfter::kUnchanged},
       {"AreaFileIsAPipeWithoutWriter",
-       [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 0,
+       [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 1,
        LogAfter::kUnchanged, false, On::kPosix},
       {"AreaFileIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "FAREA.DAT", "/dev/zero"); }, kArgs3x,
-       0, LogAfter::kUnchanged, false, On::kPosix},
+       1, LogAfter::kUnchanged, false, On::kPosix},
       {"AreaFile3xTruncatedInTheFixedRecord",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 40); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile3xTruncatedInTheHeap",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 500); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile3xLinuxTruncated",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("linux/FArea.Dat").substr(0, 700); }),
-       kArgs3x, 0, LogAfter::kUnchanged},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFile2xTruncatedInARecord",
        WriteFile("AREA.DAT",
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 5000); }),
-       kArgs2x, 0, LogAfter::kUnchanged},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xHeaderOnly",
        WriteFile("AREA.DAT",
                  [] { return Fixture("dos-style/Area.Dat").substr(0, 6); }),
-       kArgs2x, 0, LogAfter::kUnchanged},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
        WriteFile("AREA.DAT", [] { return "ADAT\0\0"s + RandomBytes(3000, 4); }),
        kArgs2x, 0, LogAfter::kPrefixKept},
@@ -408,19 +404,19 @@ std::vector<HostileCase> Cases() {
       {"AreaFileRandomBytes",
        WriteFile("FAREA.DAT",
                  [] { return RandomBytes(std::size_t{64} * 1024, 5); }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith3xSignature",
        WriteFile("FAREA.DAT",
                  [] {
                    return "\x3a\x95\x01\x1a" +
                           RandomBytes(std::size_t{64} * 1024, 6);
                  }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kPrefixKept},
       {"AreaFileRandomBytesWith2xSignature",
        WriteFile(
            "AREA.DAT",
            [] { return "ADAT" + RandomBytes(std::size_t{64} * 1024, 7); }),
-       kArgs2x, 0, LogAfter::kPrefixKept},
+       kArgs2x, 1, LogAfter::kPrefixKept},
 
       // The configuration file.
       {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 0,
@@ -465,19 +461,19 @@ std::vector<HostileCase> Cases() {
        Replace(kArgs3x, 0, "NUL"), 2, LogAfter::kUnchanged, false,
        On::kWindows},
       {"LogIsTheDeviceNul", [](const TempDir&) {},
-       Replace(kArgs3x, 3, "/TLNUL"), 0, LogAfter::kUnchanged, false,
+       Replace(kArgs3x, 3, "/TLNUL"), 1, LogAfter::kUnchanged, false,
        On::kWindows},
       {"AreaFileIsTheDeviceNul", [](const TempDir&) {},
-       Replace(kArgs3x, 4, "/ANUL"), 0, LogAfter::kUnchanged, false,
+       Replace(kArgs3x, 4, "/ANUL"), 1, LogAfter::kUnchanged, false,
        On::kWindows},
       {"OutputIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/wNUL"), 0, LogAfter::kEntryAppended, false,
        On::kWindows},
       {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 2,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 0,
+      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 1,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 0,
+      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 1,
        LogAfter::kUnchanged, false, On::kWindows},
       {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 0,
        LogAfter::kEntryAppended, false, On::kWindows},
@@ -498,9 +494,9 @@ std::vector<HostileCase> Cases() {
       {"HugeTosserName", [](const TempDir&) {},
        Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kEntryAppended},
       {"HugeLogName", [](const TempDir&) {}, Replace(kArgs3x, 3, "/TL" + kHuge),
-       0, LogAfter::kUnchanged},
+       1, LogAfter::kUnchanged},
       {"HugeAreaFileName", [](const TempDir&) {},
-       Replace(kArgs3x, 4, "/A" + kHuge), 0, LogAfter::kUnchanged},
+       Replace(kArgs3x, 4, "/A" + kHuge), 1, LogAfter::kUnchanged},
       {"HugeUnknownArguments", [](const TempDir&) {},
        With(kArgs3x, {kHuge, "/" + kHuge, "/DEBUG" + kHuge}), 0,
        LogAfter::kEntryAppended},
@@ -690,7 +686,11 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
       dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
       options);
   ASSERT_EQ(r.signal, 0) << r.err;
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write SEAL.LOG");
+  EXPECT_EQ(lines.back(), "Done.");
   EXPECT_EQ(dir_.Read("SEAL.LOG"), log);
 }
 

@@ -256,7 +256,7 @@ TEST_F(TosserRunTest, LogWithoutFinalLineEndGetsTheEntryOnALineOfItsOwn) {
 TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/ANOPE.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(Lines(r.out), ::testing::Contains("Error: NOPE.DAT not found !"));
   EXPECT_EQ(dir_.Read("SEAL.LOG"), kFirstToss);
 }
@@ -264,7 +264,7 @@ TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
 TEST_F(TosserRunTest, MissingLogIsReportedAndNotCreated) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLNOPE.LOG", "/AFAREA.DAT"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   const std::vector<std::string> lines = Report(r);
   EXPECT_THAT(lines, ::testing::Contains("Error: NOPE.LOG not found !"));
   EXPECT_THAT(lines, ::testing::Contains("Maximus Version 0 area file."));

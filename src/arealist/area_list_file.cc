@@ -15,12 +15,12 @@ constexpr std::size_t kLineCapacity = kShortStringCapacity;
 
 }  // namespace
 
-bool ReadAreaListFile(Host& host, const std::string& file_name,
-                      std::string_view filter, AreaList& list) {
+AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
+                                  std::string_view filter, AreaList& list) {
   const std::unique_ptr<InputFile> in = host.OpenInput(file_name);
   if (in == nullptr) {
     host.Write("Error: " + file_name + " not found !\n");
-    return false;
+    return AreaListFileRead::kNotFound;
   }
   LineReader reader(*in, kLineCapacity);
   std::string_view line;
@@ -43,7 +43,8 @@ bool ReadAreaListFile(Host& host, const std::string& file_name,
       }
     }
   }
-  return true;
+  return reader.Failed() ? AreaListFileRead::kReadFailed
+                         : AreaListFileRead::kRead;
 }
 
 }  // namespace korvane

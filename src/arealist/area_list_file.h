@@ -14,10 +14,14 @@ namespace korvane {
 // form occurs within filter (already upper-cased). The file is text as
 // LineReader reads it (CR, LF or CR LF end a line, Ctrl-Z ends it); only the
 // first 255 characters of a line count; names are separated by blanks.
-// Returns false, after printing "Error: NAME not found !", when the file
-// cannot be opened. Throws what AreaList::InsertName throws.
-bool ReadAreaListFile(Host& host, const std::string& file_name,
-                      std::string_view filter, AreaList& list);
+// A file that cannot be opened gives kNotFound, after "Error: NAME not
+// found !"; a read that fails before the file's end gives kReadFailed, with
+// nothing printed (the names read so far stay in list). Throws what
+// AreaList::InsertName throws.
+enum class AreaListFileRead { kRead, kNotFound, kReadFailed };
+
+AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
+                                  std::string_view filter, AreaList& list);
 
 }  // namespace korvane
 

@@ -58,7 +58,8 @@ TEST(ReadAreaListFileTest, Table) {
     FakeHost host;
     host.AddFile("AREAS.LST", c.bytes);
     AreaList list(false);
-    EXPECT_TRUE(ReadAreaListFile(host, "AREAS.LST", c.filter, list)) << c.what;
+    EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", c.filter, list),
+              AreaListFileRead::kRead) << c.what;
     EXPECT_EQ(list.Names(), c.names) << c.what;
     EXPECT_EQ(host.out_, "") << c.what;
   }
@@ -70,7 +71,8 @@ TEST(ReadAreaListFileTest, NamesAreAddedToWhatTheListHolds) {
   AreaList list(false);
   list.InsertName("C");
   list.InsertName("A");
-  EXPECT_TRUE(ReadAreaListFile(host, "AREAS.LST", "", list));
+  EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", "", list),
+            AreaListFileRead::kRead);
   EXPECT_EQ(list.Names(), (Names{"A", "B", "C"}));
 }
 
@@ -78,7 +80,8 @@ TEST(ReadAreaListFileTest, MissingFile) {
   FakeHost host;
   AreaList list(false);
   list.InsertName("KEPT");
-  EXPECT_FALSE(ReadAreaListFile(host, "MISSING.LST", "", list));
+  EXPECT_EQ(ReadAreaListFile(host, "MISSING.LST", "", list),
+            AreaListFileRead::kNotFound);
   EXPECT_EQ(host.out_, "Error: MISSING.LST not found !\n");
   EXPECT_EQ(list.Names(), (Names{"KEPT"}));
 }

@@ -7,9 +7,14 @@ namespace korvane {
 
 enum class ExitCode : int {
   kOk = 0,                // normal end after "Done."; after the usage text
-  kRebuildFailed = 1,     // a rebuild command could not start or failed
+  // The run went to the end but left work undone and wrote no completion
+  // entry: a rebuild failed or could not start, the tosser log or the area
+  // file could not be used, or the log grew during the run.
+  kWorkLeftUndone = 1,
   kAreaListNotFound = 2,  // the area list file cannot be opened
-  kWriteFailed = 3,       // the /w output file cannot be written
+  kWriteFailed = 3,       // the /w output or the completion entry failed
+  kReadFailed = 4,        // a read of an input failed
+  kLogInUse = 5,          // another run holds the tosser log
   kIniInitFailed = 8,     // the configuration reader cannot be created
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,104 @@ std::string Count16(int value) {
   return std::to_string(static_cast<std::int16_t>(value));
 }
 
+// Every report line of the run goes out through here.
 void PrintLine(Host& host, std::string_view text) {
   host.Write(std::string(text) + "\n");
+}
+
+// True when the /w file is one of the files the run reads: writing it would
+// destroy an input (the tosser log's whole history, say).
+bool WritesOntoAnInput(Host& host, const RunSwitches& switches,
+                       const std::string& config_file) {
+  const std::optional<FileId> out = host.FileIdentity(switches.OutFile);
+  if (!out) {
+    return false;
+  }
+  std::vector<std::string> inputs = {switches.AreaListFile, config_file};
+  if (switches.TosserLogInUse()) {
+    inputs.push_back(switches.TosserLog);
+    inputs.push_back(switches.AreaFile);
+  }
+  for (const std::string& input : inputs) {
+    if (host.FileIdentity(input) == out) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the tosser log's lock, waiting once for another run to finish.
+// False, after the error line, when the other run keeps it.
+bool LockTosserLog(Host& host, const std::string& log_name,
+                   std::unique_ptr<FileLock>* lock) {
+  LockResult result = host.LockFile(log_name, false);
+  if (result.state == LockState::kBusy) {
+    PrintLine(host, "Waiting for another Korvane run on " + log_name);
+    result = host.LockFile(log_name, true);
+  }
+  if (result.state == LockState::kBusy) {
+    PrintLine(host, "Error: " + log_name + " is in use by another run");
+    return false;
+  }
+  // A log that cannot be opened is reported by the scan; a file system
+  // without locks lets the run go ahead unlocked.
+  *lock = std::move(result.lock);
+  return true;
+}
+
+std::string UnableToRead(const std::string& name) {
+  return "Error: unable to read " + name;
+}
+
+std::string UnableToWrite(const std::string& name) {
+  return "Error: unable to write " + name;
+}
+
+// How the completion entry step of a run ended; its lines are printed.
+enum class EntryStep { kWritten, kWithheld, kWriteFailed, kReadFailed };
+
+// Appends the completion entry for a run that rebuilt or wrote out every
+// area it found, unless the tosser accepted files while the run went on.
+EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
+                                const TosserScanResult& scan,
+                                std::int16_t rebuilt) {
+  const std::string& log_name = switches.TosserLog;
+  const std::unique_ptr<AppendFile> log = host.OpenAppend(log_name);
+  if (log == nullptr) {
+    PrintLine(host, UnableToWrite(log_name));
+    return EntryStep::kWriteFailed;
+  }
+  // Files the tosser accepted while the rebuilds ran were seen by none of
+  // them; an entry after them would hide them for good. The entry goes in
+  // only while the log still has the size the check read up to; a log that
+  // grows meanwhile is looked at again, a few times at most.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
+    if (growth.read_failed) {
+      PrintLine(host, UnableToRead(log_name));
+      return EntryStep::kReadFailed;
+    }
+    if (growth.accepted_files > 0 || attempt > kAttempts) {
+      PrintLine(host, "Warning: " + log_name +
+                          " grew during the run; no completion entry written");
+      return EntryStep::kWithheld;
+    }
+    switch (AppendEntryTo(host, *log, ':', "KVR",
+                          "Korvane : " + Count16(rebuilt) + " areas processed",
+                          false, growth.size)) {
+      case EntryOutcome::kWritten:
+        return EntryStep::kWritten;
+      case EntryOutcome::kReadFailed:
+        PrintLine(host, UnableToRead(log_name));
+        return EntryStep::kReadFailed;
+      case EntryOutcome::kWriteFailed:
+        PrintLine(host, UnableToWrite(log_name));
+        return EntryStep::kWriteFailed;
+      case EntryOutcome::kLogChanged:
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -81,26 +178,50 @@ int Run(Host& host) {
   }
 
   const RebuildSettings settings = config->ReadRebuildSettings();
+  if (config->ReadFailed()) {
+    // Settings read from part of the file (without its Command, say) would
+    // mark areas done that no rebuild saw.
+    PrintLine(host, UnableToRead(config->FileName()));
+    return Code(ExitCode::kReadFailed);
+  }
   PrintLine(host, "INI File:" + config->FileName());
   const RunSwitches switches = ReadRunSwitches(args);
+  if (switches.WriteMode && !switches.OutFile.empty() &&
+      WritesOntoAnInput(host, switches, config->FileName())) {
+    PrintLine(host, UnableToWrite(switches.OutFile));
+    return Code(ExitCode::kWriteFailed);
+  }
+  const bool tosser_log_in_use = switches.TosserLogInUse();
+  // Held from before the scan until after the completion entry, so that
+  // two runs never rebuild the same files at once or lose each other's.
+  std::unique_ptr<FileLock> log_lock;
+  if (tosser_log_in_use &&
+      !LockTosserLog(host, switches.TosserLog, &log_lock)) {
+    return Code(ExitCode::kLogInUse);
+  }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
 
-  const bool tosser_log_in_use = switches.TosserLogInUse();
-  bool append_entry = tosser_log_in_use;
-  BatchOutcome outcome = BatchOutcome::kOk;
+  // The completion entry promises that every file accepted up to it has
+  // been rebuilt or written out; anything left undone withholds it.
+  bool work_left_undone = false;
+  TosserScanResult scan;
   std::int16_t rebuilt = 0;
   {
     AreaList list(settings.CaseSensitive);
 
     if (tosser_log_in_use) {
-      const TosserScanResult scan =
-          ScanTosserLog(host, lookup, list, switches.AreaFile,
-                        switches.TosserLog, switches.TosserName);
-      // Without a readable area file the accepted files could not be
-      // mapped; no completion entry, so the next run looks at them again.
-      if (scan.area_file_missing || scan.area_file_damaged) {
-        append_entry = false;
+      scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
+                           switches.TosserLog, switches.TosserName);
+      if (!scan.read_failed.empty()) {
+        PrintLine(host, UnableToRead(scan.read_failed));
+        return Code(ExitCode::kReadFailed);
+      }
+      // Without the log or a readable area file the accepted files could
+      // not be mapped; no completion entry, so the next run looks again.
+      if (scan.log_missing || scan.area_file_missing ||
+          scan.area_file_damaged) {
+        work_left_undone = true;
       }
       PrintLine(host, "Maximus Version " +
                           std::to_string(lookup.maximus_version().major) +
@@ -109,8 +230,15 @@ int Run(Host& host) {
     }
 
     const std::int16_t before_file = list.Count();
-    if (!ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list)) {
-      return Code(ExitCode::kAreaListNotFound);
+    switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter,
+                             list)) {
+      case AreaListFileRead::kRead:
+        break;
+      case AreaListFileRead::kNotFound:
+        return Code(ExitCode::kAreaListNotFound);
+      case AreaListFileRead::kReadFailed:
+        PrintLine(host, UnableToRead(switches.AreaListFile));
+        return Code(ExitCode::kReadFailed);
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
 
@@ -129,22 +257,43 @@ int Run(Host& host) {
     batch.PostOptions = settings.PostOptions;
     batch.MaxAreas = settings.MaxAreas;
     batch.MaxLength = settings.MaxLength;
-    outcome = RunRebuildCommands(host, batch, list);
+    const BatchOutcome outcome = RunRebuildCommands(host, batch, list);
     if (outcome == BatchOutcome::kWriteFailed) {
       return Code(ExitCode::kWriteFailed);
     }
+    // Commands written to standard output count as handed on only once
+    // they have left the program.
+    if (switches.WriteMode && switches.OutFile.empty() &&
+        !host.FlushOutput()) {
+      PrintLine(host, UnableToWrite("standard output"));
+      return Code(ExitCode::kWriteFailed);
+    }
+    if (outcome == BatchOutcome::kRebuildFailed) {
+      work_left_undone = true;  // the next run retries those areas
+    }
   }  // The list is destroyed before the completion entry is written.
 
-  if (append_entry) {
-    // A log that cannot be appended to leaves no entry and no message.
-    (void)AppendLogEntry(host, switches.TosserLog, ':', "KVR",
-                         "Korvane : " + Count16(rebuilt) + " areas processed",
-                         false);
+  bool entry_failed = false;
+  if (tosser_log_in_use && !work_left_undone) {
+    switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
+      case EntryStep::kWritten:
+        break;
+      case EntryStep::kWithheld:
+        work_left_undone = true;
+        break;
+      case EntryStep::kWriteFailed:
+        entry_failed = true;
+        break;
+      case EntryStep::kReadFailed:
+        return Code(ExitCode::kReadFailed);
+    }
   }
   PrintLine(host, "Done.");
-  return outcome == BatchOutcome::kRebuildFailed
-             ? Code(ExitCode::kRebuildFailed)
-             : Code(ExitCode::kOk);
+  if (entry_failed) {
+    return Code(ExitCode::kWriteFailed);
+  }
+  return work_left_undone ? Code(ExitCode::kWorkLeftUndone)
+                          : Code(ExitCode::kOk);
 }
 
 int KorvaneMain(Host& host) {

@@ -86,4 +86,6 @@ RebuildSettings Configuration::ReadRebuildSettings() {
 
 std::string Configuration::FileName() const { return ini_->FileName(); }
 
+bool Configuration::ReadFailed() const { return ini_->ReadFailed(); }
+
 }  // namespace korvane

@@ -48,6 +48,10 @@ class Configuration {
   // The full path of the file in use, or of the path that was tried.
   [[nodiscard]] std::string FileName() const;
 
+  // True when the configuration file was found but a read of it failed:
+  // its settings are then not to be trusted.
+  [[nodiscard]] bool ReadFailed() const;
+
   [[nodiscard]] const std::string& ConfigFileName() const {
     return config_file_name_;
   }

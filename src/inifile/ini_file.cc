@@ -85,6 +85,7 @@ void IniFile::ClearLines() {
 
 void IniFile::LoadFile() {
   ++reload_count_;
+  read_failed_ = false;
   if (file_name_.empty()) {
     ClearLines();
     return;
@@ -129,6 +130,7 @@ void IniFile::LoadFile() {
     partner = ending == kCr ? kLf : kCr;
     AddLine(line);
   }
+  read_failed_ = in->Failed();
   in.reset();
   SelectWholeStore();
 }

@@ -86,6 +86,9 @@ class IniFile : public OptionCollection {
 
   // LoadFile calls since construction; wraps at 65536.
   [[nodiscard]] std::uint16_t ReloadCount() const { return reload_count_; }
+  // True when the last load ended with a failed read (an I/O error) rather
+  // than at the file's end: the lines are then not the whole file.
+  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
 
   // --- Sections ------------------------------------------------------------
 
@@ -192,6 +195,7 @@ class IniFile : public OptionCollection {
   std::int16_t subsection_end_ = 0;
   bool expand_refs_ = false;
   std::uint16_t reload_count_ = 0;
+  bool read_failed_ = false;
 
   // While a lookup runs: the outermost lookup's stack position, and how many
   // lookups references have nested inside it so far.

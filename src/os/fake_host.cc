@@ -23,7 +23,15 @@ std::vector<std::string> OutputLines(std::string_view out) {
 }
 
 std::size_t ChunkedInputFile::Read(char* buf, std::size_t n) {
-  const std::size_t k = std::min({n, chunk_, bytes_.size() - pos_});
+  if (failed_) {
+    return 0;
+  }
+  if (pos_ >= fail_at_ && n > 0) {
+    failed_ = true;
+    return 0;
+  }
+  const std::size_t k =
+      std::min({n, chunk_, bytes_.size() - pos_, fail_at_ - pos_});
   std::memcpy(buf, bytes_.data() + pos_, k);
   pos_ += k;
   return k;
@@ -59,6 +67,10 @@ class FakeAppendFile final : public AppendFile {
   FakeAppendFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   std::int64_t Size() override {
+    ++host_.append_size_calls_;
+    if (host_.on_append_size_) {
+      host_.on_append_size_(host_, host_.append_size_calls_);
+    }
     auto it = host_.files_.find(path_);
     return it == host_.files_.end()
                ? -1
@@ -68,6 +80,11 @@ class FakeAppendFile final : public AppendFile {
     out->clear();
     auto it = host_.files_.find(path_);
     if (it == host_.files_.end() || offset < 0) {
+      return false;
+    }
+    const std::size_t fail_at = host_.ReadFailureOffset(path_);
+    if (n > 0 && static_cast<std::size_t>(offset) + n > fail_at &&
+        static_cast<std::size_t>(offset) < it->second.size()) {
       return false;
     }
     // Reading at or past the end gives no bytes, as pread does.
@@ -92,7 +109,17 @@ class FakeAppendFile final : public AppendFile {
     if (host_.unwritable_.contains(path_)) {
       return false;
     }
-    host_.files_[path_].append(bytes);
+    std::string& f = host_.files_[path_];
+    auto limit = host_.size_limits_.find(path_);
+    if (limit != host_.size_limits_.end() &&
+        f.size() + bytes.size() > limit->second) {
+      // A full disk: what fits is written, the rest fails.
+      const std::size_t room =
+          limit->second > f.size() ? limit->second - f.size() : 0;
+      f.append(bytes.substr(0, room));
+      return false;
+    }
+    f.append(bytes);
     return true;
   }
 
@@ -101,7 +128,25 @@ class FakeAppendFile final : public AppendFile {
   std::string path_;
 };
 
+class FakeFileLock final : public FileLock {
+ public:
+  FakeFileLock(FakeHost& host, std::string path)
+      : host_(host), path_(std::move(path)) {
+    host_.locked_.insert(path_);
+  }
+  ~FakeFileLock() override { host_.locked_.erase(path_); }
+
+ private:
+  FakeHost& host_;
+  std::string path_;
+};
+
 FakeHost::FakeHost() { args_.emplace_back("/usr/local/bin/korvane"); }
+
+std::size_t FakeHost::ReadFailureOffset(const std::string& path) const {
+  auto it = read_failures_.find(path);
+  return it == read_failures_.end() ? kNever : it->second;
+}
 
 // Files Korvane opens are host paths, even one that looks like a DOS drive
 // ("a:b"), as on the real host.
@@ -229,15 +274,53 @@ std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
   if (!found) {
     return nullptr;
   }
-  return std::make_unique<ChunkedInputFile>(files_.at(*found));
+  return std::make_unique<ChunkedInputFile>(files_.at(*found), kNever,
+                                            ReadFailureOffset(*found));
 }
 
-std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path) {
+std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path,
+                                                   ReadStatus* status) {
+  ReadStatus ignored = ReadStatus::kOk;
+  ReadStatus& outcome = status != nullptr ? *status : ignored;
+  auto found = Resolve(path);
+  if (!found) {
+    outcome = ReadStatus::kNotFound;
+    return std::nullopt;
+  }
+  if (ReadFailureOffset(*found) != kNever) {
+    outcome = ReadStatus::kReadFailed;
+    return std::nullopt;
+  }
+  outcome = ReadStatus::kOk;
+  return files_.at(*found);
+}
+
+std::optional<FileId> FakeHost::FileIdentity(const std::string& path) {
   auto found = Resolve(path);
   if (!found) {
     return std::nullopt;
   }
-  return files_.at(*found);
+  return FileId{1, std::hash<std::string>{}(*found)};
+}
+
+LockResult FakeHost::LockFile(const std::string& path, bool wait) {
+  auto found = Resolve(path);
+  if (!found) {
+    return {};
+  }
+  if (lock_watched_.empty()) {
+    lock_watched_ = *found;
+  }
+  if (other_run_ == OtherRun::kNoLocks) {
+    return {LockState::kUnsupported, nullptr};
+  }
+  const bool busy = locked_.contains(*found) ||
+                    other_run_ == OtherRun::kHoldsIt ||
+                    (other_run_ == OtherRun::kReleasesItSoon && !wait);
+  if (busy) {
+    return {LockState::kBusy, nullptr};
+  }
+  return {LockState::kHeld, std::make_unique<FakeFileLock>(*this, *found)};
 }
 
 std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
@@ -271,6 +354,10 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
 ChildResult FakeHost::StartChild(const std::string& program,
                                  const std::string& tail) {
   children_started_.push_back({program, tail});
+  locked_during_children_.push_back(locked_.contains(lock_watched_));
+  if (while_child_runs_) {
+    while_child_runs_(*this);
+  }
   if (next_results_.empty()) {
     return {true, 0};
   }

@@ -3,7 +3,9 @@
 #ifndef KORVANE_OS_FAKE_HOST_H_
 #define KORVANE_OS_FAKE_HOST_H_
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,19 +18,25 @@
 
 namespace korvane {
 
+inline constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
 // An in-memory file that hands out at most chunk bytes per Read, like a
-// pipe or a slow disk.
+// pipe or a slow disk. With fail_at, a read fails (an I/O error) once the
+// bytes before that offset have been handed out.
 class ChunkedInputFile final : public InputFile {
  public:
-  explicit ChunkedInputFile(std::string bytes,
-                            std::size_t chunk = static_cast<std::size_t>(-1))
-      : bytes_(std::move(bytes)), chunk_(chunk) {}
+  explicit ChunkedInputFile(std::string bytes, std::size_t chunk = kNever,
+                            std::size_t fail_at = kNever)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
   std::size_t Read(char* buf, std::size_t n) override;
+  [[nodiscard]] bool Failed() const override { return failed_; }
 
  private:
   std::string bytes_;
   std::size_t chunk_;
+  std::size_t fail_at_;
   std::size_t pos_ = 0;
+  bool failed_ = false;
 };
 
 // Standard output split into its lines, without their line feeds (and
@@ -54,8 +62,20 @@ class FakeHost final : public Host {
   void FailWritesTo(const std::string& path) {
     unwritable_.insert(Absolute(path));
   }
+  // Makes reads of path fail with an I/O error at byte offset (its bytes
+  // before offset read as usual); kNever ends that. An existing file is
+  // found as OpenInput finds it.
+  void FailReadsOf(const std::string& path, std::size_t offset) {
+    read_failures_[Resolve(path).value_or(Absolute(path))] = offset;
+  }
+  // A full disk for path: appends that would make it larger than size
+  // bytes write only up to size and then fail. Found like FailReadsOf's.
+  void LimitFileSize(const std::string& path, std::size_t size) {
+    size_limits_[Resolve(path).value_or(Absolute(path))] = size;
+  }
 
   void Write(std::string_view text) override { out_.append(text); }
+  bool FlushOutput() override { return !stdout_fails_; }
   DateTime CurrentDateTime() override { return now_; }
   const std::vector<std::string>& Arguments() override { return args_; }
   std::string CurrentDirectory() override { return cwd_; }
@@ -63,7 +83,10 @@ class FakeHost final : public Host {
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(
+      const std::string& path, ReadStatus* status = nullptr) override;
+  std::optional<FileId> FileIdentity(const std::string& path) override;
+  LockResult LockFile(const std::string& path, bool wait) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
@@ -84,10 +107,33 @@ class FakeHost final : public Host {
   std::vector<Child> children_started_;   // every StartChild call, in order
   std::deque<ChildResult> next_results_;  // how the next children end
                                           // (default: started, exit 0)
+  // Runs inside every StartChild, as the child would (appending to the
+  // log, say).
+  std::function<void(FakeHost&)> while_child_runs_;
+  bool stdout_fails_ = false;  // FlushOutput then reports a failure
+  // Runs at every AppendFile::Size call, with the number of calls so far
+  // (1 for the first): another program writing at that moment.
+  std::function<void(FakeHost&, int)> on_append_size_;
+  int append_size_calls_ = 0;
+
+  // How LockFile finds a file's lock when no lock of this host holds it.
+  enum class OtherRun {
+    kNone,            // free
+    kHoldsIt,         // held by another run for longer than the wait
+    kReleasesItSoon,  // held, but freed while LockFile waits
+    kNoLocks,         // the file system offers no locks
+  };
+  OtherRun other_run_ = OtherRun::kNone;
+  // The resolved paths whose locks this host holds now.
+  std::set<std::string> locked_;
+  // Whether the log's lock was held at each StartChild, in order.
+  std::vector<bool> locked_during_children_;
+  std::string lock_watched_;  // the resolved path locked_during_ watches
 
  private:
   friend class FakeOutputFile;
   friend class FakeAppendFile;
+  friend class FakeFileLock;
   [[nodiscard]] std::string Absolute(const std::string& path) const;
   enum class Kind { kFile, kDirectory, kAny };
   // The entry of dir (ending in '/') called name, exactly or else with a to
@@ -99,8 +145,13 @@ class FakeHost final : public Host {
   [[nodiscard]] std::optional<std::string> ResolveDirectory(
       const std::string& abs, std::string* name) const;
 
+  // The read failure offset of a resolved path, if any.
+  [[nodiscard]] std::size_t ReadFailureOffset(const std::string& path) const;
+
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;
+  std::map<std::string, std::size_t> read_failures_;
+  std::map<std::string, std::size_t> size_limits_;
 };
 
 }  // namespace korvane

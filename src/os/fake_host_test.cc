@@ -79,5 +79,42 @@ TEST(FakeHostTest, AppendFile) {
   EXPECT_EQ(*host.FileBytes("/work/log"), "abc\r\nKVR\r\n");
 }
 
+// The faults a test can script: read errors at an offset, a full disk, and
+// another run holding a lock.
+TEST(FakeHostTest, ScriptedFaults) {
+  FakeHost host;
+  host.AddFile("/work/tick.log", "0123456789");
+  host.FailReadsOf("TICK.LOG", 4);
+  auto in = host.OpenInput("tick.log");
+  ASSERT_NE(in, nullptr);
+  char buf[16];
+  EXPECT_EQ(in->Read(buf, sizeof buf), 4u);
+  EXPECT_FALSE(in->Failed());
+  EXPECT_EQ(in->Read(buf, sizeof buf), 0u);
+  EXPECT_TRUE(in->Failed());
+  ReadStatus status = ReadStatus::kOk;
+  EXPECT_EQ(host.ReadWholeFile("tick.log", &status), std::nullopt);
+  EXPECT_EQ(status, ReadStatus::kReadFailed);
+  host.FailReadsOf("TICK.LOG", kNever);
+
+  host.LimitFileSize("tick.log", 13);
+  auto log = host.OpenAppend("tick.log");
+  ASSERT_NE(log, nullptr);
+  EXPECT_FALSE(log->Append("abcdef"));  // only "abc" fits
+  EXPECT_EQ(*host.FileBytes("/work/tick.log"), "0123456789abc");
+
+  EXPECT_EQ(host.FileIdentity("TICK.LOG"), host.FileIdentity("tick.log"));
+  EXPECT_EQ(host.FileIdentity("none"), std::nullopt);
+
+  LockResult held = host.LockFile("TICK.LOG", false);
+  EXPECT_EQ(held.state, LockState::kHeld);
+  EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kBusy);
+  held.lock.reset();
+  host.other_run_ = FakeHost::OtherRun::kReleasesItSoon;
+  EXPECT_EQ(host.LockFile("tick.log", false).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kHeld);
+  EXPECT_EQ(host.LockFile("none", false).state, LockState::kNotFound);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #ifndef KORVANE_OS_HOST_H_
 #define KORVANE_OS_HOST_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,14 +43,59 @@ class InputFile {
   virtual ~InputFile() = default;
 
   // Reads up to n bytes into buf. Returns the number read; 0 at the end of
-  // the file. A read error counts as the end of the file.
+  // the file, and 0 once a read has failed (Failed() then tells the two
+  // apart).
   virtual std::size_t Read(char* buf, std::size_t n) = 0;
+
+  // True once a read has failed with an I/O error: what was read so far is
+  // not the whole file.
+  [[nodiscard]] virtual bool Failed() const { return false; }
 };
 
-// A file being written. Nothing is visible under the file's name until
-// Commit succeeds: an existing file is then replaced whole, otherwise it is
-// left as it was (the data goes to a temporary file beside it, renamed on
-// Commit). Destroying an uncommitted OutputFile discards what was written.
+// How a whole-file read ended.
+enum class ReadStatus {
+  kOk,
+  kNotFound,    // missing, a directory, not a regular file, unreadable
+  kReadFailed,  // opened, but a read failed before the end of the file
+};
+
+// Which file a path names on its device: two paths with equal identities
+// are the same file, whatever links lead to it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// An exclusive advisory lock on a whole file, held until destroyed.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  virtual ~FileLock() = default;
+};
+
+enum class LockState {
+  kHeld,         // the lock is ours (FileLock below)
+  kBusy,         // another process holds it
+  kUnsupported,  // the file system offers no locks: go ahead unlocked
+  kNotFound,     // the file cannot be opened
+};
+
+struct LockResult {
+  LockState state = LockState::kNotFound;
+  std::unique_ptr<FileLock> lock;  // set when state is kHeld
+};
+
+// A file being written, the way a shell's ">" writes it but safer. A regular
+// file (existing or new) is written beside its name and renamed into place
+// on Commit, keeping the permission bits of the file it replaces: nothing is
+// visible under the name until Commit succeeds, and destroying an
+// uncommitted OutputFile discards what was written. Where nothing can be
+// created beside it, an existing regular file is written in place. A
+// symbolic link is followed (the file it names is replaced or created); a
+// FIFO or a device is opened and written in place, never replaced.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -98,6 +144,10 @@ class Host {
   // Writes text to standard output as it stands (no line end is added).
   virtual void Write(std::string_view text) = 0;
 
+  // Flushes standard output. False when any of it could not be written
+  // (a full disk, a closed pipe).
+  virtual bool FlushOutput() = 0;
+
   // Local time.
   virtual DateTime CurrentDateTime() = 0;
 
@@ -125,8 +175,24 @@ class Host {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
 
   // The whole contents of an existing file; std::nullopt when it cannot be
-  // opened or read.
-  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+  // opened or read, *status (when given) telling which.
+  virtual std::optional<std::string> ReadWholeFile(
+      const std::string& path, ReadStatus* status = nullptr) = 0;
+
+  // The identity of the existing file that path names (links followed),
+  // found as OpenInput finds it; std::nullopt when there is none.
+  virtual std::optional<FileId> FileIdentity(const std::string& path) = 0;
+
+  // Takes the exclusive advisory lock on the existing file path. Without
+  // wait it answers at once; with wait it tries for up to the host's lock
+  // wait (LockWait) before answering kBusy.
+  virtual LockResult LockFile(const std::string& path, bool wait) = 0;
+
+  // How long LockFile waits for a lock another run holds. Tests shorten it.
+  [[nodiscard]] std::chrono::milliseconds LockWait() const {
+    return lock_wait_;
+  }
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   // Starts writing a file that replaces path on Commit. nullptr when not
   // even the temporary file can be created.
@@ -142,6 +208,9 @@ class Host {
   // name is searched along PATH.
   virtual ChildResult StartChild(const std::string& program,
                                  const std::string& tail) = 0;
+
+ private:
+  std::chrono::milliseconds lock_wait_{std::chrono::seconds(60)};
 };
 
 }  // namespace korvane

@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -215,17 +219,25 @@ class PosixInputFile final : public InputFile {
     }
     const ssize_t got = ReadSome(fd_, buf, n);
     if (got <= 0) {
-      at_end_ = true;  // a read error counts as the end of the file
+      at_end_ = true;
+      failed_ = got < 0;
       return 0;
     }
     return static_cast<std::size_t>(got);
   }
 
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
  private:
   int fd_;
   bool at_end_ = false;
+  bool failed_ = false;
 };
 
+// Writes a file in one of two ways: beside its target, into a temporary
+// file renamed onto the target on Commit; or, with an empty temp, straight
+// into the opened target itself (a FIFO, a device, or a regular file in a
+// folder where nothing can be created).
 class PosixOutputFile final : public OutputFile {
  public:
   PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
@@ -238,7 +250,7 @@ class PosixOutputFile final : public OutputFile {
     if (fd_ >= 0) {
       CloseFd(fd_);
     }
-    if (!committed_) {
+    if (!committed_ && !temp_.empty()) {
       ::unlink(temp_.c_str());
     }
   }
@@ -259,10 +271,20 @@ class PosixOutputFile final : public OutputFile {
       failed_ = true;
       return false;
     }
-    bool ok = ::fsync(fd_) == 0;
+    // A FIFO or a terminal cannot be synced; that is no failure.
+    bool ok = ::fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP ||
+              errno == EROFS;
     ok = CloseFd(fd_) && ok;
     fd_ = -1;
-    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!ok) {
+      failed_ = true;
+      return false;
+    }
+    if (temp_.empty()) {
+      committed_ = true;
+      return true;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
       failed_ = true;
       return false;
     }
@@ -291,7 +313,7 @@ class PosixOutputFile final : public OutputFile {
   }
 
   int fd_;
-  std::string temp_;
+  std::string temp_;  // empty: written in place
   std::string target_;
   std::string dir_;
   std::string buffer_;
@@ -357,6 +379,47 @@ class PosixAppendFile final : public AppendFile {
  private:
   int fd_;
 };
+
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override {
+    ::flock(fd_, LOCK_UN);
+    CloseFd(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+// The folder of an absolute path, through its last '/'.
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// Follows path while it is a symbolic link, to the path of the file (or of
+// the missing file) it finally names. std::nullopt for a loop or a link
+// that cannot be read.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return path;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+      return std::nullopt;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() == '/') {
+      path = std::move(link);
+    } else {
+      path = FolderOf(path).append(link);
+    }
+  }
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // The running executable.
@@ -430,6 +493,9 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
 }  // namespace
 
 PosixHost::PosixHost(int argc, char** argv) {
+  // A write into a closed pipe then fails with EPIPE, which the run
+  // reports, instead of ending the program unseen.
+  ::signal(SIGPIPE, SIG_IGN);
   for (int i = 0; i < argc; ++i) {
     args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
   }
@@ -446,6 +512,11 @@ PosixHost::PosixHost(int argc, char** argv) {
 
 void PosixHost::Write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+bool PosixHost::FlushOutput() {
+  const bool flushed = std::fflush(stdout) == 0;
+  return flushed && std::ferror(stdout) == 0;
 }
 
 DateTime PosixHost::CurrentDateTime() {
@@ -529,7 +600,11 @@ std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
   return std::make_unique<PosixInputFile>(fd);
 }
 
-std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path) {
+std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
+                                                    ReadStatus* status) {
+  ReadStatus ignored = ReadStatus::kOk;
+  ReadStatus& outcome = status != nullptr ? *status : ignored;
+  outcome = ReadStatus::kNotFound;
   std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
   if (!found) {
     return std::nullopt;
@@ -549,6 +624,7 @@ std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path) {
       const ssize_t got = ReadSome(fd, buf, sizeof buf);
       if (got < 0) {
         ok = false;
+        outcome = ReadStatus::kReadFailed;
         break;
       }
       if (got == 0) {
@@ -561,11 +637,60 @@ std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path) {
       }
     }
     if (ok) {
+      outcome = ReadStatus::kOk;
       result = std::move(bytes);
     }
   }
   CloseFd(fd);
   return result;
+}
+
+std::optional<FileId> PosixHost::FileIdentity(const std::string& path) {
+  std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
+  struct stat st;
+  if (!found || ::stat(found->c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return FileId{static_cast<std::uint64_t>(st.st_dev),
+                static_cast<std::uint64_t>(st.st_ino)};
+}
+
+LockResult PosixHost::LockFile(const std::string& path, bool wait) {
+  std::optional<std::string> found = ResolveExisting(path, CurrentDirectory());
+  if (!found) {
+    return {};
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return {};
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + (wait ? LockWait() : std::chrono::milliseconds(0));
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return {LockState::kHeld, std::make_unique<PosixFileLock>(fd)};
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EWOULDBLOCK && errno != EAGAIN) {
+      CloseFd(fd);  // no locks on this file system
+      return {LockState::kUnsupported, nullptr};
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      CloseFd(fd);
+      return {LockState::kBusy, nullptr};
+    }
+    const auto pause = std::min<Clock::duration>(
+        deadline - now, std::chrono::milliseconds(50));
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
+    const timespec ts{static_cast<std::time_t>(ns / 1'000'000'000),
+                      static_cast<long>(ns % 1'000'000'000)};
+    ::nanosleep(&ts, nullptr);
+  }
 }
 
 std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
@@ -576,19 +701,49 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     return nullptr;
   }
   // A file of that name in another letter case is replaced; otherwise the
-  // name is created as given.
-  const std::string target = *dir + MatchEntry(*dir, name).value_or(name);
+  // name is created as given. A symbolic link is followed to the file it
+  // names, as a shell's ">" follows it.
+  const std::optional<std::string> target =
+      FollowLinks(*dir + MatchEntry(*dir, name).value_or(name));
+  if (!target) {
+    return nullptr;
+  }
+  struct stat st;
+  const bool exists = ::stat(target->c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    return nullptr;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A FIFO or a device is written in place; replacing it with a regular
+    // file would leave its reader waiting, or the device gone.
+    const int fd =
+        OpenRetrying(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd, "", *target, "");
+  }
 
-  std::string temp = *dir + ".korvane-XXXXXX";
+  const std::string folder = FolderOf(*target);
+  std::string temp = folder + ".korvane-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    return nullptr;
+    if (!exists) {
+      return nullptr;
+    }
+    // Nothing can be created beside it (a folder the user may not write
+    // to), but the file itself may be writable: write it in place.
+    const int in_place = OpenRetrying(
+        target->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (in_place < 0) {
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(in_place, "", *target, "");
   }
   // The new file keeps the permissions of the one it replaces, or gets
   // those of any newly created file.
-  struct stat st;
   mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (exists) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -596,7 +751,8 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, std::move(temp), target, *dir);
+  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target,
+                                           folder);
 }
 
 std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
@@ -629,12 +785,22 @@ ChildResult PosixHost::StartChild(const std::string& program,
   }
   argv.push_back(nullptr);
 
+  // The child gets the default action for SIGPIPE back, which this
+  // program ignores for itself.
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
   const int err = program.find('/') != std::string::npos
-                      ? ::posix_spawn(&pid, program.c_str(), nullptr, nullptr,
+                      ? ::posix_spawn(&pid, program.c_str(), nullptr, &attr,
                                       argv.data(), environ)
-                      : ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr,
+                      : ::posix_spawnp(&pid, program.c_str(), nullptr, &attr,
                                        argv.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
   if (err != 0) {
     return {false, 0};
   }

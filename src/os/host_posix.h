@@ -15,6 +15,7 @@ class PosixHost final : public Host {
   PosixHost(int argc, char** argv);
 
   void Write(std::string_view text) override;
+  bool FlushOutput() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;
   std::string CurrentDirectory() override;
@@ -22,7 +23,10 @@ class PosixHost final : public Host {
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(
+      const std::string& path, ReadStatus* status = nullptr) override;
+  std::optional<FileId> FileIdentity(const std::string& path) override;
+  LockResult LockFile(const std::string& path, bool wait) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,

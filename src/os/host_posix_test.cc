@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -311,16 +312,105 @@ TEST_F(PosixHostTest, OutputFailsWhereItCannotBeWritten) {
     EXPECT_FALSE(dir->Commit());
   }
   dir.reset();
-  // A directory in the way of the target: the rename fails at Commit and
-  // the directory stays.
+  // A directory in the way of the target is never written or replaced.
   MakeDir("out.bat");
+  EXPECT_EQ(host.CreateOutput("out.bat"), nullptr);
+  EXPECT_THAT(List(dir_), ElementsAre("out.bat"));
+}
+
+TEST_F(PosixHostTest, ReadErrorsAreToldFromTheEndOfTheFile) {
+  PosixHost host = MakeHost();
+  Put("plain.txt", "abc");
+  ReadStatus status = ReadStatus::kReadFailed;
+  EXPECT_EQ(host.ReadWholeFile("plain.txt", &status), "abc");
+  EXPECT_EQ(status, ReadStatus::kOk);
+  EXPECT_EQ(host.ReadWholeFile("missing.txt", &status), std::nullopt);
+  EXPECT_EQ(status, ReadStatus::kNotFound);
+  auto in = host.OpenInput("plain.txt");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "abc");
+  EXPECT_FALSE(in->Failed());
+
+  // A regular file whose first read fails with an I/O error.
+  if (::access("/proc/self/mem", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/self/mem here";
+  }
+  EXPECT_EQ(host.ReadWholeFile("/proc/self/mem", &status), std::nullopt);
+  EXPECT_EQ(status, ReadStatus::kReadFailed);
+  in = host.OpenInput("/proc/self/mem");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "");
+  EXPECT_TRUE(in->Failed());
+}
+
+TEST_F(PosixHostTest, FileIdentityFollowsLinksAndCase) {
+  PosixHost host = MakeHost();
+  Put("Seal.Log", "x");
+  Put("other.log", "x");
+  ASSERT_EQ(::symlink("Seal.Log", (dir_ + "link").c_str()), 0);
+  const std::optional<FileId> log = host.FileIdentity("SEAL.LOG");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_EQ(host.FileIdentity("link"), log);
+  EXPECT_EQ(host.FileIdentity(dir_ + "Seal.Log"), log);
+  EXPECT_NE(host.FileIdentity("other.log"), log);
+  EXPECT_EQ(host.FileIdentity("missing"), std::nullopt);
+}
+
+TEST_F(PosixHostTest, LockIsExclusiveUntilReleased) {
+  PosixHost host = MakeHost();
+  Put("seal.log", "x");
+  EXPECT_EQ(host.LockFile("missing.log", false).state, LockState::kNotFound);
+  LockResult first = host.LockFile("SEAL.LOG", false);
+  ASSERT_EQ(first.state, LockState::kHeld);
+  ASSERT_NE(first.lock, nullptr);
+  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kBusy);
+  // Waiting gives up after the host's lock wait.
+  host.SetLockWait(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.LockFile("seal.log", true).state, LockState::kBusy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(100));
+  first.lock.reset();
+  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kHeld);
+}
+
+TEST_F(PosixHostTest, OutputIntoAFolderWithoutRoomIsWrittenInPlace) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not stop root from creating files";
+  }
+  PosixHost host = MakeHost();
+  MakeDir("locked");
+  Put("locked/out.bat", "old");
+  ASSERT_EQ(::chmod((dir_ + "locked").c_str(), 0555), 0);
+  auto out = host.CreateOutput("locked/out.bat");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->Write("new\n"));
+  EXPECT_TRUE(out->Commit());
+  ::chmod((dir_ + "locked").c_str(), 0755);
+  EXPECT_EQ(Get("locked/out.bat"), "new\n");
+  EXPECT_THAT(List(dir_ + "locked"), ElementsAre("out.bat"));
+}
+
+TEST_F(PosixHostTest, OutputFollowsLinksAndKeepsFifosInPlace) {
+  PosixHost host = MakeHost();
+  MakeDir("real");
+  Put("real/target.bat", "old");
+  ASSERT_EQ(::chmod((dir_ + "real/target.bat").c_str(), 0750), 0);
+  ASSERT_EQ(::symlink("real/target.bat", (dir_ + "out.bat").c_str()), 0);
   auto out = host.CreateOutput("out.bat");
   ASSERT_NE(out, nullptr);
-  EXPECT_TRUE(out->Write("x"));
-  EXPECT_FALSE(out->Commit());
-  EXPECT_FALSE(out->Write("y"));
-  out.reset();
-  EXPECT_THAT(List(dir_), ElementsAre("out.bat"));
+  EXPECT_TRUE(out->Write("new\n"));
+  EXPECT_TRUE(out->Commit());
+  EXPECT_EQ(Get("real/target.bat"), "new\n");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir_ + "out.bat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat((dir_ + "real/target.bat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+  // A symbolic link loop names no file.
+  ASSERT_EQ(::symlink("loop", (dir_ + "loop").c_str()), 0);
+  EXPECT_EQ(host.CreateOutput("loop"), nullptr);
 }
 
 TEST_F(PosixHostTest, OpenAppendNeverCreates) {

@@ -16,8 +16,12 @@ bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 }  // namespace
 
-LineReader::LineReader(InputFile& in, std::size_t keep, std::size_t block_size)
-    : in_(in), keep_(keep), buf_(std::max<std::size_t>(block_size, 1)) {}
+LineReader::LineReader(InputFile& in, std::size_t keep, std::size_t block_size,
+                       CtrlZ ctrl_z)
+    : in_(in),
+      keep_(keep),
+      ctrl_z_ends_input_(ctrl_z == CtrlZ::kEndsInput),
+      buf_(std::max<std::size_t>(block_size, 1)) {}
 
 std::size_t LineReader::FindLineEnd(std::size_t from) {
   // One pass over the bytes, eight at a time, for all three ends at once:
@@ -75,12 +79,14 @@ bool LineReader::Fill() {
     return false;
   }
   if (begin_ == end_) {
+    base_ += end_;
     begin_ = end_ = 0;
   } else if (end_ == buf_.size()) {
     const std::size_t pending = end_ - begin_;
     if (!carrying_ && begin_ > 0 && pending < keep_) {
       // A short line begun near the block's end: move it to the front.
       std::memmove(buf_.data(), buf_.data() + begin_, pending);
+      base_ += begin_;
       begin_ = 0;
       end_ = pending;
     } else {
@@ -88,6 +94,7 @@ bool LineReader::Fill() {
       // length: keep its start aside and drop the rest as it comes.
       Carry(begin_, end_);
       carrying_ = true;
+      base_ += end_;
       begin_ = end_ = 0;
     }
   }
@@ -120,19 +127,26 @@ bool LineReader::Next(std::string_view* line) {
       ++begin_;
     }
   }
+  line_start_ = base_ + begin_;
   for (;;) {
     const std::size_t found = FindLineEnd(std::max(begin_, scan_from_));
     std::size_t line_end = found;
     std::size_t resume = found;
     if (found < end_) {
-      if (buf_[found] == kCtrlZ) {
+      if (buf_[found] == kCtrlZ && ctrl_z_ends_input_) {
         done_ = true;
         if (found == begin_ && !carrying_) {
           return false;
         }
         last_terminated_ = false;
+        last_end_ = LineEnd::kEndOfInput;
+      } else if (buf_[found] == kCtrlZ) {
+        last_terminated_ = false;
+        last_end_ = LineEnd::kCtrlZ;
+        resume = found + 1;
       } else {
         last_terminated_ = true;
+        last_end_ = LineEnd::kNewline;
         resume = found + 1;
         if (buf_[found] == '\r') {
           if (resume == end_) {
@@ -151,6 +165,7 @@ bool LineReader::Next(std::string_view* line) {
         return false;
       }
       last_terminated_ = false;
+      last_end_ = LineEnd::kEndOfInput;
       line_end = resume = end_;
     }
     if (carrying_) {

@@ -1,8 +1,10 @@
 // Reads a text file line by line, as written on DOS or on POSIX.
 //
 // A carriage return, a line feed, or a carriage return followed by a line
-// feed ends a line; a Ctrl-Z (26) ends the input; NUL and every other byte
-// are ordinary characters. A line longer than the reader's keep length is
+// feed ends a line; a Ctrl-Z (26) ends the input, or (CtrlZ::kEndsLine, for
+// logs that other programs append to after a DOS end mark) ends the line it
+// is in; NUL and every other byte are ordinary characters. A read error of
+// the file ends the input too; Failed() then says so. A line longer than the reader's keep length is
 // cut there and the rest of it is skipped, so memory stays bounded whatever
 // the file holds. The last line needs no line end. Built for speed on logs
 // of many megabytes: lines are handed out as views into the reader's buffer.
@@ -10,6 +12,7 @@
 #define KORVANE_TEXT_LINE_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,12 @@
 #include "os/host.h"
 
 namespace korvane {
+
+// What a Ctrl-Z means to a reader.
+enum class CtrlZ { kEndsInput, kEndsLine };
+
+// How the last line handed out ended.
+enum class LineEnd { kNewline, kCtrlZ, kEndOfInput };
 
 class LineReader {
  public:
@@ -26,7 +35,8 @@ class LineReader {
   // keep: the most characters of a line that are handed out. block_size
   // (at least 1) is for tests that put line ends on block boundaries.
   LineReader(InputFile& in, std::size_t keep,
-             std::size_t block_size = kDefaultBlockSize);
+             std::size_t block_size = kDefaultBlockSize,
+             CtrlZ ctrl_z = CtrlZ::kEndsInput);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -38,6 +48,18 @@ class LineReader {
   // True when the last line handed out ended with a line end (CR, LF or
   // CR LF) rather than with the end of the input or a Ctrl-Z.
   [[nodiscard]] bool LastLineTerminated() const { return last_terminated_; }
+  // The same in more detail: a Ctrl-Z that ended the line (kEndsLine) is
+  // told apart from a CR or LF.
+  [[nodiscard]] LineEnd LastLineEnd() const { return last_end_; }
+
+  // Byte offsets in the file: where the last line handed out began, and
+  // where the next one begins (just after the last line's line end; a CR at
+  // the end of a read that an LF may still follow counts without it).
+  [[nodiscard]] std::uint64_t LineStartOffset() const { return line_start_; }
+  [[nodiscard]] std::uint64_t NextOffset() const { return base_ + begin_; }
+
+  // True when the input ended with a read error rather than at its end.
+  [[nodiscard]] bool Failed() const { return in_.Failed(); }
 
  private:
   // Position of the first line end or Ctrl-Z at or after from in the buffer,
@@ -51,6 +73,10 @@ class LineReader {
 
   InputFile& in_;
   std::size_t keep_;
+  bool ctrl_z_ends_input_;
+  std::uint64_t base_ = 0;        // file offset of buf_[0]
+  std::uint64_t line_start_ = 0;  // file offset of the last line's start
+  LineEnd last_end_ = LineEnd::kEndOfInput;
   std::vector<char> buf_;
   std::size_t begin_ = 0;  // start of the unread data in buf_
   std::size_t end_ = 0;    // end of the data in buf_

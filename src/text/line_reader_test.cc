@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +252,86 @@ TEST(LineReaderTest, NearMissBytesInLongerRunsMatchTheRules) {
           << "round " << round << " block " << block << " chunk " << chunk;
     }
   }
+}
+
+// With CtrlZ::kEndsLine a Ctrl-Z ends the line it is in (never pairing with
+// a CR or LF), and the reader tells where each line began in the file.
+struct OffsetLine {
+  std::string text;
+  LineEnd end;
+  std::uint64_t start;
+  bool operator==(const OffsetLine&) const = default;
+};
+
+void PrintTo(const OffsetLine& l, std::ostream* os) {
+  *os << testing::PrintToString(l.text) << "/" << static_cast<int>(l.end)
+      << "@" << l.start;
+}
+
+std::vector<OffsetLine> ReferenceEndsLine(const std::string& bytes,
+                                          std::size_t keep) {
+  std::vector<OffsetLine> out;
+  std::string cur;
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n' || c == 26) {
+      out.push_back({cur.substr(0, keep),
+                     c == 26 ? LineEnd::kCtrlZ : LineEnd::kNewline, start});
+      cur.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        ++i;
+      }
+      start = i + 1;
+      continue;
+    }
+    cur += c;
+  }
+  if (start < bytes.size()) {
+    out.push_back({cur.substr(0, keep), LineEnd::kEndOfInput, start});
+  }
+  return out;
+}
+
+TEST(LineReaderTest, CtrlZEndingALineAndTheOffsetsMatchTheRules) {
+  std::mt19937 gen(26);
+  const char alphabet[] = {'a', 'b', '\r', '\n', 26};
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t n = gen() % 40;
+    for (std::size_t i = 0; i < n; ++i) {
+      bytes += alphabet[gen() % sizeof alphabet];
+    }
+    const std::size_t keep = gen() % 6;
+    const std::size_t block = 1 + gen() % 8;
+    const std::size_t chunk = 1 + gen() % 8;
+    SCOPED_TRACE(testing::PrintToString(bytes) + " keep " +
+                 std::to_string(keep) + " block " + std::to_string(block) +
+                 " chunk " + std::to_string(chunk));
+    ChunkedInputFile in(bytes, chunk);
+    LineReader reader(in, keep, block, CtrlZ::kEndsLine);
+    std::vector<OffsetLine> got;
+    std::string_view line;
+    while (reader.Next(&line)) {
+      got.push_back({std::string(line), reader.LastLineEnd(),
+                     reader.LineStartOffset()});
+    }
+    EXPECT_EQ(got, ReferenceEndsLine(bytes, keep));
+    EXPECT_EQ(reader.NextOffset(), bytes.size());
+    EXPECT_FALSE(reader.Failed());
+  }
+}
+
+TEST(LineReaderTest, ReadErrorEndsTheInputAndIsReported) {
+  ChunkedInputFile in("one\r\ntwo\r\nthree\r\n", 4, 7);
+  LineReader reader(in, 255, 4);
+  std::string_view line;
+  std::vector<std::string> got;
+  while (reader.Next(&line)) {
+    got.emplace_back(line);
+  }
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "tw"}));
 }
 
 }  // namespace

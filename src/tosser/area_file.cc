@@ -202,8 +202,9 @@ std::uint32_t EntrySize(const AreaFileStream& stream, std::int64_t start,
 
 }  // namespace
 
-AreaFileStream AreaFileStream::Open(Host& host, const std::string& path) {
-  std::optional<std::string> bytes = host.ReadWholeFile(path);
+AreaFileStream AreaFileStream::Open(Host& host, const std::string& path,
+                                    ReadStatus* status) {
+  std::optional<std::string> bytes = host.ReadWholeFile(path, status);
   if (!bytes) {
     AreaFileStream failed;
     failed.Fail(kOpenFailed);

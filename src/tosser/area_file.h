@@ -30,7 +30,9 @@ class AreaFileStream {
  public:
   // Opens (reads) the file. A file that cannot be opened gives a failed
   // stream.
-  static AreaFileStream Open(Host& host, const std::string& path);
+  // *status (when given) tells a missing file from a failed read.
+  static AreaFileStream Open(Host& host, const std::string& path,
+                             ReadStatus* status = nullptr);
   // A stream over bytes already in memory.
   explicit AreaFileStream(std::string bytes);
 

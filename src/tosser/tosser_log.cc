@@ -41,10 +41,8 @@ constexpr std::size_t kDirectoryStart = 10;
 // Korvane's own tag in its completion entries.
 constexpr std::string_view kOwnTag = "KVR";
 
-// The end-of-file mark of DOS text files, and how far back from a log's end
-// AppendLogEntry looks for one.
+// The end-of-file mark of DOS text files.
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kCtrlZWindow = 128;
 
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -153,6 +151,48 @@ TosserLogLine SplitLogLine(std::string_view line) {
   return fields;
 }
 
+LogRules::LogRules(std::string_view tosser_name)
+    : name_can_match(tosser_name.size() <= kTagWidth) {
+  tag.fill(' ');
+  if (name_can_match) {
+    tosser_name.copy(tag.data(), tosser_name.size());
+  }
+}
+
+LogLineDecision DecideLogLine(std::string_view line, const LogRules& rules) {
+  LogLineDecision decision;
+  // Most lines belong to other writers or to other events: they are told
+  // apart by the four tag columns alone, with fixed-size compares, before
+  // anything else is looked at. Korvane's own tag is "KVR" and a blank, or
+  // "KVR" where the line ends, whatever the tosser is called.
+  if (line.size() < kTagColumn + kOwnTag.size()) {
+    return decision;
+  }
+  const char* tag = line.data() + kTagColumn;
+  const bool full_tag = line.size() >= kTagColumn + kTagWidth;
+  if (std::memcmp(tag, kOwnTag.data(), kOwnTag.size()) == 0 &&
+      (!full_tag || tag[kOwnTag.size()] == ' ')) {
+    const TosserLogLine fields = SplitLogLine(line);
+    decision.kind = LogLineKind::kCompletionEntry;
+    decision.date = fields.date;
+    decision.time = fields.time;
+    return decision;
+  }
+  decision.tosser_line = full_tag && rules.name_can_match &&
+                         std::memcmp(tag, rules.tag.data(), kTagWidth) == 0;
+  if (!decision.tosser_line || line[0] == '|') {
+    return decision;
+  }
+  const TosserLogLine fields = SplitLogLine(line);
+  if (!StartsWithAccepting(fields.text)) {
+    return decision;
+  }
+  decision.kind = LogLineKind::kAcceptedFile;
+  decision.file_name = AcceptedFileName(fields.text);
+  decision.directory = AcceptedDirectory(fields.text);
+  return decision;
+}
+
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
@@ -161,9 +201,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
   if (log == nullptr) {
     host.Write(NotFoundMessage(log_file_name));
+    result.log_missing = true;
     return result;
   }
-  AreaFileStream stream = AreaFileStream::Open(host, area_file_name);
+  ReadStatus area_status = ReadStatus::kOk;
+  AreaFileStream stream = AreaFileStream::Open(host, area_file_name, &area_status);
+  if (area_status == ReadStatus::kReadFailed) {
+    result.read_failed = area_file_name;
+    return result;
+  }
   if (stream.ErrorState() != 0) {
     // Without the area file no accepted file can be placed; saying so, and
     // writing no completion entry, keeps those files for the next run.
@@ -172,64 +218,53 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     return result;
   }
 
-  // The tosser's tag as it stands in the four tag columns: a shorter name is
-  // filled with blanks (a three-letter tag is written with one blank after
-  // it); a longer one can never match.
-  const bool name_can_match = tosser_name.size() <= kTagWidth;
-  std::array<char, kTagWidth> wanted_tag;
-  wanted_tag.fill(' ');
-  if (name_can_match) {
-    tosser_name.copy(wanted_tag.data(), tosser_name.size());
-  }
-
+  const LogRules rules(tosser_name);
   {
     CacheGuard cache(lookup);
-    LineReader reader(*log, kLineCapacity);
+    LineReader reader(*log, kLineCapacity, LineReader::kDefaultBlockSize,
+                      CtrlZ::kEndsLine);
     std::string path;
     std::string area_name;
     std::string_view line;
     while (reader.Next(&line)) {
-      // Most lines belong to other writers or to other events: they are
-      // told apart by the four tag columns alone, with fixed-size compares,
-      // before anything else is looked at. Korvane's own tag is "KVR" and a
-      // blank, or "KVR" where the line ends.
-      if (line.size() < kTagColumn + kOwnTag.size()) {
-        continue;
+      // An empty line ended by a Ctrl-Z is part of a run of end marks; any
+      // other line moves the point a later look starts again from.
+      const LineEnd end = reader.LastLineEnd();
+      if (end == LineEnd::kNewline) {
+        result.resume_offset = reader.NextOffset();
+      } else if (!line.empty()) {
+        result.resume_offset = reader.LineStartOffset();
       }
-      const char* tag = line.data() + kTagColumn;
-      const bool full_tag = line.size() >= kTagColumn + kTagWidth;
-      const bool own_entry =
-          std::memcmp(tag, kOwnTag.data(), kOwnTag.size()) == 0 &&
-          (!full_tag || tag[kOwnTag.size()] == ' ');
-      const bool candidate =
-          !own_entry && full_tag && name_can_match &&
-          std::memcmp(tag, wanted_tag.data(), kTagWidth) == 0 && line[0] != '|';
-      if (!own_entry && !candidate) {
-        continue;
+      const LogLineDecision decision = DecideLogLine(line, rules);
+      if (decision.tosser_line) {
+        ++result.tosser_lines;
       }
-      const TosserLogLine fields = SplitLogLine(line);
-      if (own_entry) {
+      if (decision.kind == LogLineKind::kCompletionEntry) {
         std::string message = "Encountered Korvane Scan at ";
-        message.append(fields.date);
+        message.append(decision.date);
         message.push_back(' ');
-        message.append(fields.time);
+        message.append(decision.time);
         message.push_back('\n');
         host.Write(message);
         list.Clear();
-        continue;
-      }
-      if (!StartsWithAccepting(fields.text)) {
-        continue;
-      }
-      path.assign(AcceptedDirectory(fields.text));
-      path.push_back('\\');
-      path.append(AcceptedFileName(fields.text));
-      area_name.clear();
-      lookup.FindAreaName(path, stream, &area_name);
-      if (!area_name.empty()) {
-        list.InsertName(area_name);
+        result.accepted_files = 0;
+      } else if (decision.kind == LogLineKind::kAcceptedFile) {
+        ++result.accepted_files;
+        path.assign(decision.directory);
+        path.push_back('\\');
+        path.append(decision.file_name);
+        area_name.clear();
+        lookup.FindAreaName(path, stream, &area_name);
+        if (!area_name.empty()) {
+          list.InsertName(area_name);
+        }
       }
     }
+    if (reader.Failed()) {
+      result.read_failed = log_file_name;
+      return result;
+    }
+    result.scanned_size = reader.NextOffset();
   }
 
   if (stream.ErrorState() != 0) {
@@ -237,6 +272,79 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     result.area_file_damaged = true;
   }
   return result;
+}
+
+namespace {
+
+// The bytes [from, to) of a log opened for appending, read as a file.
+class LogRange final : public InputFile {
+ public:
+  LogRange(AppendFile& log, std::uint64_t from, std::uint64_t to)
+      : log_(log), pos_(from), to_(to) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n, to_ - pos_));
+    if (failed_ || want == 0) {
+      return 0;
+    }
+    if (!log_.ReadAt(static_cast<std::int64_t>(pos_), want, &chunk_) ||
+        chunk_.empty()) {
+      // The log ends before the size it just had: it was cut meanwhile.
+      failed_ = true;
+      return 0;
+    }
+    std::memcpy(buf, chunk_.data(), chunk_.size());
+    pos_ += chunk_.size();
+    return chunk_.size();
+  }
+
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
+ private:
+  AppendFile& log_;
+  std::uint64_t pos_;
+  std::uint64_t to_;
+  std::string chunk_;
+  bool failed_ = false;
+};
+
+// Bytes read at a time when looking at the log's new text.
+constexpr std::size_t kGrowthBlockSize = std::size_t{64} * 1024;
+
+}  // namespace
+
+LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
+                         const std::string& tosser_name) {
+  LogGrowth growth;
+  const std::int64_t size = log.Size();
+  if (size < 0) {
+    growth.read_failed = true;
+    return growth;
+  }
+  growth.size = size;
+  const auto now = static_cast<std::uint64_t>(size);
+  if (now == scan.scanned_size) {
+    return growth;
+  }
+  growth.grew = true;
+  // A log that is shorter than the scan found it was cut or replaced: all
+  // of it is new.
+  const std::uint64_t from = now > scan.scanned_size ? scan.resume_offset : 0;
+  LogRange range(log, from, now);
+  LineReader reader(range, kLineCapacity, kGrowthBlockSize, CtrlZ::kEndsLine);
+  const LogRules rules(tosser_name);
+  std::string_view line;
+  while (reader.Next(&line)) {
+    const LogLineDecision decision = DecideLogLine(line, rules);
+    if (decision.kind == LogLineKind::kAcceptedFile) {
+      ++growth.accepted_files;
+    } else if (decision.kind == LogLineKind::kCompletionEntry) {
+      growth.accepted_files = 0;
+    }
+  }
+  growth.read_failed = reader.Failed();
+  return growth;
 }
 
 std::string TwoDigits(int value) {
@@ -247,48 +355,11 @@ std::string TwoDigits(int value) {
   return digits;
 }
 
-bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,
-                    std::string_view tag, std::string_view text, bool echo) {
-  std::unique_ptr<AppendFile> log;
-  // Whether the entry must first end the log's unterminated last line.
-  bool needs_line_end = false;
-  if (!log_file_name.empty()) {
-    log = host.OpenAppend(log_file_name);
-    if (log == nullptr) {
-      return false;
-    }
-    const std::int64_t size = log->Size();
-    if (size > 0) {
-      const std::int64_t tail_start =
-          size > static_cast<std::int64_t>(kCtrlZWindow)
-              ? size - static_cast<std::int64_t>(kCtrlZWindow)
-              : 0;
-      std::string tail;
-      if (log->ReadAt(tail_start, static_cast<std::size_t>(size - tail_start),
-                      &tail)) {
-        std::int64_t end = tail_start + static_cast<std::int64_t>(tail.size());
-        const std::size_t mark = tail.find(kCtrlZ);
-        if (mark != std::string::npos) {
-          end = tail_start + static_cast<std::int64_t>(mark);
-          log->Truncate(end);
-        }
-        // The byte before the new entry decides whether the last line
-        // still needs its line end; without one the entry would run on in
-        // that line and never be recognised.
-        char last = 0;
-        if (end > tail_start) {
-          last = tail[static_cast<std::size_t>(end - tail_start - 1)];
-        } else if (end > 0) {
-          std::string before;
-          if (log->ReadAt(end - 1, 1, &before) && before.size() == 1) {
-            last = before[0];
-          }
-        }
-        needs_line_end = end > 0 && last != '\r' && last != '\n';
-      }
-    }
-  }
+namespace {
 
+// The entry's line, without its line end, dated now.
+std::string EntryLine(Host& host, char flag, std::string_view tag,
+                      std::string_view text) {
   const DateTime now = host.CurrentDateTime();
   std::string date = TwoDigits(now.day);
   date.push_back(' ');
@@ -309,23 +380,90 @@ bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,
   line.append(kTagWidth - std::min(tag.size(), kTagWidth), ' ');
   line.push_back(' ');
   line.append(text.substr(0, kShortStringCapacity));
+  return line;
+}
 
-  if (log != nullptr) {
-    std::string bytes;
-    if (needs_line_end) {
-      bytes.append("\r\n");
+// Bytes read at a time when looking for the Ctrl-Z bytes at the log's end.
+constexpr std::size_t kTailBlockSize = 4096;
+
+}  // namespace
+
+EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
+                           std::string_view tag, std::string_view text,
+                           bool echo, std::int64_t expected_size) {
+  const std::int64_t size = log.Size();
+  if (size < 0) {
+    return EntryOutcome::kReadFailed;
+  }
+  if (expected_size >= 0 && size != expected_size) {
+    return EntryOutcome::kLogChanged;
+  }
+  // The Ctrl-Z bytes at the very end of the log, and the byte before them:
+  // the entry replaces the marks, and ends an open last line first, so that
+  // it stands on a line of its own and the next run recognises it.
+  std::int64_t end = size;
+  char last = 0;
+  std::string chunk;
+  while (end > 0) {
+    const std::int64_t from =
+        std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kTailBlockSize));
+    const auto want = static_cast<std::size_t>(end - from);
+    if (!log.ReadAt(from, want, &chunk) || chunk.size() != want) {
+      return EntryOutcome::kReadFailed;
     }
-    bytes.append(line);
+    std::size_t kept = chunk.size();
+    while (kept > 0 && chunk[kept - 1] == kCtrlZ) {
+      --kept;
+    }
+    end = from + static_cast<std::int64_t>(kept);
+    if (kept > 0) {
+      last = chunk[kept - 1];
+      break;
+    }
+  }
+  const auto marks = static_cast<std::size_t>(size - end);
+  const bool needs_line_end = end > 0 && last != '\r' && last != '\n';
+
+  const std::string line = EntryLine(host, flag, tag, text);
+  std::string bytes;
+  if (needs_line_end) {
     bytes.append("\r\n");
-    log->Append(bytes);
-    log.reset();
-  } else {
-    host.Write(line + "\n");
+  }
+  bytes.append(line);
+  bytes.append("\r\n");
+  if (marks > 0 && !log.Truncate(end)) {
+    return EntryOutcome::kWriteFailed;
+  }
+  if (!log.Append(bytes)) {
+    // A torn entry would glue the tosser's next line onto itself and hide
+    // it from every later run: the log goes back to what it was.
+    if (log.Truncate(end) && marks > 0) {
+      log.Append(std::string(marks, kCtrlZ));
+    }
+    return EntryOutcome::kWriteFailed;
   }
   if (echo) {
     host.Write(line + "\n");
   }
-  return true;
+  return EntryOutcome::kWritten;
+}
+
+bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,
+                    std::string_view tag, std::string_view text, bool echo) {
+  if (log_file_name.empty()) {
+    const std::string line = EntryLine(host, flag, tag, text);
+    host.Write(line + "\n");
+    if (echo) {
+      host.Write(line + "\n");
+    }
+    return true;
+  }
+  const std::unique_ptr<AppendFile> log = host.OpenAppend(log_file_name);
+  if (log == nullptr) {
+    return false;
+  }
+  return AppendEntryTo(host, *log, flag, tag, text, echo) ==
+         EntryOutcome::kWritten;
 }
 
 }  // namespace korvane

@@ -5,6 +5,8 @@
 #ifndef KORVANE_TOSSER_TOSSER_LOG_H_
 #define KORVANE_TOSSER_TOSSER_LOG_H_
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,23 +28,98 @@ struct TosserLogLine {
 // Splits a line; the fields are views into line.
 [[nodiscard]] TosserLogLine SplitLogLine(std::string_view line);
 
+// The named tosser's tag as it stands in the four tag columns, prepared once
+// for a pass: a shorter name is filled with blanks (a three-letter tag is
+// written with one blank after it); a longer one can never match.
+struct LogRules {
+  explicit LogRules(std::string_view tosser_name);
+  bool name_can_match = false;
+  std::array<char, 4> tag{};
+};
+
+// What one log line is to the scan.
+enum class LogLineKind {
+  kOther,
+  kCompletionEntry,  // one of Korvane's own entries
+  kAcceptedFile,     // the named tosser accepted a file
+};
+
+struct LogLineDecision {
+  LogLineKind kind = LogLineKind::kOther;
+  bool tosser_line = false;  // carries the named tosser's tag
+  // Of a completion entry: the date and time columns.
+  std::string_view date;
+  std::string_view time;
+  // Of an accepted file: the file name (cut to 20 characters) and the
+  // directory (cut to 255, without one trailing separator).
+  std::string_view file_name;
+  std::string_view directory;
+};
+
+// Decides what line (without its line end, cut to 255 characters) is. The
+// views point into line. The scan and the check for lines added during the
+// run both decide through this one function.
+[[nodiscard]] LogLineDecision DecideLogLine(std::string_view line,
+                                            const LogRules& rules);
+
 struct TosserScanResult {
+  bool log_missing = false;        // reported: no completion entry may follow
   bool area_file_missing = false;  // reported: no completion entry may follow
   bool area_file_damaged = false;  // reported: no completion entry may follow
+  // The name of the file (log or area file) whose read failed; empty when
+  // every read succeeded. Nothing was reported yet: the run ends.
+  std::string read_failed;
+  int tosser_lines = 0;    // lines carrying the named tosser's tag
+  int accepted_files = 0;  // accepted-file lines since the last entry
+  // The log's bytes the scan read, and the offset from which a later look
+  // at the log reads again: the end of its last line, or that line's start
+  // when it had no line end (it may have been half written).
+  std::uint64_t scanned_size = 0;
+  std::uint64_t resume_offset = 0;
 };
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
-// since the last completion entry into list.
+// since the last completion entry into list. In the log only the Ctrl-Z
+// bytes at its very end end the input; any other Ctrl-Z ends a line.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name);
 
+struct LogGrowth {
+  bool read_failed = false;
+  bool grew = false;       // the log holds more bytes than the scan read
+  int accepted_files = 0;  // accepted by the named tosser in the new text
+  std::int64_t size = -1;  // the log's size that the check read up to
+};
+
+// Reads what was added to the log since scan (only that, from the scan's
+// resume offset), by the scan's rules.
+[[nodiscard]] LogGrowth CheckLogGrowth(AppendFile& log,
+                                       const TosserScanResult& scan,
+                                       const std::string& tosser_name);
+
 // value in decimal, with a leading "0" when it has one digit.
 [[nodiscard]] std::string TwoDigits(int value);
 
-// Appends one line in the log's format to an existing log. Returns false
-// when the log cannot be opened for appending.
+enum class EntryOutcome {
+  kWritten,
+  kReadFailed,   // its end could not be read
+  kWriteFailed,  // nothing of the entry is left in the log
+  kLogChanged,   // the log's size is no longer expected_size; nothing written
+};
+
+// Appends one line in the log's format to log: it replaces exactly the
+// Ctrl-Z bytes at the log's end, and is preceded by CR LF when the last
+// line has no line end. A failed or short append cuts the log back to what
+// it was, final Ctrl-Z bytes included. With expected_size (not negative),
+// a log of another size is left alone.
+EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
+                           std::string_view tag, std::string_view text,
+                           bool echo, std::int64_t expected_size = -1);
+
+// Opens the existing log log_file_name (standard output when empty) and
+// appends the entry there. True when the line was written.
 bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,
                     std::string_view tag, std::string_view text, bool echo);
 

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,185 +248,184 @@ TEST(ScanTosserLogTest, EachLineContributes) {
   }
 }
 
-TEST(ScanTosserLogTest, ReadsEveryKindOfLineEndAndStopsAtCtrlZ) {
+TEST(ScanTosserLogTest, ReadsEveryKindOfLineEndAndCtrlZEndsOnlyALine) {
   Board b;
   const std::string log =
       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
       Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\n" + "\n\r\n" +
       Line('!', "SEAL", "ACCEPTING C.TGZ /srv/files/linux") + "\r" +
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\x1a" +
-      Line('!', "SEAL", "ACCEPTING E.ZIP D:\\FILES\\UTILS") + "\r\n";
-  b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("LINUX", "NEWS", "NEWS", "UTILS"));
-}
-
-TEST(ScanTosserLogTest, SurvivesBinaryGarbageAndHugeLines) {
-  Board b;
-  std::string log;
-  log += std::string(100000, 'x') + "\n";
-  log += std::string("! 19 Dec 04:12:33 SEAL ACCEPTING \0A.ZIP D:\\FILES\\NEWS",
-                     53) +
-         "\n";
-  log += Line('!', "SEAL", "ACCEPTING A.ZIP " + std::string(400, 'D')) + "\n";
-  for (int c = 0; c < 256; ++c) {
-    if (c != '\r' && c != '\n' && c != 26) {
-      log += Line('!', "SEAL",
-                  "ACCEPTING " + std::string(30, static_cast<char>(c))) +
-             "\n";
-    }
-  }
-  // A line cut at 255 characters: its directory is what the cut leaves.
-  log += Line('!', "SEAL",
-              "ACCEPTING B.ZIP D:\\FILES\\NEWS " + std::string(300, 'Q')) +
-         "\n";
-  log += Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\n";
-  b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "UTILS"));
-}
-
-// ---------------------------------------------------------------------------
-// Completion entries.
-
-std::string Entry(const std::string& date, const std::string& time) {
-  return ": " + date + " " + time + " KVR  Korvane : 3 areas processed\r\n";
-}
-
-TEST(ScanTosserLogTest, CompletionEntryDiscardsEarlierFiles) {
-  Board b;
-  const std::string log =
-      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
-      Entry("18 Dec", "23:00:01") +
-      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\r\n" +
-      Entry("19 Dec", "04:12:33") +
-      Line('!', "SEAL", "ACCEPTING C.TGZ /srv/files/linux/") + "\r\n" +
-      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS\\") + "\r\n";
+      Line('!', "SEAL", "ACCEPTING E.ZIP D:\\FILES\\UTILS") + "\r\n\x1a\x1a";
   const TosserScanResult r = b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("LINUX", "NEWS"));
-  EXPECT_EQ(b.host_.out_,
-            "Encountered Korvane Scan at 18 Dec 23:00:01\n"
-            "Encountered Korvane Scan at 19 Dec 04:12:33\n");
-  EXPECT_FALSE(r.area_file_missing);
-  EXPECT_FALSE(r.area_file_damaged);
+  EXPECT_THAT(b.list_.Names(),
+              ElementsAre("LINUX", "NEWS", "NEWS", "UTILS", "UTILS"));
+  EXPECT_EQ(r.accepted_files, 5);
+  EXPECT_EQ(r.tosser_lines, 5);
 }
 
-TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
+// Ctrl-Z in the log: only the marks at its very end end the input; any
+// other ends the line it is in. Where a later look at the log starts again
+// is the end of the last line, or the start of a last line without a line
+// end.
+TEST(ScanTosserLogTest, CtrlZEndsALineUnlessOnlyMarksFollow) {
+  const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
+  const std::string u = Line('!', "SEAL", "ACCEPTING U.ZIP D:\\FILES\\UTILS");
+  const std::string entry = ": 19 Dec 04:12:33 KVR  Korvane : 1 areas";
   struct Case {
     std::string what;
-    std::string tosser;
-    std::string entry;
-    bool is_entry;
+    std::string log;
+    std::vector<std::string> areas;
+    std::uint64_t resume;
   };
+  const std::uint64_t al = a.size();
   const std::vector<Case> cases = {
-      {"as written", "SEAL",
-       ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed", true},
-      {"tag at the very end", "SEAL", ": 19 Dec 04:12:33 KVR", true},
-      {"tag with blank at the end", "SEAL", ": 19 Dec 04:12:33 KVR ", true},
-      {"any flag", "SEAL", "| 19 Dec 04:12:33 KVR  whatever", true},
-      {"even when /TN names KVR", "KVR",
-       ": 19 Dec 04:12:33 KVR  ACCEPTING A.ZIP D:\\FILES\\NEWS", true},
-      {"lower case tag", "SEAL", ": 19 Dec 04:12:33 kvr  Korvane", false},
-      {"longer tag", "SEAL", ": 19 Dec 04:12:33 KVRX Korvane", false},
-      {"tag shifted", "SEAL", ":  19 Dec 04:12:33 KVR Korvane", false},
+      {"mark after a line end", a + "\r\n\x1a", {"NEWS"}, al + 2},
+      {"mark ends an open last line", a + "\x1a", {"NEWS"}, 0},
+      {"marks ends an open last line", a + "\x1a\x1a\x1a", {"NEWS"}, 0},
+      {"a tosser appended after a DOS end mark",
+       a + "\r\n\x1a" + u + "\r\n",
+       {"NEWS", "UTILS"},
+       al + 3 + u.size() + 2},
+      {"mark between two lines", a + "\x1a" + u, {"NEWS", "UTILS"}, al + 1},
+      {"marks then a line end", a + "\x1a\x1a\r\n", {"NEWS"}, al + 4},
+      {"mark far back hides nothing",
+       a + "\r\n\x1a" + std::string(300, 'x') + "\r\n" + u + "\r\n",
+       {"NEWS", "UTILS"},
+       al + 3 + 302 + u.size() + 2},
+      {"entry after a mark counts", a + "\x1a" + entry + "\r\n" + u,
+       {"UTILS"},
+       al + 1 + entry.size() + 2},
+      {"only marks", "\x1a\x1a", {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board b;
-    b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UTILS") + "\r\n" +
-               c.entry + "\r\n",
-           c.tosser);
-    if (c.is_entry) {
-      EXPECT_THAT(b.list_.Names(), IsEmpty());
-      EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 19 Dec 04:12:33\n");
-    } else {
-      EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
-      EXPECT_EQ(b.host_.out_, "");
-    }
+    const TosserScanResult r = b.Scan(c.log, "SEAL");
+    EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
+    EXPECT_EQ(r.scanned_size, c.log.size());
+    EXPECT_EQ(r.resume_offset, c.resume);
   }
 }
 
-TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
+TEST(ScanTosserLogTest, CountsTheTossersLinesAndItsAcceptedFiles) {
   Board b;
-  b.host_.AddFile("/work/TOSS.LOG",
-                  Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"));
-  ASSERT_TRUE(AppendLogEntry(b.host_, "TOSS.LOG", ':', "KVR",
-                             "Korvane : 1 areas processed", false));
-  std::string log = *b.host_.FileBytes("/work/TOSS.LOG");
-  log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\r\n";
-  b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
-  EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 05 Mar 09:03:07\n");
+  const TosserScanResult r = b.Scan(
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\NOWHERE") + "\r\n" +
+          Line('|', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\NEWS") + "\r\n" +
+          Line('+', "SEAL", "Begin") + "\r\n" +
+          Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\NEWS") + "\r\n" +
+          ": 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n" +
+          Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n",
+      "SEAL");
+  EXPECT_EQ(r.tosser_lines, 4);
+  EXPECT_EQ(r.accepted_files, 1);  // since the completion entry
+}
+
+TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n";
+  {
+    Board b;
+    b.host_.FailReadsOf("TOSS.LOG", 10);
+    const TosserScanResult r = b.Scan(log, "SEAL");
+    EXPECT_EQ(r.read_failed, "TOSS.LOG");
+    EXPECT_EQ(b.host_.out_, "");  // the run reports it
+  }
+  {
+    Board b;
+    b.host_.FailReadsOf("FAREA.DAT", 0);
+    const TosserScanResult r = b.Scan(log, "SEAL");
+    EXPECT_EQ(r.read_failed, "FAREA.DAT");
+    EXPECT_FALSE(r.area_file_missing);
+    EXPECT_EQ(b.host_.out_, "");
+  }
 }
 
 // ---------------------------------------------------------------------------
-// Failures.
+// The look at what the tosser added during the run.
 
-TEST(ScanTosserLogTest, MissingLogIsReportedAndNothingElseHappens) {
-  Board b;
-  b.host_.RemoveFile("/work/FAREA.DAT");
-  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
-                                           "FAREA.DAT", "NOPE.LOG", "SEAL");
-  EXPECT_EQ(b.host_.out_, "Error: NOPE.LOG not found !\n");
-  EXPECT_FALSE(r.area_file_missing);
-  EXPECT_FALSE(r.area_file_damaged);
-  EXPECT_THAT(b.list_.Names(), IsEmpty());
+TEST(CheckLogGrowthTest, ReadsOnlyTheNewTextByTheScansRules) {
+  const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
+  const std::string other = Line('+', "SEAL", "End, 1 files processed");
+  struct Case {
+    std::string what;
+    std::string at_scan;
+    std::string added;
+    bool grew;
+    int accepted;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", a + "\r\n", "", false, 0},
+      {"another program's line", a + "\r\n",
+       Line('!', "BINK", "ACCEPTING X.ZIP D:\\FILES\\NEWS") + "\r\n", true, 0},
+      {"the tosser's other line", a + "\r\n", other + "\r\n", true, 0},
+      {"an accepted file", a + "\r\n", a + "\r\n", true, 1},
+      {"an accepted file without line end yet", a + "\r\n", a, true, 1},
+      {"a half-written line completed",
+       a.substr(0, a.size() - 3), a.substr(a.size() - 3) + "\r\n", true, 1},
+      {"the rest of a written line", other, "\r\n", true, 0},
+      {"after the final mark", a + "\r\n\x1a", other + "\r\n", true, 0},
+      {"an open line before the mark is read again", a + "\x1a",
+       other + "\r\n", true, 1},
+      {"a completion entry in the new text", a + "\r\n",
+       a + "\r\n: 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    const TosserScanResult scan = b.Scan(c.at_scan, "SEAL");
+    b.host_.AddFile("/work/TOSS.LOG", c.at_scan + c.added);
+    const std::unique_ptr<AppendFile> log = b.host_.OpenAppend("TOSS.LOG");
+    ASSERT_NE(log, nullptr);
+    const LogGrowth g = CheckLogGrowth(*log, scan, "SEAL");
+    EXPECT_FALSE(g.read_failed);
+    EXPECT_EQ(g.grew, c.grew);
+    EXPECT_EQ(g.accepted_files, c.accepted);
+  }
 }
 
-TEST(ScanTosserLogTest, MissingAreaFileIsReported) {
-  Board b;
-  b.host_.AddFile(
-      "/work/TOSS.LOG",
-      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
-  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
-                                           "NOPE.DAT", "TOSS.LOG", "SEAL");
-  EXPECT_EQ(b.host_.out_, "Error: NOPE.DAT not found !\n");
-  EXPECT_TRUE(r.area_file_missing);
-  EXPECT_FALSE(r.area_file_damaged);
-  EXPECT_THAT(b.list_.Names(), IsEmpty());
-}
+// An AppendFile that notes the lowest offset read through it.
+class ReadRecorder final : public AppendFile {
+ public:
+  explicit ReadRecorder(AppendFile& file) : file_(file) {}
+  std::int64_t Size() override { return file_.Size(); }
+  bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
+    lowest_ = std::min(lowest_, offset);
+    return file_.ReadAt(offset, n, out);
+  }
+  bool Truncate(std::int64_t size) override { return file_.Truncate(size); }
+  bool Append(std::string_view bytes) override { return file_.Append(bytes); }
+  std::int64_t lowest_ = INT64_MAX;
 
-TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
-  Board b;
-  // The last area's heap runs past the end of the file.
-  std::string dat = test::FAreaDatFile(BoardAreas());
-  dat.resize(dat.size() - 3);
-  b.host_.AddFile("/work/FAREA.DAT", dat);
-  const std::string log =
-      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
-      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
-      Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\r\n" +
-      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n";
-  const TosserScanResult r = b.Scan(log, "SEAL");
-  // NEWS was found before the stream failed and is answered from the cache
-  // afterwards; UTILS is no longer found.
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-  EXPECT_EQ(b.host_.out_, "Error: FAREA.DAT is damaged\n");
-  EXPECT_FALSE(r.area_file_missing);
-  EXPECT_TRUE(r.area_file_damaged);
-}
+ private:
+  AppendFile& file_;
+};
 
-TEST(ScanTosserLogTest, DirectoryIsSearchedOncePerPass) {
-  Board b(/*debug_trace=*/true);
-  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
-             Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\news") + "\r\n",
-         "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-  const std::string& out = b.host_.out_;
-  EXPECT_EQ(out.find("FindFileList: Searching D:\\FILES\\NEWS\n"), 0u) << out;
-  EXPECT_EQ(out.find("FindFileList: Searching", 1), std::string::npos) << out;
-  EXPECT_NE(out.find("FindFileList: Cache Hit! \"NEWS\".\n"), std::string::npos)
-      << out;
-}
-
-TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
+TEST(CheckLogGrowthTest, NeverReadsWhatTheScanRead) {
+  const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
   Board b;
-  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n", "SEAL");
-  // With the cache closed, a change of the area file is seen at once.
-  b.host_.AddFile("/work/FAREA.DAT",
-                  test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
-  AreaFileStream stream = AreaFileStream::Open(b.host_, "FAREA.DAT");
-  std::string area;
-  b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", stream, &area);
-  EXPECT_EQ(area, "OTHER");
+  const std::string at_scan = a + "\r\n" + a + "\r\n";
+  const TosserScanResult scan = b.Scan(at_scan, "SEAL");
+  b.host_.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
+  const std::unique_ptr<AppendFile> log = b.host_.OpenAppend("TOSS.LOG");
+  ASSERT_NE(log, nullptr);
+  ReadRecorder recorder(*log);
+  LogGrowth g = CheckLogGrowth(recorder, scan, "SEAL");
+  EXPECT_EQ(g.accepted_files, 1);
+  EXPECT_EQ(recorder.lowest_, static_cast<std::int64_t>(at_scan.size()));
+
+  // A log shorter than the scan found it was cut or replaced: all of it is
+  // new text.
+  b.host_.AddFile("/work/TOSS.LOG", a + "\r\n");
+  g = CheckLogGrowth(*log, scan, "SEAL");
+  EXPECT_TRUE(g.grew);
+  EXPECT_EQ(g.accepted_files, 1);
+
+  // A read error there is reported as such.
+  b.host_.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
+  b.host_.FailReadsOf("TOSS.LOG", at_scan.size() + 5);
+  g = CheckLogGrowth(*log, scan, "SEAL");
+  EXPECT_TRUE(g.read_failed);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,7 +457,7 @@ class AppendLogEntryTest : public ::testing::Test {
 constexpr char kEntry[] =
     ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\r\n";
 
-TEST_F(AppendLogEntryTest, KeepsEveryEarlierByte) {
+TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
   const std::string tail200 = std::string(200, 'y') + "\r\n";
   struct Case {
     std::string what;
@@ -473,15 +475,17 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByte) {
        std::string("a\r\nb\r\n") + kEntry},
       {"two Ctrl-Z", "a\r\n\x1a\x1a", std::string("a\r\n") + kEntry},
       {"Ctrl-Z alone", "\x1a", kEntry},
-      {"Ctrl-Z further back than 128 bytes", "a\x1a" + tail200,
-       "a\x1a" + tail200 + kEntry},
-      {"Ctrl-Z 128 bytes from the end", "a\r\n\x1a" + std::string(127, 'z'),
-       std::string("a\r\n") + kEntry},
-      {"Ctrl-Z 129 bytes from the end", "a\r\n\x1a" + std::string(128, 'z'),
-       "a\r\n\x1a" + std::string(128, 'z') + "\r\n" + kEntry},
-      {"Ctrl-Z at the start of a 128-byte window after a long line",
-       std::string(300, 'q') + "\x1a" + std::string(127, '\0'),
-       std::string(300, 'q') + "\r\n" + kEntry},
+      {"Ctrl-Z with lines after it is kept", "a\r\n\x1a" + tail200,
+       "a\r\n\x1a" + tail200 + kEntry},
+      {"Ctrl-Z close to the end with a line after it",
+       "a\r\n\x1a" + std::string(20, 'z') + "\r\n",
+       "a\r\n\x1a" + std::string(20, 'z') + "\r\n" + kEntry},
+      {"Ctrl-Z inside an open last line", "a\r\nb\x1a" "c",
+       std::string("a\r\nb\x1a" "c\r\n") + kEntry},
+      {"marks in the middle and at the end",
+       "a\x1a\x1a" "b\r\n\x1a\x1a\x1a", std::string("a\x1a\x1a" "b\r\n") + kEntry},
+      {"more final marks than one read of the end",
+       "a\r\n" + std::string(5000, '\x1a'), std::string("a\r\n") + kEntry},
       {"NUL bytes", std::string("a\0b\r\n", 5),
        std::string("a\0b\r\n", 5) + kEntry},
   };
@@ -574,11 +578,57 @@ TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
   EXPECT_EQ(host_.out_, ": 05 Mar 09:03:07 KVR  Korvane : 1 areas processed\n");
 }
 
-TEST_F(AppendLogEntryTest, UnwritableLogStillCountsAsWritten) {
-  host_.AddFile("/work/SEAL.LOG", "a\r\n");
-  host_.FailWritesTo("SEAL.LOG");
-  EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", false));
-  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\n");
+// A failed or short append leaves the log as it was, byte for byte, with
+// the final Ctrl-Z bytes it had.
+TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
+  const std::vector<std::string> logs = {
+      "a\r\n", "a\r\nb", "a\r\n\x1a", "a\r\nb\x1a\x1a", "", "\x1a",
+      std::string("a\x1a") + "b\r\n"};
+  for (const std::string& before : logs) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    // Nothing can be written at all.
+    host_.AddFile("/work/SEAL.LOG", before);
+    host_.FailWritesTo("SEAL.LOG");
+    EXPECT_FALSE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", true));
+    EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), before);
+    EXPECT_EQ(host_.out_, "");  // no echo of an entry never written
+  }
+  for (const std::string& before : logs) {
+    for (std::size_t room = 0; room < 12; ++room) {
+      SCOPED_TRACE(testing::PrintToString(before) + " room " +
+                   std::to_string(room));
+      // A full disk: part of the entry fits, the rest does not.
+      FakeHost host;
+      host.AddFile("/work/SEAL.LOG", before);
+      host.LimitFileSize("SEAL.LOG", before.size() + room);
+      const std::unique_ptr<AppendFile> log = host.OpenAppend("SEAL.LOG");
+      ASSERT_NE(log, nullptr);
+      EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR", "x", false),
+                EntryOutcome::kWriteFailed);
+      EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), before);
+    }
+  }
+}
+
+TEST_F(AppendLogEntryTest, LogOfAnotherSizeThanExpectedIsLeftAlone) {
+  host_.AddFile("/work/SEAL.LOG", "a\r\n\x1a");
+  const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 3),
+            EntryOutcome::kLogChanged);
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\n\x1a");
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 4),
+            EntryOutcome::kWritten);
+}
+
+TEST_F(AppendLogEntryTest, UnreadableEndIsAReadFailure) {
+  host_.AddFile("/work/SEAL.LOG", "a\r\nb\r\n");
+  const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  host_.FailReadsOf("SEAL.LOG", 0);
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false),
+            EntryOutcome::kReadFailed);
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\nb\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// Korvane with a short lock wait: a run that finds the tosser log locked by
+// another run gives up after a fifth of a second instead of a minute.
+#include <chrono>
+
+#include "driver/run.h"
+#include "os/host_posix.h"
+
+int main(int argc, char** argv) {
+  korvane::PosixHost host(argc, argv);
+  host.SetLockWait(std::chrono::milliseconds(200));
+  return korvane::KorvaneMain(host);
+}
