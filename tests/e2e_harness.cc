@@ -7,6 +7,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -136,8 +137,15 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   std::wstring line = QuoteCommandLine(Widen(exe), words);
 
   const HANDLE in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out =
-      Inheritable(capture.path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (options.stdout_fd >= 0) {
+    // The caller's standard output, as a handle the child inherits.
+    DuplicateHandle(GetCurrentProcess(),
+                    reinterpret_cast<HANDLE>(_get_osfhandle(options.stdout_fd)),
+                    GetCurrentProcess(), &out, 0, TRUE, DUPLICATE_SAME_ACCESS);
+  } else {
+    out = Inheritable(capture.path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+  }
   const HANDLE err =
       Inheritable(capture.path() / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
   if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE ||

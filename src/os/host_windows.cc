@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -228,6 +229,40 @@ std::wstring Spelled(const std::wstring& full) {
   return out;
 }
 
+// The full path of the existing file full names, with links followed and
+// spelled as the file system spells it; full itself when that cannot be
+// found out.
+std::wstring FinalPath(const std::wstring& full) {
+  Handle h(::CreateFileW(LongForm(full).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr));
+  if (!h.valid()) {
+    return Spelled(full);
+  }
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(
+        h.get(), buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
+    if (n == 0) {
+      return Spelled(full);
+    }
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(n);
+  }
+  // "\\?\C:\..." and "\\?\UNC\SERVER\..." in their usual forms.
+  if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    return L"\\\\" + buf.substr(8);
+  }
+  if (buf.rfind(L"\\\\?\\", 0) == 0) {
+    return buf.substr(4);
+  }
+  return buf;
+}
+
 // Opens an existing file that is a file on disk (not a device, a pipe or a
 // directory) with the given access, sharing read, write and delete, so that
 // a tosser may go on writing its log meanwhile.
@@ -268,16 +303,24 @@ class WindowsInputFile final : public InputFile {
       return 0;
     }
     DWORD got = 0;
-    if (::ReadFile(h_.get(), buf, Chunk(n), &got, nullptr) == 0 || got == 0) {
-      at_end_ = true;  // a read error counts as the end of the file
+    if (::ReadFile(h_.get(), buf, Chunk(n), &got, nullptr) == 0) {
+      at_end_ = true;
+      failed_ = ::GetLastError() != ERROR_HANDLE_EOF;
+      return 0;
+    }
+    if (got == 0) {
+      at_end_ = true;
       return 0;
     }
     return got;
   }
 
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
  private:
   Handle h_;
   bool at_end_ = false;
+  bool failed_ = false;
 };
 
 // A /w file. A file on disk is written to a temporary file beside it, which
@@ -407,6 +450,26 @@ class WindowsAppendFile final : public AppendFile {
   // and after what a tosser appended meanwhile.
   bool Append(std::string_view bytes) override {
     return WriteAll(h_.get(), bytes, /*at_end=*/true);
+  }
+
+ private:
+  Handle h_;
+};
+
+class WindowsFileLock final : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE h) : h_(h) {}
+  ~WindowsFileLock() override {
+    OVERLAPPED where = LockRange();
+    ::UnlockFileEx(h_.get(), 0, 1, 0, &where);
+  }
+
+  // One byte at 2^63 - 1, beyond any data a writer ever touches.
+  static OVERLAPPED LockRange() {
+    OVERLAPPED where{};
+    where.Offset = 0xFFFFFFFF;
+    where.OffsetHigh = 0x7FFFFFFF;
+    return where;
   }
 
  private:
@@ -585,15 +648,17 @@ WindowsHost::WindowsHost() {
 
 WindowsHost::~WindowsHost() { FlushOutput(); }
 
-void WindowsHost::FlushOutput() {
-  if (out_.empty()) {
-    return;
+bool WindowsHost::FlushOutput() {
+  if (!out_.empty()) {
+    const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    // Without a standard output (a program started detached) there is
+    // nothing to write to, which is no failure.
+    if (h != INVALID_HANDLE_VALUE && h != nullptr && !WriteAll(h, out_)) {
+      out_failed_ = true;
+    }
+    out_.clear();
   }
-  const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (h != INVALID_HANDLE_VALUE && h != nullptr) {
-    WriteAll(h, out_);
-  }
-  out_.clear();
+  return !out_failed_;
 }
 
 void WindowsHost::Write(std::string_view text) {
@@ -673,7 +738,11 @@ std::unique_ptr<InputFile> WindowsHost::OpenInput(const std::string& path) {
   return std::make_unique<WindowsInputFile>(h);
 }
 
-std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path) {
+std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
+                                                      ReadStatus* status) {
+  ReadStatus ignored;
+  ReadStatus& outcome = status != nullptr ? *status : ignored;
+  outcome = ReadStatus::kNotFound;
   Handle h(OpenDiskFile(path, GENERIC_READ));
   if (!h.valid()) {
     return std::nullopt;
@@ -689,27 +758,83 @@ std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path) {
     DWORD got = 0;
     if (::ReadFile(h.get(), buf.data(), static_cast<DWORD>(buf.size()), &got,
                    nullptr) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      outcome = ReadStatus::kReadFailed;
       return std::nullopt;
     }
     if (got == 0) {
-      return bytes;
+      break;
     }
     bytes.append(buf.data(), got);
     if (static_cast<std::int64_t>(bytes.size()) > kMaxWholeFile) {
       return std::nullopt;  // grew past the limit while being read
     }
   }
+  outcome = ReadStatus::kOk;
+  return bytes;
+}
+
+std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {
+  const std::wstring full = FullPath(Widen(path));
+  if (full.empty() || IsDeviceNamespace(full)) {
+    return std::nullopt;
+  }
+  // No access asked: the identity of a file held open without sharing can
+  // be had too. Links are followed; a folder has an identity as well.
+  Handle h(::CreateFileW(LongForm(full).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h.valid() || ::GetFileInformationByHandle(h.get(), &info) == 0) {
+    return std::nullopt;
+  }
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+LockResult WindowsHost::LockFile(const std::string& path, bool wait) {
+  const HANDLE h = OpenDiskFile(path, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + (wait ? LockWait() : std::chrono::milliseconds(0));
+  for (;;) {
+    OVERLAPPED where = WindowsFileLock::LockRange();
+    if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     1, 0, &where) != 0) {
+      return {LockState::kHeld, std::make_unique<WindowsFileLock>(h)};
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      ::CloseHandle(h);  // a share without locks
+      return {LockState::kUnsupported, nullptr};
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      ::CloseHandle(h);
+      return {LockState::kBusy, nullptr};
+    }
+    const auto pause = std::min<Clock::duration>(deadline - now,
+                                                 std::chrono::milliseconds(50));
+    ::Sleep(static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(pause).count() + 1));
+  }
 }
 
 std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
-  const std::wstring full = FullPath(Widen(path));
-  if (full.empty()) {
+  const std::wstring given = FullPath(Widen(path));
+  if (given.empty()) {
     return nullptr;
   }
   // A device or a pipe is written in place: /wNUL discards, /wCON writes to
   // the console. Its name may stand in any folder ("C:\BBS\NUL").
   {
-    const HANDLE h = ::CreateFileW(LongForm(full).c_str(), GENERIC_WRITE,
+    const HANDLE h = ::CreateFileW(LongForm(given).c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -717,15 +842,23 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
         return std::make_unique<WindowsOutputFile>(h);
       }
       ::CloseHandle(h);
-    } else if (IsDeviceNamespace(full)) {
+    } else if (IsDeviceNamespace(given)) {
       return nullptr;
     }
   }
-  const std::size_t slash = full.find_last_of(L"\\/");
-  if (slash == std::wstring::npos || slash + 1 == full.size()) {
+  // An existing file is replaced where its links lead, keeping the spelling
+  // of its name (a file of that name in another letter case is replaced).
+  const DWORD attrs = ::GetFileAttributesW(LongForm(given).c_str());
+  const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return nullptr;
   }
-  const std::wstring dir = full.substr(0, slash + 1);
+  const std::wstring target = exists ? FinalPath(given) : Spelled(given);
+  const std::size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return nullptr;
+  }
+  const std::wstring dir = target.substr(0, slash + 1);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring temp =
@@ -735,16 +868,25 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
         ::CreateFileW(LongForm(temp).c_str(), GENERIC_WRITE, 0, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      // A file of that name in another letter case is replaced and keeps
-      // its spelling.
       return std::make_unique<WindowsOutputFile>(h, LongForm(temp),
-                                                 LongForm(Spelled(full)));
+                                                 LongForm(target));
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
-      return nullptr;
+      break;
     }
   }
-  return nullptr;
+  if (!exists) {
+    return nullptr;
+  }
+  // Nothing can be created beside it (a folder the user may not write to),
+  // but the file itself may be writable: write it in place.
+  const HANDLE in_place = ::CreateFileW(
+      LongForm(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in_place == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsOutputFile>(in_place);
 }
 
 std::unique_ptr<AppendFile> WindowsHost::OpenAppend(const std::string& path) {

@@ -22,6 +22,7 @@ class WindowsHost final : public Host {
   ~WindowsHost() override;
 
   void Write(std::string_view text) override;
+  bool FlushOutput() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;
   std::string CurrentDirectory() override;
@@ -29,17 +30,22 @@ class WindowsHost final : public Host {
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(
+      const std::string& path, ReadStatus* status = nullptr) override;
+  std::optional<FileId> FileIdentity(const std::string& path) override;
+  // The lock is one byte far beyond any data (at offset 2^63 - 1): Windows
+  // locks are mandatory for the bytes they cover, and the tosser must go on
+  // writing the log while Korvane holds it.
+  LockResult LockFile(const std::string& path, bool wait) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
 
  private:
-  void FlushOutput();
-
   std::vector<std::string> args_;
   std::string out_;  // standard output not yet written
+  bool out_failed_ = false;  // a write to standard output failed
 };
 
 // text (ANSI code page) as UTF-16, for the system's wide interfaces.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -321,6 +322,73 @@ TEST_F(WindowsHostTest, AppendSharesTheLogAndWritesAtItsEnd) {
   EXPECT_EQ(host.OpenAppend("missing.log"), nullptr);
   fs::create_directory(dir_ / "folder");
   EXPECT_EQ(host.OpenAppend("folder"), nullptr);
+}
+
+TEST_F(WindowsHostTest, FileIdentityTellsTheSameFileByAnyName) {
+  WindowsHost host;
+  Put("SEAL.LOG", "x");
+  Put("OTHER.LOG", "x");
+  fs::create_directory(dir_ / "sub");
+  const std::optional<FileId> log = host.FileIdentity("seal.log");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_EQ(host.FileIdentity(dir_text_ + "SEAL.LOG"), log);
+  EXPECT_EQ(host.FileIdentity("sub\\..\\Seal.Log"), log);
+  EXPECT_NE(host.FileIdentity("OTHER.LOG"), log);
+  EXPECT_EQ(host.FileIdentity("missing"), std::nullopt);
+  EXPECT_EQ(host.FileIdentity("NUL"), std::nullopt);
+  // Also for a file another program holds open without sharing.
+  const HANDLE held =
+      CreateFileW((dir_ / "SEAL.LOG").wstring().c_str(), GENERIC_READ, 0,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(host.FileIdentity("SEAL.LOG"), log);
+  CloseHandle(held);
+}
+
+// The lock covers one byte far beyond the data: the tosser may go on
+// writing, and a second lock waits.
+TEST_F(WindowsHostTest, LockExcludesOtherLocksButNotWriters) {
+  WindowsHost host;
+  host.SetLockWait(std::chrono::milliseconds(300));
+  Put("SEAL.LOG", "line\r\n");
+  LockResult first = host.LockFile("seal.log", false);
+  ASSERT_EQ(first.state, LockState::kHeld);
+  ASSERT_NE(first.lock, nullptr);
+  {
+    std::ofstream tosser(dir_ / "SEAL.LOG", std::ios::binary | std::ios::app);
+    tosser << "more\r\n";
+    EXPECT_TRUE(tosser.good());
+  }
+  EXPECT_EQ(Get("SEAL.LOG"), "line\r\nmore\r\n");
+  EXPECT_EQ(host.LockFile("SEAL.LOG", false).state, LockState::kBusy);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.LockFile("SEAL.LOG", true).state, LockState::kBusy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(250));
+  first.lock.reset();
+  EXPECT_EQ(host.LockFile("SEAL.LOG", false).state, LockState::kHeld);
+  EXPECT_EQ(host.LockFile("missing.log", true).state, LockState::kNotFound);
+  EXPECT_EQ(host.LockFile("NUL", true).state, LockState::kNotFound);
+}
+
+TEST_F(WindowsHostTest, WholeFileReadsTellWhyTheyFailed) {
+  WindowsHost host;
+  Put("AREA.LST", "NEWS\r\n");
+  fs::create_directory(dir_ / "folder");
+  ReadStatus status = ReadStatus::kReadFailed;
+  EXPECT_EQ(host.ReadWholeFile("area.lst", &status),
+            std::optional<std::string>("NEWS\r\n"));
+  EXPECT_EQ(status, ReadStatus::kOk);
+  for (const char* path : {"missing", "folder", "NUL"}) {
+    SCOPED_TRACE(path);
+    status = ReadStatus::kOk;
+    EXPECT_EQ(host.ReadWholeFile(path, &status), std::nullopt);
+    EXPECT_EQ(status, ReadStatus::kNotFound);
+  }
+  const std::unique_ptr<InputFile> in = host.OpenInput("AREA.LST");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "NEWS\r\n");
+  EXPECT_FALSE(in->Failed());
 }
 
 // Each word reaches the child as it was, through the run-time's parser.
