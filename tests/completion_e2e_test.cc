@@ -83,9 +83,9 @@ class CompletionTest : public testing::Test {
     dir_.Write("RUNFB.DAT", "");
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
-    if (kWindows) {
-      fs::copy_file(REBUILD_STAND_IN, dir_.path() / "rebuild.exe");
-    }
+#if defined(_WIN32)
+    fs::copy_file(REBUILD_STAND_IN, dir_.path() / "rebuild.exe");
+#endif
     Rebuild("", "");
   }
 
