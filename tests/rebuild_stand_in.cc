@@ -7,6 +7,7 @@
 //   append FROM TO        appends the bytes of FROM to TO, when FROM exists
 //   append-once FROM TO   the same, and removes FROM afterwards
 //   exit N                ends with exit code N
+//   touch FILE            creates FILE (empty) when it is missing
 //   run RC OUT PROGRAM ARG...
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
       if (Append(from, to) && step == "append-once") {
         std::remove(from.c_str());
       }
+    } else if (step == "touch") {
+      std::string file;
+      words >> file;
+      std::ofstream(file, std::ios::binary | std::ios::app);
     } else if (step == "exit") {
       int code = 0;
       words >> code;
