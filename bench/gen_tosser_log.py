@@ -29,6 +29,12 @@ def farea_dat(areas):
 
 
 def main():
+    if len(sys.argv) < 2 or sys.argv[1] in ("-h", "--help"):
+        asked = len(sys.argv) >= 2
+        print(__doc__.strip(), file=sys.stdout if asked else sys.stderr)
+        sys.exit(0 if asked else 2)
+    if sys.argv[1].startswith("-"):
+        sys.exit("gen_tosser_log.py: unknown option %s (see --help)" % sys.argv[1])
     outdir = sys.argv[1]
     lines = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
     accepted = int(sys.argv[3]) if len(sys.argv) > 3 else 100_000

@@ -8,7 +8,8 @@
 #   share/man/man1/korvane.1               (korvane.1.gz in the package)
 #   share/doc/korvane/korvane.ini.sample   a configuration with every key
 #   share/doc/korvane/copyright            the copyright and licence note
-#   share/doc/korvane/examples/            the example board
+#   share/doc/korvane/examples/            the example board, with its script
+#                                          try executable
 #
 # The program looks for its system-wide korvane.ini in /etc when built for
 # the prefix /usr, else in etc under the prefix it was configured with. So
@@ -18,10 +19,9 @@ include(GNUInstallDirs)
 
 set(KORVANE_PACKAGE_MAINTAINER "Korvane maintainers <korvane@example.org>"
   CACHE STRING "Maintainer named in the Debian package (Name <address>)")
-set(KORVANE_COPYRIGHT "2026 the Korvane authors"
-  CACHE STRING "Years and holder of the copyright note")
-set(KORVANE_LICENSE "All rights reserved; no licence has been granted"
-  CACHE STRING "Licence named in the copyright note")
+# Korvane is released under the MIT licence (LICENSE at the top).
+set(KORVANE_COPYRIGHT "2026 The Korvane authors")
+set(KORVANE_LICENSE "MIT")
 
 # A Windows build is packaged as a ZIP instead (install_windows.cmake).
 if(WIN32)
@@ -31,18 +31,27 @@ else()
 # --- Installed files --------------------------------------------------------
 
 install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/korvane.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-# The copyright note; a LICENSE file at the top of the sources, once there is
-# one, is carried in it whole.
-set(korvane_license_text "")
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE korvane_license_text)
-  set(korvane_license_text "\n${korvane_license_text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/LICENSE)
+# The manual page names the paths of the configured prefix in its FILES
+# section: where the system-wide korvane.ini is looked for (as the program
+# works it out, see Host::SystemConfigDirectory) and where the documentation
+# goes.
+string(REGEX REPLACE "/+$" "" korvane_prefix "${CMAKE_INSTALL_PREFIX}")
+if(korvane_prefix STREQUAL "" OR korvane_prefix STREQUAL "/usr")
+  set(KORVANE_SYSTEM_INI "/etc/korvane.ini")
+else()
+  set(KORVANE_SYSTEM_INI "${korvane_prefix}/etc/korvane.ini")
 endif()
+set(KORVANE_FULL_DOCDIR "${CMAKE_INSTALL_FULL_DOCDIR}")
+set(KORVANE_MAN_PAGE ${PROJECT_BINARY_DIR}/man/korvane.1)
+configure_file(${PROJECT_SOURCE_DIR}/man/korvane.1.in ${KORVANE_MAN_PAGE} @ONLY)
+install(FILES ${KORVANE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright note carries the LICENSE file at the top of the sources
+# whole.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE korvane_license_text)
+set(korvane_license_text "\n${korvane_license_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright
   CONTENT "Korvane ${PROJECT_VERSION}\n\nCopyright ${KORVANE_COPYRIGHT}\n\nLicense: ${KORVANE_LICENSE}\n${korvane_license_text}")
 
@@ -51,10 +60,14 @@ install(FILES
     ${PROJECT_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The whole example board, whatever it holds: the folder is read at install
-# time, so files added to it need no change here.
+# time, so files added to it need no change here. Its script try stays
+# executable; installed, it runs the installed korvane.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  OPTIONAL)
+  OPTIONAL
+  PATTERN try
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                WORLD_READ WORLD_EXECUTE)
 
 # --- Debian package -----------------------------------------------------------
 
@@ -62,6 +75,7 @@ set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "Korvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${KORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "rebuild the file databases of changed Maximus file areas")
 # The long description, as lines of a Debian control file.
@@ -129,13 +143,13 @@ if(KORVANE_BUILD_TESTS)
   add_test(NAME man_page_renders
     COMMAND ${CMAKE_COMMAND}
       -DCHECK=render
-      -DMAN_PAGE=${PROJECT_SOURCE_DIR}/man/korvane.1
+      -DMAN_PAGE=${KORVANE_MAN_PAGE}
       -DGROFF=${KORVANE_GROFF}
       -P ${PROJECT_SOURCE_DIR}/tests/man_page_test.cmake)
   add_test(NAME man_page_usage_matches_program
     COMMAND ${CMAKE_COMMAND}
       -DCHECK=usage
-      -DMAN_PAGE=${PROJECT_SOURCE_DIR}/man/korvane.1
+      -DMAN_PAGE=${KORVANE_MAN_PAGE}
       -DGROFF=${KORVANE_GROFF}
       -DKORVANE_EXE=$<TARGET_FILE:korvane>
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
@@ -156,6 +170,7 @@ if(KORVANE_BUILD_TESTS)
       -DBINDIR=${CMAKE_INSTALL_BINDIR}
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+      -DSYSTEM_INI=${KORVANE_SYSTEM_INI}
       -P ${PROJECT_SOURCE_DIR}/tests/install_test.cmake)
 
   # The Debian package, where the Debian tools are at hand.

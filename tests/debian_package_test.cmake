@@ -73,9 +73,9 @@ execute_process(
   RESULT_VARIABLE rc)
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E compare_files
-          "${SOURCE_DIR}/man/korvane.1" "${WORK_DIR}/korvane.1"
+          "${BUILD_DIR}/man/korvane.1" "${WORK_DIR}/korvane.1"
   RESULT_VARIABLE differs)
 if(NOT rc EQUAL 0 OR differs)
-  message(FATAL_ERROR "the packaged manual page is not the one of the sources")
+  message(FATAL_ERROR "the packaged manual page is not the one of the build")
 endif()
 message(STATUS "${deb_name} is complete")

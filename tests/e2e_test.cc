@@ -24,6 +24,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 const std::string kRecorder = ARGV_RECORDER;
+// The recorder's path counts towards MaxLength, and it is as long as the
+// path of the build tree. Tests about batches name the largest MaxLength,
+// so that wherever the build lies, only MaxAreas decides the batches.
+const std::string kNoLengthLimit = "\nMaxLength=32767";
 
 const std::vector<std::string> kUsage = {
     "",
@@ -177,7 +181,7 @@ TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
 
 TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" + kRecorder +
+  dir.Write("korvane.ini", "Command=" + kRecorder + kNoLengthLimit +
                                "\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
   dir.Write("RUNFB.DAT", "N3 N1 N2\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
@@ -194,7 +198,8 @@ TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
 // No shell ever sees an area name: shell syntax arrives as plain words.
 TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" + kRecorder + "\nMaxAreas=10\n");
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=10\n");
   dir.Write("RUNFB.DAT",
             "A;touch X\n$(touch${IFS}PWNED)\n`touch${IFS}BQ`\n|touch>PIPE\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});

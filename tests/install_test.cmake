@@ -1,9 +1,12 @@
 # Installs the build tree twice, into a prefix and into a DESTDIR, and checks
 # that each holds the program (and that it runs), the manual page, the
-# sample configuration, the copyright note and the whole example board; then
-# runs the installed program with the sample configuration.
+# sample configuration, the copyright note and the whole example board, whose
+# script try runs the installed program; then runs the installed program
+# with the sample configuration, and checks that the manual page names the
+# configured prefix's paths.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DPREFIX=...
-#         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -P install_test.cmake
+#         -DBINDIR=... -DMANDIR=... -DDOCDIR=... -DSYSTEM_INI=...
+#         -P install_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -39,10 +42,16 @@ function(expect_tree root)
       "the installed ${exe} --version ended with ${rc}:\n${out}${err}")
   endif()
 
-  expect_copy("${SOURCE_DIR}/man/korvane.1" "${root}/${MANDIR}/man1/korvane.1")
+  expect_copy("${BUILD_DIR}/man/korvane.1" "${root}/${MANDIR}/man1/korvane.1")
   expect_copy("${SOURCE_DIR}/doc/korvane.ini.sample"
               "${root}/${DOCDIR}/korvane.ini.sample")
   expect_copy("${BUILD_DIR}/packaging/copyright" "${root}/${DOCDIR}/copyright")
+  file(READ "${root}/${DOCDIR}/copyright" note)
+  file(READ "${SOURCE_DIR}/LICENSE" license)
+  string(FIND "${note}" "${license}" at)
+  if(at EQUAL -1 OR NOT note MATCHES "\nLicense: MIT\n")
+    message(FATAL_ERROR "the copyright note does not carry the MIT LICENSE")
+  endif()
 
   # Every file of the example board, as it stands in the sources.
   file(GLOB_RECURSE examples RELATIVE "${SOURCE_DIR}/examples"
@@ -51,6 +60,28 @@ function(expect_tree root)
     expect_copy("${SOURCE_DIR}/examples/${example}"
                 "${root}/${DOCDIR}/examples/${example}")
   endforeach()
+
+  # The installed try, with no build tree beside it, runs the installed
+  # program on a copy of the board. It is started as a program, so it
+  # must be executable.
+  set(try "${root}/${DOCDIR}/examples/try")
+  file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env --unset=KORVANE
+            "TMPDIR=${WORK_DIR}/tmp" "PATH=/usr/bin:/bin" "${try}"
+    WORKING_DIRECTORY "${WORK_DIR}"
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  string(FIND "${out}" "&& ${exe} RUNFB.DAT /w " ran_installed)
+  if(NOT rc EQUAL 0 OR ran_installed EQUAL -1 OR
+     NOT out MATCHES "\nRe-building 5 areas\.\n" OR
+     NOT out MATCHES "\nDone\.\n")
+    message(FATAL_ERROR
+      "the installed ${try} ended with ${rc}; expected a run of ${exe} on "
+      "the example board, got:\n${out}${err}")
+  endif()
 endfunction()
 
 # Into a prefix given at install time.
@@ -100,5 +131,19 @@ if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT out MATCHES "\nINI File:[^\n]*/korvane.i
     "korvane with the sample configuration ended with ${rc}, expected the "
     "INI File line and the commands${commands}got:\n${out}${err}")
 endif()
+
+# The manual page's FILES section names where this build looks for its
+# system-wide configuration and where its documentation lies.
+file(READ "${WORK_DIR}/prefix/${MANDIR}/man1/korvane.1" page)
+string(REGEX REPLACE "/+$" "" prefix "${PREFIX}")
+foreach(path
+    "\" ${SYSTEM_INI}\n"
+    "\n.I ${prefix}/${DOCDIR}/korvane.ini.sample\n"
+    "\n.I ${prefix}/${DOCDIR}/examples/\n")
+  string(FIND "${page}" "${path}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page's FILES section lacks '${path}'")
+  endif()
+endforeach()
 
 message(STATUS "installed trees are complete")

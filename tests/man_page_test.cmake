@@ -1,10 +1,12 @@
-# Checks of the manual page man/korvane.1, run as
+# Checks of the manual page (build/man/korvane.1, made from man/korvane.1.in),
+# run as
 #   cmake -DCHECK=render -DMAN_PAGE=... -DGROFF=... -P man_page_test.cmake
 #   cmake -DCHECK=usage  -DMAN_PAGE=... -DGROFF=... -DKORVANE_EXE=...
 #         [-DEMULATOR=...]   (what runs the program of a cross build)
 #         -DWORK_DIR=... -P man_page_test.cmake
 #
-# render: the page is plain ASCII and groff formats it without a warning.
+# render: the page is plain ASCII, every @NAME@ of its source has been
+#         replaced, and groff formats it without a warning.
 # usage:  the usage text the page carries between its usage-text markers is
 #         what korvane prints, after its banner, when run without arguments,
 #         with --help and with -h; --version prints the banner alone; the
@@ -69,6 +71,10 @@ if(CHECK STREQUAL "render")
   string(REGEX MATCH "[^\t\n -~]" non_ascii "${page}")
   if(NOT non_ascii STREQUAL "")
     message(FATAL_ERROR "the manual page holds a byte outside printable ASCII")
+  endif()
+  string(REGEX MATCH "@[A-Za-z_]+@" placeholder "${page}")
+  if(NOT placeholder STREQUAL "")
+    message(FATAL_ERROR "the manual page still holds ${placeholder}")
   endif()
   if(NOT GROFF)
     message("SKIPPED: groff not found, the manual page was not formatted")

@@ -37,7 +37,6 @@
 
 #include "inifile/option_collection.h"
 #include "os/host.h"
-#include "text/stack_remaining.h"
 
 namespace korvane {
 
@@ -197,9 +196,10 @@ class IniFile : public OptionCollection {
   std::uint16_t reload_count_ = 0;
   bool read_failed_ = false;
 
-  // While a lookup runs: the outermost lookup's stack position, and how many
-  // lookups references have nested inside it so far.
-  const StackAnchor* anchor_ = nullptr;
+  // While a lookup runs: how deep references nest at the moment, and how
+  // many lookups they have nested inside the outermost one so far.
+  bool looking_up_ = false;
+  std::uint32_t nesting_depth_ = 0;
   int nested_lookups_ = 0;
 };
 

@@ -107,27 +107,27 @@ std::string IniFile::GetValue(std::string_view key, std::int16_t max_length) {
 
 bool IniFile::GetValue(std::string_view key, std::int16_t max_length,
                        std::string* destination) {
-  if (anchor_ != nullptr) {
+  if (looking_up_) {
     return LookUp(key, max_length, destination);
   }
-  // The outermost lookup: the stack reserve is measured from here.
-  const StackAnchor anchor;
+  // The outermost lookup: the stack reserve is counted from here.
   struct Outermost {
-    explicit Outermost(IniFile& ini, const StackAnchor& a) : ini_(ini) {
-      ini_.anchor_ = &a;
+    explicit Outermost(IniFile& ini) : ini_(ini) {
+      ini_.looking_up_ = true;
+      ini_.nesting_depth_ = 0;
       ini_.nested_lookups_ = 0;
     }
-    ~Outermost() { ini_.anchor_ = nullptr; }
+    ~Outermost() { ini_.looking_up_ = false; }
     Outermost(const Outermost&) = delete;
     Outermost& operator=(const Outermost&) = delete;
     IniFile& ini_;
-  } outermost(*this, anchor);
+  } outermost(*this);
   return LookUp(key, max_length, destination);
 }
 
 bool IniFile::LookUp(std::string_view key, std::int16_t max_length,
                      std::string* destination) {
-  if (StackRemaining(*anchor_) <= kStackReserve) {
+  if (StackRemaining(nesting_depth_) <= kStackReserve) {
     return false;
   }
   // The added "=" ends the key at any "=" the caller's key holds.
@@ -195,7 +195,9 @@ std::string IniFile::ExpandReferences(std::string_view value) {
       std::string replacement = key;
       if (nested_lookups_ < kMaxNestedLookups) {
         ++nested_lookups_;
+        ++nesting_depth_;
         GetValue(key, kKeyLength, &replacement);
+        --nesting_depth_;
       }
       work.replace(open, close - open + 1, replacement);
       if (work.size() > kExpansionLength) {

@@ -181,14 +181,30 @@ TEST_F(IniKeysTest, ReferencesExpand) {
   EXPECT_TRUE(ini_.expand_refs());
 }
 
-TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
+// Lines K0=[K1] up to K<n-1>=[K<n>], then K<n>=end.
+std::string ChainOfReferences(int n) {
   std::string text;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < n; ++i) {
     text += "K" + std::to_string(i) + "=[K" + std::to_string(i + 1) + "]\r\n";
   }
-  Load(text + "K20=end\r\n");
+  return text + "K" + std::to_string(n) + "=end\r\n";
+}
+
+TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
+  Load(ChainOfReferences(20));
   ini_.set_expand_refs(true);
   EXPECT_EQ(ini_.GetValue("K0", 255), "end");
+}
+
+// Every build nests exactly as deep: the 134th nested lookup still gives its
+// value, the 135th is refused and leaves its bare key.
+TEST_F(IniKeysTest, ReferencesNest134DeepOnEveryBuild) {
+  Load(ChainOfReferences(200));
+  ini_.set_expand_refs(true);
+  EXPECT_EQ(ini_.GetValue("K0", 255), "K135");
+  EXPECT_EQ(ini_.GetValue("K1", 255), "K136");
+  EXPECT_EQ(ini_.GetValue("K66", 255), "end");
+  EXPECT_EQ(ini_.GetValue("K65", 255), "K200");
 }
 
 TEST_F(IniKeysTest, SelfReferenceEndsAtTheReserve) {
@@ -222,25 +238,16 @@ TEST_F(IniKeysTest, RingsAndBranchingSelfReferencesEnd) {
   EXPECT_EQ(ini_.GetValue("F", 255), "g");
 }
 
-TEST(StackRemainingTest, FallsAsTheStackDeepens) {
-  const StackAnchor anchor;
-  const std::uint16_t here = StackRemaining(anchor);
-  EXPECT_GT(here, 60000);
-  std::uint16_t deeper = 0;
-  // A recursion that records the reserve at a depth of 64 calls.
-  struct Probe {
-    static std::uint16_t At(const StackAnchor& a, int depth) {
-      volatile char pad[256] = {};
-      if (depth == 0) {
-        return StackRemaining(a);
-      }
-      const std::uint16_t r = At(a, depth - 1);
-      return static_cast<std::uint16_t>(r + pad[0]);
-    }
-  };
-  deeper = Probe::At(anchor, 64);
-  EXPECT_LE(deeper, here - 64 * 16);
-  EXPECT_EQ(Probe::At(anchor, 5000), 0);
+TEST(StackRemainingTest, CountsAFixedCostPerNestedLookup) {
+  EXPECT_EQ(StackRemaining(0), kStackBudget);
+  EXPECT_EQ(StackRemaining(1), kStackBudget - kNestedLookupCost);
+  // The reserve of 512 bytes holds after 134 nested lookups, not after 135.
+  EXPECT_GT(StackRemaining(134), 511);
+  EXPECT_LE(StackRemaining(135), 511);
+  EXPECT_GT(StackRemaining(135), 0);
+  for (const std::uint32_t depth : {136u, 1000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(StackRemaining(depth), 0) << depth;
+  }
 }
 
 }  // namespace

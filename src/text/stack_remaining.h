@@ -6,16 +6,14 @@
 // bytes of its reserve remain, so it needs a byte count that falls to 511 or
 // less well before the real stack could run out.
 //
-// The reserve is measured from an anchor, not from the real stack's limit:
-// the outermost lookup records its stack position in a StackAnchor, and
-// StackRemaining gives the fixed budget kStackBudget less the distance between
-// that anchor and the caller's current frame. The budget (just under 64 KiB)
-// lies far below any stack this program runs on (the main thread has
-// megabytes), and measuring from an anchor keeps the count meaningful under
-// AddressSanitizer too, whose larger frames only make the count fall sooner.
-// Positions come from the compiler's frame address, which stays on the real
-// stack even where a sanitizer moves local variables to a heap-allocated fake
-// stack.
+// The reserve is notional: every nested lookup counts a fixed
+// kNestedLookupCost bytes against the budget kStackBudget, whatever the
+// compiler makes of the real frames. So the same configuration file gives the
+// same values on every build, with any compiler, optimisation or sanitizer.
+// The cost is about what one level of nesting takes on the real stack of an
+// optimised build; 134 nested lookups leave more than 511 bytes, the 135th
+// does not. The budget lies far below any stack this program runs on (the
+// main thread has megabytes), even with a sanitizer's larger frames.
 #ifndef KORVANE_TEXT_STACK_REMAINING_H_
 #define KORVANE_TEXT_STACK_REMAINING_H_
 
@@ -23,29 +21,22 @@
 
 namespace korvane {
 
-// The reserve measured from an anchor, in bytes.
+// The reserve, in bytes.
 inline constexpr std::uint32_t kStackBudget = 65535;
+// What one nested lookup counts against the reserve, in bytes.
+inline constexpr std::uint32_t kNestedLookupCost = 484;
 
-// A stack position recorded when the anchor is made: the frame of the
-// function that creates it.
-class StackAnchor {
- public:
-  StackAnchor();
-  StackAnchor(const StackAnchor&) = delete;
-  StackAnchor& operator=(const StackAnchor&) = delete;
-
-  [[nodiscard]] std::uintptr_t position() const { return position_; }
-
- private:
-  std::uintptr_t position_;
-};
-
-// The bytes of the reserve still free at the caller's frame: kStackBudget
-// less the distance from anchor's position, 0 once that distance reaches the
+// The bytes of the reserve still free after depth nested lookups:
+// kStackBudget less depth times kNestedLookupCost, 0 once that reaches the
 // budget.
-// REQUIRES: anchor was made by the caller or by a function that is still
-// active below it on the same thread's stack.
-[[nodiscard]] std::uint16_t StackRemaining(const StackAnchor& anchor);
+[[nodiscard]] constexpr std::uint16_t StackRemaining(std::uint32_t depth) {
+  if (depth >= kStackBudget / kNestedLookupCost + 1) {
+    return 0;
+  }
+  const std::uint32_t used = depth * kNestedLookupCost;
+  return used >= kStackBudget ? 0
+                              : static_cast<std::uint16_t>(kStackBudget - used);
+}
 
 }  // namespace korvane
 
