@@ -740,7 +740,7 @@ std::unique_ptr<InputFile> WindowsHost::OpenInput(const std::string& path) {
 
 std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
                                                       ReadStatus* status) {
-  ReadStatus ignored;
+  ReadStatus ignored = ReadStatus::kNotFound;
   ReadStatus& outcome = status != nullptr ? *status : ignored;
   outcome = ReadStatus::kNotFound;
   Handle h(OpenDiskFile(path, GENERIC_READ));
