@@ -179,9 +179,16 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
     }
     ReadLong(s, &entries, n * entry_size);
     ReadLong(s, &heap, k);
-    path = heap_string(U16(fixed + 12));
+    const std::uint16_t path_at = U16(fixed + 12);
+    path = heap_string(path_at);
+    const std::size_t stored_length = path.size();
     if (!path.empty() && PathMatchesDir(dir, &path)) {
       found = true;
+      // The separators PathMatchesDir removed are removed in the heap
+      // itself: the name and the file list are read from it afterwards.
+      for (std::size_t i = path.size(); i < stored_length; ++i) {
+        heap[path_at + i] = 0;
+      }
     }
     if (!found && s.ErrorState() == 0 && s.Position() == start) {
       break;

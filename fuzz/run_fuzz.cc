@@ -113,16 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   const int code = korvane::KorvaneMain(host);
+  // With a bare /w the report goes to standard error, and standard output
+  // carries the command lines alone.
+  const std::string& report = write_mode ? host.err_ : host.out_;
   // Only an area file that cannot be used (missing or damaged) leaves work
   // undone: the log's files wait for the next run, and the code says so.
   const bool area_file_unusable =
-      host.out_.find("\nError: AREA.DAT ") != std::string::npos;
+      report.find("\nError: AREA.DAT ") != std::string::npos;
   Check(code == (tosser && area_file_unusable ? 1 : 0));
-  Check(host.out_.rfind("Korvane V1.2\n", 0) == 0);
-  Check(host.out_.size() >= 6 &&
-        host.out_.compare(host.out_.size() - 6, 6, "Done.\n") == 0);
+  Check(report.rfind("Korvane V1.2\n", 0) == 0);
+  Check(report.size() >= 6 &&
+        report.compare(report.size() - 6, 6, "Done.\n") == 0);
   if (write_mode) {
     Check(host.children_started_.empty());
+    Check(host.out_.empty() || host.out_.rfind(command + " ", 0) == 0);
     return 0;
   }
 

@@ -277,6 +277,20 @@ TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
   EXPECT_FALSE(dir_.Exists("OUT.BAT"));
 }
 
+TEST_F(CompletionTest, DryRunTakesNoLock) {
+  HeldLock lock(dir_.path() / "SEAL.LOG");
+  RunOptions options;
+  options.program = SHORT_LOCK_KORVANE;
+  std::vector<std::string> args = kWriteArgs;
+  args.emplace_back("--dry-run");
+  const RunResult r = Korvane(args, options);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("Waiting for another Korvane run")));
+  EXPECT_THAT(Lines(r.out), Contains("Done."));
+  EXPECT_EQ(Log(), kNews);
+  EXPECT_FALSE(dir_.Exists("OUT.BAT"));
+}
+
 TEST_F(CompletionTest, RunWaitsUntilTheOtherRunEnds) {
   HeldLock lock(dir_.path() / "SEAL.LOG");
   std::thread release([&lock] {
@@ -522,8 +536,9 @@ TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
     disk_->Fill();
     const RunResult r = Korvane(
         {"RUNFB.DAT", "/w", "/TNSEAL", "/TLmnt/SEAL.LOG", "/AFAREA.DAT"});
-    EXPECT_EQ(r.exit_code, 3) << r.out;
-    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    // The report of a bare /w is on standard error.
+    const std::vector<std::string> lines = Lines(r.err);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write MNT/SEAL.LOG");
     EXPECT_EQ(lines.back(), "Done.");

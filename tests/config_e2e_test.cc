@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,23 +30,10 @@ fs::path CopyProgram(const TempDir& dir, const std::string& name) {
   return copy;
 }
 
-// The command lines a run writes with /w: the lines after "Re-building".
+// The command lines a run writes with /w to standard output: all that
+// standard output carries (the report goes to standard error).
 std::vector<std::string> CommandLines(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.out);
-  std::vector<std::string> commands;
-  bool in_commands = false;
-  for (const std::string& line : lines) {
-    if (line == "Done.") {
-      break;
-    }
-    if (in_commands) {
-      commands.push_back(line);
-    }
-    if (line.rfind("Re-building ", 0) == 0) {
-      in_commands = true;
-    }
-  }
-  return commands;
+  return Lines(r.out);
 }
 
 TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
@@ -57,8 +42,8 @@ TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("areas.lst", "N1 N2\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(work.path())));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.path())));
   // No Command, MaxAreas 1: one name a line, after an empty program name.
   EXPECT_THAT(CommandLines(r), ElementsAre(" N1 ", " N2 "));
 }
@@ -76,8 +61,8 @@ TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
              "MaxLength=127\r\n");
   work.Write("areas.lst", "N3 N1\r\nN2 N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(r),
               ElementsAre("MAKEFB -A N1 N2 -Q ", "MAKEFB -A N3 -Q "));
@@ -90,7 +75,7 @@ TEST(ConfigEndToEndTest, MaxLengthLimitsEachLine) {
   work.Write("korvane.ini", "Command=FB\nMaxAreas=10\nMaxLength=20\n");
   work.Write("areas.lst", "AAAA BBBB CCCC DDDD\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("FB AAAA BBBB CCCC ", "FB DDDD "));
 }
 
@@ -101,19 +86,17 @@ TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
   home.Write("bin/korvane.ini", "Command=BESIDE\r\n");
   work.Write("areas.lst", "N1\r\n");
 
-  const RunResult beside =
-      RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(beside.exit_code, 0) << beside.out;
   EXPECT_THAT(
-      Lines(beside.out),
+      Lines(beside.err),
       Contains("INI File:" + Real(home.path() / "bin") + "korvane.ini"));
   EXPECT_THAT(CommandLines(beside), ElementsAre("BESIDE N1 "));
 
   work.Write("korvane.ini", "Command=HERE\r\n");
-  const RunResult here =
-      RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(here.exit_code, 0) << here.out;
-  EXPECT_THAT(Lines(here.out),
+  EXPECT_THAT(Lines(here.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(here), ElementsAre("HERE N1 "));
 }
@@ -126,29 +109,33 @@ TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
   work.Write("KVTOOL.INI", "Command=RIGHT\r\n");
   work.Write("areas.lst", "N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "KVTOOL.INI"));
   EXPECT_THAT(CommandLines(r), ElementsAre("RIGHT N1 "));
+}
+
+// A copy of the program under home, and in work an example configuration
+// of examples/ as shipped, as korvane.ini, and the area list file areas.lst
+// holding areas. Returns the program's path.
+fs::path ShippedExample(const TempDir& home, const TempDir& work,
+                        const std::string& example, const std::string& areas) {
+  const std::string bytes = SourceFile("examples/" + example);
+  EXPECT_FALSE(bytes.empty()) << example;
+  work.Write("korvane.ini", bytes);
+  work.Write("areas.lst", areas);
+  return CopyProgram(home, "korvane");
 }
 
 // The example board's configuration, and on Windows the one beside it for
 // Windows, whose Command runs there.
 TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
-  std::ifstream f(fs::path(KORVANE_SOURCE_DIR) /
-                      (kWindows ? "examples/windows/korvane.ini"
-                                : "examples/korvane.ini"),
-                  std::ios::binary);
-  std::ostringstream example;
-  example << f.rdbuf();
-  ASSERT_FALSE(example.str().empty());
   TempDir home;
   TempDir work;
-  const fs::path exe = CopyProgram(home, "korvane");
-  work.Write("korvane.ini", example.str());
-  work.Write("areas.lst", "N1 N2\r\n");
+  const fs::path exe = ShippedExample(
+      home, work, kWindows ? "windows/korvane.ini" : "korvane.ini", "N1 N2\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r),
               ElementsAre(kWindows ? "cmd.exe /c echo rebuild N1 N2 done "
                                    : "echo rebuild N1 N2 done "));
@@ -157,6 +144,32 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   const RunResult run = RunProgram(work.path(), {"areas.lst"}, exe.string());
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_THAT(Lines(run.out), Contains("rebuild N1 N2 done"));
+}
+
+// The configuration for Maximus's FB: the PRM file before the names, and
+// as many names per call as the longest command line holds.
+TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
+  std::string names;
+  for (int i = 0; i < 40; ++i) {
+    names += "fido.AREA" + std::to_string(10 + i) + "\r\n";
+  }
+  TempDir home;
+  TempDir work;
+  const fs::path exe = ShippedExample(home, work, "korvane-fb.ini", names);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string head = "/opt/max/bin/fb -p/opt/max/etc/max.prm ";
+  const std::vector<std::string> lines = CommandLines(r);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  // 17 names of 11 characters fill a line of 243; the last line takes the
+  // 6 names left.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+  }
+  EXPECT_EQ(lines[0].size(), 243u);
+  EXPECT_EQ(lines[1].size(), 243u);
+  EXPECT_EQ(lines[2], head + "fido.AREA44 fido.AREA45 fido.AREA46 "
+                             "fido.AREA47 fido.AREA48 fido.AREA49 ");
 }
 
 TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
@@ -174,10 +187,10 @@ TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
   work.Write("areas.lst", "N1\r\n");
   const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(Lines(r.out),
+  EXPECT_THAT(Lines(r.err),
               Contains("Option Collection Error: Collection Overflow "
                        "info:16380"));
-  EXPECT_THAT(Lines(r.out), Contains("Done."));
+  EXPECT_THAT(Lines(r.err), Contains("Done."));
   EXPECT_THAT(CommandLines(r), Contains("[Command][Command] N1 "));
 }
 

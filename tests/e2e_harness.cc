@@ -164,7 +164,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
-  si.hStdError = err;
+  si.hStdError = options.screen ? out : err;
   PROCESS_INFORMATION pi{};
   const std::wstring dir = cwd.wstring();
   const BOOL started =
@@ -305,7 +305,7 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
     }
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(options.screen ? out : err, 2);
     // A group of its own, so that a timeout also ends the programs it
     // started.
     setpgid(0, 0);
@@ -347,9 +347,12 @@ std::vector<std::string> Lines(const std::string& out) {
 
 #endif
 
+std::string SourceFile(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
+}
+
 std::string MaximusFixture(const std::string& relative) {
-  return Slurp(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" /
-               relative);
+  return SourceFile("tests/fixtures/maximus/" + relative);
 }
 
 std::string Accepting(const std::string& file, const std::string& dir) {

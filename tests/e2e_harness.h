@@ -63,6 +63,10 @@ struct RunOptions {
   // output and error too, so keep it above what the program prints. POSIX
   // only (kHasFileSizeLimit).
   std::int64_t file_size_limit = -1;
+  // Standard error goes where standard output goes, both in the order
+  // written, as on a screen that shows both: RunResult::out holds them
+  // together and RunResult::err stays empty.
+  bool screen = false;
   // When not negative, the program's standard output (a pipe, a file on a
   // full disk); RunResult::out then stays empty.
   int stdout_fd = -1;
@@ -85,6 +89,10 @@ std::filesystem::path KorvaneExe();
 // The folder as the program shows it (symbolic links resolved, spelled as
 // the file system spells it), without a final separator.
 std::string ProgramView(const std::filesystem::path& dir);
+
+// The bytes of a file of the source tree (relative to its top), such as
+// tests/fixtures/maximus/dos-style/FArea.Dat; empty when it is missing.
+std::string SourceFile(const std::string& relative);
 
 // Output lines of a run (split at the host's line end, without a last empty
 // line). On Windows a line feed without its carriage return stays in the

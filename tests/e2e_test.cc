@@ -88,7 +88,12 @@ TEST(EndToEndTest, HelpAndVersion) {
   TempDir dir;
   const RunResult help = RunProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(Lines(help.out).size(), 1 + kUsage.size());
+  // The usage text as it stands, then the dry run.
+  const std::vector<std::string> lines = Lines(help.out);
+  ASSERT_EQ(lines.size(), 1 + kUsage.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2),
+            kUsage);
+  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
   const RunResult version = RunProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "Korvane V1.2" + std::string(kEol));
@@ -103,15 +108,16 @@ TEST(EndToEndTest, LinesEndWithTheHostsLineEnd) {
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
   const std::string eol(kEol);
-  EXPECT_THAT(r.out, HasSubstr("MAKEFB N1 " + eol + "MAKEFB N2 " + eol +
-                               "Done." + eol));
-  // Without its line ends, the output holds no line feed or carriage
+  EXPECT_EQ(r.out, "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
+  EXPECT_THAT(r.err, testing::EndsWith("Re-building 2 areas." + eol +
+                                       "Done." + eol));
+  // Without its line ends, the report holds no line feed or carriage
   // return at all.
-  std::string text = r.out;
+  std::string text = r.err;
   for (std::size_t at; (at = text.find(eol)) != std::string::npos;) {
     text.erase(at, eol.size());
   }
-  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << r.err;
   const RunResult file = RunProgram(dir.path(), {"RUNFB.DAT", "/wOUT.BAT"});
   EXPECT_EQ(file.exit_code, 0);
   EXPECT_EQ(dir.Read("OUT.BAT"), "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
@@ -123,10 +129,25 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
             "; rebuild settings\n"
             "Command=MAKEFB\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
   dir.Write("RUNFB.DAT", "N3 n1\r\nN2\nn3\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  const std::vector<std::string> args = {"RUNFB.DAT", "/w"};
+  // Standard output carries the command lines and nothing else, so that
+  // "korvane RUNFB.DAT /w > file" gives a script; the report goes to
+  // standard error.
+  const RunResult r = RunProgram(dir.path(), args);
   EXPECT_EQ(r.exit_code, 0);
+  const std::string eol(kEol);
+  EXPECT_EQ(r.out, "MAKEFB -A n1 N2 -Q " + eol + "MAKEFB -A n3 -Q " + eol);
   EXPECT_THAT(
-      Lines(r.out),
+      Lines(r.err),
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
+                  "Loading/Sorting....", "4 infile Entries.",
+                  "Purged 1 duplicate entries.", "Re-building 3 areas.",
+                  "Done."));
+  // On a screen that shows both, the lines stand as they always did.
+  RunOptions screen;
+  screen.screen = true;
+  EXPECT_THAT(
+      Lines(RunProgram(dir.path(), args, screen).out),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "4 infile Entries.",
                   "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -139,8 +160,8 @@ TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.out), Contains("INI File:" + Real(dir, "KORVANE.INI")));
-  EXPECT_THAT(Lines(r.out), Contains("UPPER A "));
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(dir, "KORVANE.INI")));
+  EXPECT_EQ(r.out, "UPPER A " + std::string(kEol));
 }
 
 TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
@@ -231,8 +252,16 @@ TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(Lines(r.out), Contains("Error: unable to start " +
-                                     Real(dir, "no-such-program")));
+  // The system's reason, in the system's words.
+  const std::string start =
+      "Error: unable to start " + Real(dir, "no-such-program");
+  if (kWindows) {
+    EXPECT_THAT(Lines(r.out),
+                Contains(testing::AllOf(testing::StartsWith(start + " ("),
+                                        testing::EndsWith(")"))));
+  } else {
+    EXPECT_THAT(Lines(r.out), Contains(start + " (No such file or directory)"));
+  }
   EXPECT_EQ(Lines(r.out).back(), "Done.");
 }
 
@@ -249,11 +278,27 @@ TEST(EndToEndTest, BatchFileCommandIsRefused) {
     const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(Lines(r.out),
-                Contains(testing::StartsWith("Error: unable to start " + command)));
+                Contains("Error: unable to start " + command +
+                         " (a batch file: name the program, or cmd.exe and "
+                         "its options, in Command)"));
     EXPECT_EQ(Lines(r.out).back(), "Done.");
   }
   EXPECT_FALSE(dir.Exists("ran.txt"));
   EXPECT_FALSE(dir.Exists("pwned.txt"));
+}
+#else
+// Windows has no signals: a child ends with an exit code there.
+TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
+  TempDir dir;
+  dir.Write("rebuild.sh", "#!/bin/sh\nkill -TERM $$\n");
+  fs::permissions(dir.path() / "rebuild.sh", fs::perms::owner_all);
+  dir.Write("korvane.ini", "Command=./rebuild.sh\n");
+  dir.Write("RUNFB.DAT", "A\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: ./rebuild.sh ended with exit code 143 "
+                       "(Terminated)"));
 }
 #endif
 
@@ -261,8 +306,9 @@ TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
   const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
   EXPECT_THAT(
-      Lines(r.out),
+      Lines(r.err),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + kSep,
                   "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
@@ -290,19 +336,27 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   const std::vector<std::string> args = {"RUNFB.DAT", "/w", "/TNSEAL",
                                          "/TLseal.log", "/Afarea.dat"};
 
+  RunOptions screen;
+  screen.screen = true;
+  const RunResult first = RunProgram(dir.path(), args, screen);
+  EXPECT_EQ(first.exit_code, 0);
   // On Windows /var/max/files/linux/ is a folder of the current drive,
   // which no area of this Linux board claims.
-  const RunResult first = RunProgram(dir.path(), args);
-  EXPECT_EQ(first.exit_code, 0);
-  EXPECT_THAT(
-      Lines(first.out),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
-                  "Loading/Sorting....", "Maximus Version 3 area file.",
-                  kWindows ? "1 File Tosser entries." : "2 File Tosser entries.",
-                  "1 infile Entries.", "Purged 0 duplicate entries.",
-                  kWindows ? "Re-building 2 areas." : "Re-building 3 areas.",
-                  kWindows ? "MAKEFB NEWS UTILS " : "MAKEFB LINUX NEWS UTILS ",
-                  "Done."));
+  std::vector<std::string> expected = {
+      "Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
+      "Loading/Sorting....", "Warning: no file area for D:\\FILES\\NOWHERE"};
+  if (kWindows) {
+    expected.push_back("Warning: no file area for " + Real(dir).substr(0, 2) +
+                       "\\VAR\\MAX\\FILES\\LINUX");
+  }
+  const std::vector<std::string> rest = {
+      "Maximus Version 3 area file.",
+      kWindows ? "1 File Tosser entries." : "2 File Tosser entries.",
+      "1 infile Entries.", "Purged 0 duplicate entries.",
+      kWindows ? "Re-building 2 areas." : "Re-building 3 areas.",
+      kWindows ? "MAKEFB NEWS UTILS " : "MAKEFB LINUX NEWS UTILS ", "Done."};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_THAT(Lines(first.out), testing::ElementsAreArray(expected));
   const std::string after_first = dir.Read("seal.log");
   ASSERT_EQ(after_first.rfind(log, 0), 0u);
   const std::string entry = after_first.substr(log.size());
@@ -313,7 +367,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
                                        : " KVR  Korvane : 3 areas processed\r\n");
 
   // The next run sees its own entry and nothing accepted after it.
-  const RunResult second = RunProgram(dir.path(), args);
+  const RunResult second = RunProgram(dir.path(), args, screen);
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_THAT(Lines(second.out),
               Contains("Encountered Korvane Scan at " + entry.substr(2, 15)));
@@ -330,8 +384,8 @@ TEST(EndToEndTest, MaximusTwoAreaFile) {
   const RunResult r = RunProgram(
       dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.out), Contains("Maximus Version 2 area file."));
-  EXPECT_THAT(Lines(r.out), Contains("1 File Tosser entries."));
+  EXPECT_THAT(Lines(r.err), Contains("Maximus Version 2 area file."));
+  EXPECT_THAT(Lines(r.err), Contains("1 File Tosser entries."));
 }
 
 TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
@@ -342,8 +396,8 @@ TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
   dir.Write("TICK.LOG", log);
   const RunResult r = RunProgram(
       dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
-  EXPECT_EQ(r.exit_code, 1);  // work left undone
-  EXPECT_THAT(Lines(r.out), Contains("Error: NONE.DAT not found !"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(Lines(r.err), Contains("Error: NONE.DAT not found !"));
   EXPECT_EQ(dir.Read("TICK.LOG"), log);
 }
 

@@ -301,14 +301,14 @@ std::vector<HostileCase> Cases() {
 
       // The tosser log.
       {"LogEmpty", WriteFile("SEAL.LOG", [] { return ""; }), kArgs3x, 0,
-       LogAfter::kEntryAppended},
+       LogAfter::kUnchanged},
       {"LogOf50MegabytesOfRandomBytes",
        WriteFile("SEAL.LOG",
                  [] { return kLog + RandomBytes(50 << 20, 2, true); }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogOfRandomBytesWithCtrlZ",
        WriteFile("SEAL.LOG", [] { return RandomBytes(1 << 20, 3); }), kArgs3x,
-       0, LogAfter::kEntryAppended},
+       0, LogAfter::kUnchanged},
       {"LogOfMegabyteLines",
        WriteFile("SEAL.LOG",
                  [] {
@@ -492,7 +492,7 @@ std::vector<HostileCase> Cases() {
       {"HugeOutputName", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/w" + kHuge), 0, LogAfter::kEntryAppended},
       {"HugeTosserName", [](const TempDir&) {},
-       Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kEntryAppended},
+       Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kUnchanged},
       {"HugeLogName", [](const TempDir&) {}, Replace(kArgs3x, 3, "/TL" + kHuge),
        1, LogAfter::kUnchanged},
       {"HugeAreaFileName", [](const TempDir&) {},
@@ -637,11 +637,14 @@ TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   }
   const std::string old = "old batch\r\nsecond line\r\n";
   dir_.Write("OUT.BAT", old);
+  // About 2 MB of command lines. The report, with a warning for each of the
+  // names the area file does not know, stays below 1 MB.
+  dir_.Write("korvane.ini", "Command=makefb\nMaxAreas=1\nMaxLength=255\n"
+                            "PreOptions=" + std::string(200, 'p') + "\n");
   const std::vector<std::string> files_before = Files();
   RunOptions options;
   options.timeout = kTimeout;
-  // About 150 KB of command lines; the report lines stay far below 8 KB.
-  options.file_size_limit = 8192;
+  options.file_size_limit = 1 << 20;
   const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.out;
@@ -686,8 +689,9 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
       dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
       options);
   ASSERT_EQ(r.signal, 0) << r.err;
-  EXPECT_EQ(r.exit_code, 3) << r.out;
-  const std::vector<std::string> lines = Lines(r.out);
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  // The report of a bare /w is on standard error.
+  const std::vector<std::string> lines = Lines(r.err);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write SEAL.LOG");
   EXPECT_EQ(lines.back(), "Done.");

@@ -74,10 +74,12 @@ function(expect_tree root)
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
   string(REPLACE "\r\n" "\n" out "${out}")
+  string(REPLACE "\r\n" "\n" err "${err}")
   string(FIND "${out}" "&& ${exe} RUNFB.DAT /w " ran_installed)
+  # With a bare /w the report goes to standard error.
   if(NOT rc EQUAL 0 OR ran_installed EQUAL -1 OR
-     NOT out MATCHES "\nRe-building 5 areas\.\n" OR
-     NOT out MATCHES "\nDone\.\n")
+     NOT err MATCHES "\nRe-building 5 areas\.\n" OR
+     NOT err MATCHES "\nDone\.\n")
     message(FATAL_ERROR
       "the installed ${try} ended with ${rc}; expected a run of ${exe} on "
       "the example board, got:\n${out}${err}")
@@ -123,13 +125,14 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 string(REPLACE "\r\n" "\n" out "${out}")
+# With /w and no file, standard output carries the command lines alone and
+# the report goes to standard error.
 set(commands
-  "\n/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
-string(FIND "${out}" "${commands}" at)
-if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT out MATCHES "\nINI File:[^\n]*/korvane.ini\n")
+  "/usr/local/bin/makefb files \n/usr/local/bin/makefb NEWS \n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL commands OR NOT err MATCHES "\nINI File:[^\n]*/korvane.ini\n")
   message(FATAL_ERROR
     "korvane with the sample configuration ended with ${rc}, expected the "
-    "INI File line and the commands${commands}got:\n${out}${err}")
+    "commands\n${commands}and the INI File line, got:\n${out}${err}")
 endif()
 
 # The manual page's FILES section names where this build looks for its

@@ -9,7 +9,8 @@
 #         replaced, and groff formats it without a warning.
 # usage:  the usage text the page carries between its usage-text markers is
 #         what korvane prints, after its banner, when run without arguments,
-#         with --help and with -h; --version prints the banner alone; the
+#         and what --help and -h print before the --dry-run lines they add;
+#         --version prints the banner alone; the
 #         banner's version is the one on the page's title line; and the page,
 #         formatted, shows the usage lines as they stand.
 # A missing groff skips the render check (and only the formatted part of
@@ -162,10 +163,17 @@ endfunction()
 
 run_korvane(out)
 expect_text("korvane without arguments" "${banner}${usage}" "${out}")
-run_korvane(out --help)
-expect_text("korvane --help" "${banner}${usage}" "${out}")
-run_korvane(out -h)
-expect_text("korvane -h" "${banner}${usage}" "${out}")
+# --help and -h print the usage text as it stands, and after it the dry run.
+string(LENGTH "${banner}${usage}" usage_length)
+foreach(help --help -h)
+  run_korvane(out ${help})
+  string(SUBSTRING "${out}" 0 ${usage_length} head)
+  expect_text("korvane ${help}" "${banner}${usage}" "${head}")
+  string(SUBSTRING "${out}" ${usage_length} -1 tail)
+  if(NOT tail MATCHES "^  --dry-run ")
+    message(FATAL_ERROR "korvane ${help} shows no --dry-run after the usage text:\n${tail}")
+  endif()
+endforeach()
 run_korvane(out --version)
 expect_text("korvane --version" "${banner}" "${out}")
 

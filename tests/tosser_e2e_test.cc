@@ -98,8 +98,12 @@ class TosserRunTest : public ::testing::Test {
     dir_.Write("SEAL.LOG", kFirstToss);
   }
 
+  // A run as a screen shows it: standard output and standard error
+  // together, in the order written.
   RunResult Korvane(const std::vector<std::string>& args) {
-    return RunProgram(dir_.path(), args);
+    RunOptions screen;
+    screen.screen = true;
+    return RunProgram(dir_.path(), args, screen);
   }
 
   // The report lines, the "INI File:" line checked and left out.
@@ -128,6 +132,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
   EXPECT_THAT(Report(first),
               ElementsAre("Korvane V1.2", "Loading/Sorting....",
                           "Encountered Korvane Scan at 18 Dec 22:45:30",
+                          "Warning: no file area for D:\\FILES\\UPLOAD",
                           "Maximus Version 3 area file.",
                           "3 File Tosser entries.", "1 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -152,7 +157,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
           "Maximus Version 3 area file.", "3 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
           "Re-building 3 areas.",
-          "MAKEFB -A AMATEUR_RADIO_LOGGING CDGAMES NEWS ", "Done."));
+          "MAKEFB -A AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES NEWS ", "Done."));
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
@@ -208,6 +213,7 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
       Report(first),
       ElementsAre("Korvane V1.2", "Loading/Sorting....",
                   "Encountered Korvane Scan at 18 Dec 22:45:30",
+                  "Warning: no file area for D:\\FILES\\UPLOAD",
                   "Maximus Version 2 area file.", "3 File Tosser entries.",
                   "1 infile Entries.", "Purged 1 duplicate entries.",
                   "Re-building 3 areas.", "Starting " + command,
@@ -232,7 +238,8 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
           "0 infile Entries.", "Purged 0 duplicate entries.",
           "Re-building 3 areas.", "Starting " + command,
           "Starting " + command, "Done."));
-  EXPECT_EQ(TakeCalls(dir_), "AMATEUR_RADIO_LOGGING CDGAMES -Q\nNEWS -Q\n");
+  EXPECT_EQ(TakeCalls(dir_),
+            "AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }

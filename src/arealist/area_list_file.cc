@@ -16,7 +16,8 @@ constexpr std::size_t kLineCapacity = kShortStringCapacity;
 }  // namespace
 
 AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
-                                  std::string_view filter, AreaList& list) {
+                                  std::string_view filter, AreaList& list,
+                                  std::vector<std::string>* inserted) {
   const std::unique_ptr<InputFile> in = host.OpenInput(file_name);
   if (in == nullptr) {
     host.Write("Error: " + file_name + " not found !\n");
@@ -40,6 +41,9 @@ AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
       // run of characters.
       if (filter.find(UpperString(name)) == std::string_view::npos) {
         list.InsertName(name);
+        if (inserted != nullptr) {
+          inserted->emplace_back(name);
+        }
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arealist/area_list.h"
 #include "os/host.h"
@@ -16,12 +17,14 @@ namespace korvane {
 // first 255 characters of a line count; names are separated by blanks.
 // A file that cannot be opened gives kNotFound, after "Error: NAME not
 // found !"; a read that fails before the file's end gives kReadFailed, with
-// nothing printed (the names read so far stay in list). Throws what
+// nothing printed (the names read so far stay in list). When inserted is
+// given, it receives the names inserted, in file order. Throws what
 // AreaList::InsertName throws.
 enum class AreaListFileRead { kRead, kNotFound, kReadFailed };
 
 AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
-                                  std::string_view filter, AreaList& list);
+                                  std::string_view filter, AreaList& list,
+                                  std::vector<std::string>* inserted = nullptr);
 
 }  // namespace korvane
 

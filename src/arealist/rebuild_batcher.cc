@@ -43,7 +43,7 @@ class Issuer {
     if (settings_.WriteMode) {
       const std::string line = settings_.Command + " " + tail + "\n";
       if (out_ == nullptr) {
-        host_.Write(line);
+        host_.WriteStandardOutput(line);
         return true;
       }
       return out_->Write(line) || WriteFailed();
@@ -51,11 +51,17 @@ class Issuer {
     host_.Write("Starting " + settings_.Command + "\n");
     const ChildResult result = host_.StartChild(settings_.Command, tail);
     if (!result.started) {
-      host_.Write("Error: unable to start " + settings_.Command + "\n");
+      host_.Write("Error: unable to start " + settings_.Command + " (" +
+                  result.reason + ")\n");
       rebuild_failed_ = true;
     } else if (result.exit_code != 0) {
-      host_.Write("Error: " + settings_.Command + " ended with exit code " +
-                  std::to_string(result.exit_code) + "\n");
+      std::string message = "Error: " + settings_.Command +
+                            " ended with exit code " +
+                            std::to_string(result.exit_code);
+      if (!result.signal_name.empty()) {
+        message += " (" + result.signal_name + ")";
+      }
+      host_.Write(message + "\n");
       rebuild_failed_ = true;
     }
     return true;

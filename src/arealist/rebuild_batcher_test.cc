@@ -207,17 +207,23 @@ TEST(RunRebuildCommandsTest, RunModeWithoutOptions) {
 
 TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
   FakeHost host;
-  host.next_results_ = {{false, 0}, {true, 3}, {true, 0}};
+  host.next_results_ = {{false, 0, "No such file or directory"},
+                        {true, 3},
+                        {true, 143, "", "Terminated"},
+                        {true, 0}};
   BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
   settings.WriteMode = false;
-  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D"}),
+  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}),
             BatchOutcome::kRebuildFailed);
   EXPECT_EQ(host.out_,
-            "Starting MAKEFB\nError: unable to start MAKEFB\n"
+            "Starting MAKEFB\n"
+            "Error: unable to start MAKEFB (No such file or directory)\n"
             "Starting MAKEFB\nError: MAKEFB ended with exit code 3\n"
+            "Starting MAKEFB\n"
+            "Error: MAKEFB ended with exit code 143 (Terminated)\n"
             "Starting MAKEFB\nStarting MAKEFB\n");
-  ASSERT_EQ(host.children_started_.size(), 4u);
-  EXPECT_EQ(host.children_started_[3].tail, "D ");
+  ASSERT_EQ(host.children_started_.size(), 5u);
+  EXPECT_EQ(host.children_started_[4].tail, "E ");
 }
 
 TEST(RunRebuildCommandsTest, RunModeWarnsAndStartsAnOversizedName) {

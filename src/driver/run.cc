@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "arealist/area_list.h"
@@ -15,6 +16,8 @@
 #include "driver/fatal_error.h"
 #include "driver/switches.h"
 #include "inifile/configuration.h"
+#include "text/string_util.h"
+#include "tosser/area_file.h"
 #include "tosser/find_file_list.h"
 #include "tosser/tosser_log.h"
 
@@ -41,6 +44,11 @@ constexpr std::string_view kUsage =
     "Note : Without /TN /TL and /A, only the <infile> will be scanned.\n"
     "\n"
     "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT\n";
+
+// What --help adds after the usage text.
+constexpr std::string_view kHelpAfterUsage =
+    "  --dry-run      shows what a run would do: each accepted file's area\n"
+    "                 and the commands. Nothing is run or written.\n";
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
@@ -149,9 +157,46 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
   }
 }
 
+// "Warning: area NAME is not in AREAFILE" for each name of the area list
+// file that no area of the area file carries (case of a to z ignored, whole
+// names), once per name. Nothing when the area file cannot be read.
+void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
+                        MaximusVersion version,
+                        const std::vector<std::string>& names) {
+  if (names.empty()) {
+    return;
+  }
+  AreaFileStream stream = AreaFileStream::Open(host, area_file_name);
+  if (stream.ErrorState() != 0) {
+    return;
+  }
+  std::unordered_set<std::string> known;
+  for (const std::string_view name : AreaNames(stream, &version)) {
+    known.insert(UpperString(name));
+  }
+  std::unordered_set<std::string> warned;
+  for (const std::string& name : names) {
+    std::string key = UpperString(name);
+    if (!known.contains(key) && warned.insert(std::move(key)).second) {
+      std::string line = "Warning: area " + name;
+      line += " is not in ";
+      line += area_file_name;
+      PrintLine(host, line);
+    }
+  }
+}
+
 }  // namespace
 
 int Run(Host& host) {
+  const std::vector<std::string>& args = host.Arguments();
+  // "/w" without a file name: standard output carries the command lines and
+  // nothing else, from the banner on.
+  {
+    const RunSwitches early = ReadRunSwitches(args);
+    host.ReportToStandardError(early.WriteMode && early.OutFile.empty());
+  }
+
   // Resources are created in this order and released in the reverse order,
   // also when a fatal run-time error unwinds the run.
   const std::unique_ptr<Configuration> config =
@@ -162,14 +207,16 @@ int Run(Host& host) {
   }
   host.Write(kBanner);
 
-  const std::vector<std::string>& args = host.Arguments();
-  if (args.size() <= 1) {
+  // A command line of nothing but "--dry-run" names no area list file: it
+  // is an empty command line.
+  if (AreaListFileIndex(args) >= args.size()) {
     host.Write(kUsage);
     return Code(ExitCode::kOk);
   }
   if (args.size() == 2) {
     if (args[1] == "--help" || args[1] == "-h") {
       host.Write(kUsage);
+      host.Write(kHelpAfterUsage);
       return Code(ExitCode::kOk);
     }
     if (args[1] == "--version") {
@@ -186,6 +233,9 @@ int Run(Host& host) {
   }
   PrintLine(host, "INI File:" + config->FileName());
   const RunSwitches switches = ReadRunSwitches(args);
+  for (const std::string& warning : ArgumentWarnings(args, switches)) {
+    PrintLine(host, warning);
+  }
   if (switches.WriteMode && !switches.OutFile.empty() &&
       WritesOntoAnInput(host, switches, config->FileName())) {
     PrintLine(host, UnableToWrite(switches.OutFile));
@@ -193,9 +243,10 @@ int Run(Host& host) {
   }
   const bool tosser_log_in_use = switches.TosserLogInUse();
   // Held from before the scan until after the completion entry, so that
-  // two runs never rebuild the same files at once or lose each other's.
+  // two runs never rebuild the same files at once or lose each other's. A
+  // dry run changes nothing and takes no lock.
   std::unique_ptr<FileLock> log_lock;
-  if (tosser_log_in_use &&
+  if (tosser_log_in_use && !switches.DryRun &&
       !LockTosserLog(host, switches.TosserLog, &log_lock)) {
     return Code(ExitCode::kLogInUse);
   }
@@ -205,6 +256,10 @@ int Run(Host& host) {
   // The completion entry promises that every file accepted up to it has
   // been rebuilt or written out; anything left undone withholds it.
   bool work_left_undone = false;
+  // No entry in a dry run, nor after a tosser that wrote no line: that is
+  // most likely a misspelt name, and an entry would hide the files from the
+  // run with the right one.
+  bool entry_withheld = switches.DryRun;
   TosserScanResult scan;
   std::int16_t rebuilt = 0;
   {
@@ -212,7 +267,8 @@ int Run(Host& host) {
 
     if (tosser_log_in_use) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
-                           switches.TosserLog, switches.TosserName);
+                           switches.TosserLog, switches.TosserName,
+                           switches.DryRun);
       if (!scan.read_failed.empty()) {
         PrintLine(host, UnableToRead(scan.read_failed));
         return Code(ExitCode::kReadFailed);
@@ -223,6 +279,10 @@ int Run(Host& host) {
           scan.area_file_damaged) {
         work_left_undone = true;
       }
+      if (!scan.log_missing && !scan.area_file_missing &&
+          scan.tosser_lines == 0) {
+        entry_withheld = true;
+      }
       PrintLine(host, "Maximus Version " +
                           std::to_string(lookup.maximus_version().major) +
                           " area file.");
@@ -230,8 +290,10 @@ int Run(Host& host) {
     }
 
     const std::int16_t before_file = list.Count();
+    std::vector<std::string> listed;
     switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter,
-                             list)) {
+                             list,
+                             switches.AreaFile.empty() ? nullptr : &listed)) {
       case AreaListFileRead::kRead:
         break;
       case AreaListFileRead::kNotFound:
@@ -241,6 +303,10 @@ int Run(Host& host) {
         return Code(ExitCode::kReadFailed);
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
+    if (!switches.AreaFile.empty()) {
+      WarnOfUnknownNames(host, switches.AreaFile, lookup.maximus_version(),
+                         listed);
+    }
 
     const std::int16_t before_purge = list.Count();
     list.PurgeDuplicates();
@@ -252,6 +318,15 @@ int Run(Host& host) {
     BatchSettings batch;
     batch.WriteMode = switches.WriteMode;
     batch.OutFile = switches.OutFile;
+    if (switches.DryRun) {
+      // The road of each file to its area, then the command lines as write
+      // mode would write them; nothing is started and no file is written.
+      for (const std::string& route : scan.routes) {
+        PrintLine(host, "  " + route);
+      }
+      batch.WriteMode = true;
+      batch.OutFile.clear();
+    }
     batch.Command = settings.Command;
     batch.PreOptions = settings.PreOptions;
     batch.PostOptions = settings.PostOptions;
@@ -263,8 +338,7 @@ int Run(Host& host) {
     }
     // Commands written to standard output count as handed on only once
     // they have left the program.
-    if (switches.WriteMode && switches.OutFile.empty() &&
-        !host.FlushOutput()) {
+    if (batch.WriteMode && batch.OutFile.empty() && !host.FlushOutput()) {
       PrintLine(host, UnableToWrite("standard output"));
       return Code(ExitCode::kWriteFailed);
     }
@@ -274,7 +348,7 @@ int Run(Host& host) {
   }  // The list is destroyed before the completion entry is written.
 
   bool entry_failed = false;
-  if (tosser_log_in_use && !work_left_undone) {
+  if (tosser_log_in_use && !work_left_undone && !entry_withheld) {
     switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
       case EntryStep::kWritten:
         break;

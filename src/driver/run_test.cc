@@ -66,13 +66,20 @@ TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
 }
 
+// The usage text stays as it is; --help adds the dry run after it.
+constexpr char kHelpAfterUsage[] =
+    "  --dry-run      shows what a run would do: each accepted file's area\n"
+    "                 and the commands. Nothing is run or written.\n";
+
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
-  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+  EXPECT_EQ(host_.out_,
+            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
-  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+  EXPECT_EQ(host_.out_,
+            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);
@@ -81,7 +88,7 @@ TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.err_),
               testing::Contains("Error: --help not found !"));
 }
 
@@ -89,12 +96,34 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   host_.AddFile("/work/RUNFB.DAT", "beta Alpha\r\nALPHA\r\n");
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.out_),
+  // Standard output carries the command lines alone; the report goes to
+  // standard error.
+  EXPECT_EQ(host_.out_, "MAKEFB ALPHA \nMAKEFB beta \n");
+  EXPECT_THAT(OutputLines(host_.err_),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Loading/Sorting....", "3 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
-                          "MAKEFB ALPHA ", "MAKEFB beta ", "Done."));
+                          "Done."));
   EXPECT_TRUE(host_.children_started_.empty());
+}
+
+TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
+  host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
+  host_.AddFile("/work/RUNFB.DAT", "A\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"RUNFB.DAT", "/w"},
+        std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT"},
+        std::vector<std::string>{"RUNFB.DAT"}}) {
+    SCOPED_TRACE(args.back());
+    host_.out_.clear();
+    host_.err_.clear();
+    EXPECT_EQ(RunWith(args), 0);
+    const std::string& report =
+        args.back() == "/w" ? host_.err_ : host_.out_;
+    EXPECT_EQ(OutputLines(report).back(), "Done.");
+    EXPECT_EQ(args.back() == "/w" ? host_.out_ : host_.err_,
+              args.back() == "/w" ? "MAKEFB A \n" : "");
+  }
 }
 
 TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
@@ -151,7 +180,7 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
               GetParam().switches.end());
   EXPECT_EQ(RunWith(args), 0);
 
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.err_);
   if (GetParam().in_use) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
@@ -162,9 +191,13 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
     EXPECT_EQ(entry.substr(0, 2), ": ");
     EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
   } else {
-    EXPECT_THAT(host_.out_, Not(HasSubstr("Maximus Version")));
-    EXPECT_THAT(host_.out_, Not(HasSubstr("File Tosser entries")));
-    EXPECT_EQ(lines[3], "3 infile Entries.");
+    EXPECT_THAT(host_.err_, Not(HasSubstr("Maximus Version")));
+    EXPECT_THAT(host_.err_, Not(HasSubstr("File Tosser entries")));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2],
+              "Warning: /TN, /TL and /A go together; the tosser log is not "
+              "read");
+    EXPECT_EQ(lines[4], "3 infile Entries.");
     EXPECT_EQ(TickLog(), kEmptyTickLog);
   }
   EXPECT_EQ(lines.back(), "Done.");
@@ -189,9 +222,9 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
       RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.err_),
               testing::Contains("Error: AREA.DAT not found !"));
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.err_).back(), "Done.");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -216,10 +249,11 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
   host_.AddFile("/work/korvane.ini", "Command=/no/such/program\n");
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
-  host_.next_results_ = {{false, 0}};
+  host_.next_results_ = {{false, 0, "No such file or directory"}};
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
   EXPECT_THAT(OutputLines(host_.out_),
-              testing::Contains("Error: unable to start /no/such/program"));
+              testing::Contains("Error: unable to start /no/such/program (No "
+                                "such file or directory)"));
   EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
 }
 
@@ -243,8 +277,10 @@ TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Runtime error 214");
-  EXPECT_THAT(host_.out_, Not(HasSubstr("Done.")));
+  EXPECT_EQ(host_.out_, "");
+  ASSERT_FALSE(host_.err_.empty());
+  EXPECT_EQ(OutputLines(host_.err_).back(), "Runtime error 214");
+  EXPECT_THAT(host_.err_, Not(HasSubstr("Done.")));
 }
 
 TEST_F(RunTest, DuplicatesDoNotFillTheList) {
@@ -255,7 +291,7 @@ TEST_F(RunTest, DuplicatesDoNotFillTheList) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.out_), testing::Contains("Re-building 7 areas."));
+  EXPECT_THAT(OutputLines(host_.err_), testing::Contains("Re-building 7 areas."));
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +320,8 @@ class EntryTest : public RunTest {
 };
 
 TEST_F(EntryTest, FailedOrUnstartableRebuildLeavesNoEntry) {
-  for (const ChildResult result : {ChildResult{true, 2}, ChildResult{false, 0}}) {
+  for (const ChildResult& result :
+       {ChildResult{true, 2}, ChildResult{false, 0}}) {
     host_.out_.clear();
     host_.next_results_ = {result};
     EXPECT_EQ(RunTosser(), 1);
@@ -418,7 +455,8 @@ TEST_F(EntryTest, WithoutLocksTheRunGoesAheadUnlocked) {
 TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
   host_.stdout_fails_ = true;
   EXPECT_EQ(RunTosser({"/w"}), 3);
-  EXPECT_EQ(OutputLines(host_.out_).back(),
+  // The report of a bare /w is on standard error.
+  EXPECT_EQ(OutputLines(host_.err_).back(),
             "Error: unable to write standard output");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
   // Only the commands' standard output is the run's business.

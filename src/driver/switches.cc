@@ -1,6 +1,8 @@
 #include "driver/switches.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "text/string_util.h"
 
@@ -65,8 +67,87 @@ RunSwitches ReadRunSwitches(const std::vector<std::string>& args) {
   // Only "/DEBUG" itself (or "/DEBUG+") switches the trace on.
   s.DebugTrace = FindSwitch(args, "/DEBUG", false, true) == "+";
 
-  s.AreaListFile = Cut(args.at(1), kAreaListFileCapacity);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    s.DryRun = s.DryRun || args[i] == kDryRun;
+  }
+  const std::size_t list_index = AreaListFileIndex(args);
+  if (list_index < args.size()) {
+    s.AreaListFile = Cut(args[list_index], kAreaListFileCapacity);
+  }
   return s;
+}
+
+std::size_t AreaListFileIndex(const std::vector<std::string>& args) {
+  std::size_t i = 1;
+  while (i < args.size() && args[i] == kDryRun) {
+    ++i;
+  }
+  return i;
+}
+
+namespace {
+
+// The switches that take a value, as FindSwitch looks for them.
+constexpr std::string_view kValueSwitches[] = {"/TN", "/TL", "/A", "/W"};
+
+// True when arg is one of the program's switches: it begins with a switch
+// that takes a value, or it is "/DEBUG" (or "/DEBUG+"), or kDryRun.
+bool IsSwitch(std::string_view arg) {
+  arg = arg.substr(0, kArgumentCut);
+  for (const std::string_view text : kValueSwitches) {
+    if (BeginsWithSwitch(arg, text, false)) {
+      return true;
+    }
+  }
+  return EqualsIgnoreCase(arg, "/DEBUG") || EqualsIgnoreCase(arg, "/DEBUG+") ||
+         arg == kDryRun;
+}
+
+// The index of the first argument that FindSwitch takes for switch_text, or
+// args.size().
+std::size_t SwitchIndex(const std::vector<std::string>& args,
+                        std::string_view switch_text) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (BeginsWithSwitch(std::string_view(args[i]).substr(0, kArgumentCut),
+                         switch_text, false)) {
+      return i;
+    }
+  }
+  return args.size();
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentWarnings(const std::vector<std::string>& args,
+                                          const RunSwitches& switches) {
+  // Where the tosser warning stands: at the first of the tosser switches
+  // that were given, when one or two of the three were.
+  const std::pair<std::string_view, const std::string*> tosser[] = {
+      {"/TN", &switches.TosserName},
+      {"/TL", &switches.TosserLog},
+      {"/A", &switches.AreaFile}};
+  std::size_t given = 0;
+  std::size_t first_given = args.size();
+  for (const auto& [text, value] : tosser) {
+    if (!value->empty()) {
+      ++given;
+      first_given = std::min(first_given, SwitchIndex(args, text));
+    }
+  }
+  const std::size_t tosser_at =
+      given == 1 || given == 2 ? first_given : args.size();
+  std::vector<std::string> warnings;
+  const std::size_t list_index = AreaListFileIndex(args);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i == tosser_at) {
+      warnings.emplace_back(
+          "Warning: /TN, /TL and /A go together; the tosser log is not read");
+    }
+    if (i > list_index && !IsSwitch(args[i])) {
+      warnings.push_back("Warning: unknown argument " + args[i]);
+    }
+  }
+  return warnings;
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #ifndef KORVANE_DRIVER_SWITCHES_H_
 #define KORVANE_DRIVER_SWITCHES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ struct RunSwitches {
   bool WriteMode = false;    // "/W" given
   std::string OutFile;       // "/W" value; empty: standard output
   bool DebugTrace = false;   // "/DEBUG"
+  bool DryRun = false;       // "--dry-run" given
 
   // The tosser log is used only when all three tosser switches have values.
   [[nodiscard]] bool TosserLogInUse() const {
@@ -47,9 +49,25 @@ struct RunSwitches {
                                      std::string_view switch_text,
                                      bool exact_case, bool upper_value);
 
-// All switches and the area list file name.
-// REQUIRES: args.size() >= 2.
+// The argument that asks for a dry run. It may stand anywhere and is never
+// the area list file.
+inline constexpr std::string_view kDryRun = "--dry-run";
+
+// The index of the area list file in args: the first argument after
+// args[0] that is not kDryRun; args.size() when there is none.
+[[nodiscard]] std::size_t AreaListFileIndex(
+    const std::vector<std::string>& args);
+
+// All switches and the area list file name (empty when there is none).
 [[nodiscard]] RunSwitches ReadRunSwitches(const std::vector<std::string>& args);
+
+// The warnings about the arguments, in argument order: "Warning: unknown
+// argument ARG" for each argument after the area list file that is no
+// switch, and, where the first of them stands, "Warning: /TN, /TL and /A go
+// together; the tosser log is not read" when one or two of the three have
+// values. Without line ends.
+[[nodiscard]] std::vector<std::string> ArgumentWarnings(
+    const std::vector<std::string>& args, const RunSwitches& switches);
 
 }  // namespace korvane
 

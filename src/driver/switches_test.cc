@@ -1,5 +1,6 @@
 #include "driver/switches.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -112,6 +113,86 @@ TEST(ReadRunSwitchesTest, LongArgumentsAreCutToTheFieldCapacities) {
   EXPECT_EQ(s.AreaFile, std::string(kAreaFileCapacity, 'P'));
   EXPECT_EQ(s.OutFile, std::string(kOutFileCapacity, 'P'));
 }
+
+TEST(ReadRunSwitchesTest, DryRunStandsAnywhereAndIsNeverTheAreaListFile) {
+  for (const auto& args :
+       {Args({"--dry-run", "list.txt", "/w"}),
+        Args({"list.txt", "--dry-run", "/w"}),
+        Args({"--dry-run", "--dry-run", "list.txt", "/w"})}) {
+    const RunSwitches s = ReadRunSwitches(args);
+    EXPECT_TRUE(s.DryRun);
+    EXPECT_EQ(s.AreaListFile, "list.txt");
+    EXPECT_TRUE(s.WriteMode);
+  }
+  // Only the argument exactly as written.
+  EXPECT_FALSE(ReadRunSwitches(Args({"list.txt", "--DRY-RUN"})).DryRun);
+  EXPECT_FALSE(ReadRunSwitches(Args({"list.txt", "--dry-runs"})).DryRun);
+  // Nothing but the dry run: there is no area list file.
+  EXPECT_EQ(AreaListFileIndex(Args({"--dry-run"})), 2u);
+  EXPECT_EQ(ReadRunSwitches(Args({"--dry-run"})).AreaListFile, "");
+}
+
+struct WarningCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> warnings;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgumentWarningsTest : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(ArgumentWarningsTest, InArgumentOrder) {
+  const std::vector<std::string> args = Args(GetParam().args);
+  EXPECT_THAT(ArgumentWarnings(args, ReadRunSwitches(args)),
+              testing::ElementsAreArray(GetParam().warnings));
+}
+
+const char kTogether[] =
+    "Warning: /TN, /TL and /A go together; the tosser log is not read";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentWarningsTest,
+    testing::Values(
+        WarningCase{"None", {"list.txt"}, {}},
+        WarningCase{"EverySwitch",
+                    {"list.txt", "/TNSEAL", "/tlseal.log", "/Afarea.dat",
+                     "/wout.bat", "/debug", "/DEBUG+", "--dry-run", "/ALL",
+                     "/W", "/TN"},
+                    {}},
+        // The area list file itself is never an unknown argument, even one
+        // that looks like a switch.
+        WarningCase{"FirstArgument", {"/verbose"}, {}},
+        WarningCase{"AfterADryRun", {"--dry-run", "/q", "/q"},
+                    {"Warning: unknown argument /q"}},
+        WarningCase{"Unknown",
+                    {"list.txt", "/verbose", "-w", "out.bat", "/DEBUG1",
+                     "/Q", "/T", "/"},
+                    {"Warning: unknown argument /verbose",
+                     "Warning: unknown argument -w",
+                     "Warning: unknown argument out.bat",
+                     "Warning: unknown argument /DEBUG1",
+                     "Warning: unknown argument /Q",
+                     "Warning: unknown argument /T",
+                     "Warning: unknown argument /"}},
+        WarningCase{"OneTosserSwitch", {"list.txt", "/x", "/TLSEAL.LOG", "/y"},
+                    {"Warning: unknown argument /x", kTogether,
+                     "Warning: unknown argument /y"}},
+        // At the first of the switches that have values.
+        WarningCase{"TwoTosserSwitches",
+                    {"list.txt", "/TN", "/x", "/Afarea.dat", "/TLSEAL.LOG"},
+                    {"Warning: unknown argument /x", kTogether}},
+        WarningCase{"AllThree",
+                    {"list.txt", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+                    {}},
+        WarningCase{"AllThreeOneBare",
+                    {"list.txt", "/TN+", "/TLSEAL.LOG", "/AFAREA.DAT"},
+                    {kTogether}}),
+    [](const testing::TestParamInfo<WarningCase>& info) {
+      return std::string(info.param.name);
+    });
+// clang-format on
 
 TEST(FindSwitchTest, ValueOfAnArgumentEndsAtTheArgumentCut) {
   const std::string arg = "/DEBUG" + std::string(294, 'v');  // 300 chars

@@ -74,7 +74,12 @@ class FakeHost final : public Host {
     size_limits_[Resolve(path).value_or(Absolute(path))] = size;
   }
 
-  void Write(std::string_view text) override { out_.append(text); }
+  void Write(std::string_view text) override {
+    (report_to_error() ? err_ : out_).append(text);
+  }
+  void WriteStandardOutput(std::string_view text) override {
+    out_.append(text);
+  }
   bool FlushOutput() override { return !stdout_fails_; }
   DateTime CurrentDateTime() override { return now_; }
   const std::vector<std::string>& Arguments() override { return args_; }
@@ -100,6 +105,7 @@ class FakeHost final : public Host {
       const std::string& path) const;
 
   std::string out_;                       // everything written to stdout
+  std::string err_;                       // everything written to stderr
   DateTime now_;                          // the clock
   std::vector<std::string> args_;         // the argument vector
   std::string cwd_ = "/work/";            // current directory, ends in '/'

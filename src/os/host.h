@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -130,8 +131,18 @@ class AppendFile {
 };
 
 struct ChildResult {
+  ChildResult() = default;
+  ChildResult(bool started_in, int exit_code_in, std::string reason_in = {},
+              std::string signal_name_in = {})
+      : started(started_in),
+        exit_code(exit_code_in),
+        reason(std::move(reason_in)),
+        signal_name(std::move(signal_name_in)) {}
+
   bool started = false;  // false: the program could not be started at all
   int exit_code = 0;     // the child's exit status; 128 + S after signal S
+  std::string reason;       // not started: the system's reason, as it words it
+  std::string signal_name;  // ended by a signal: its name; else empty
 };
 
 class Host {
@@ -141,8 +152,20 @@ class Host {
   Host& operator=(const Host&) = delete;
   virtual ~Host() = default;
 
-  // Writes text to standard output as it stands (no line end is added).
+  // Writes report text (banner, report and trace lines, warnings, errors)
+  // as it stands, no line end added: to standard output, or to standard
+  // error while ReportToStandardError(true) holds.
   virtual void Write(std::string_view text) = 0;
+
+  // Writes text to standard output as it stands, wherever the report goes:
+  // the command lines of write mode.
+  virtual void WriteStandardOutput(std::string_view text) = 0;
+
+  // From now on the report goes to standard error (on: so that standard
+  // output carries nothing but the command lines) or to standard output.
+  // The order of all lines stays as written.
+  void ReportToStandardError(bool on) { report_to_error_ = on; }
+  [[nodiscard]] bool report_to_error() const { return report_to_error_; }
 
   // Flushes standard output. False when any of it could not be written
   // (a full disk, a closed pipe).
@@ -210,6 +233,7 @@ class Host {
                                  const std::string& tail) = 0;
 
  private:
+  bool report_to_error_ = false;
   std::chrono::milliseconds lock_wait_{std::chrono::seconds(60)};
 };
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -511,6 +512,17 @@ PosixHost::PosixHost(int argc, char** argv) {
 }
 
 void PosixHost::Write(std::string_view text) {
+  if (report_to_error()) {
+    // What went to standard output before must come first on a screen
+    // that shows both.
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PosixHost::WriteStandardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -767,12 +779,23 @@ std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
   return std::make_unique<PosixAppendFile>(fd);
 }
 
+namespace {
+
+// A child that could not be started, with the system's reason.
+ChildResult NotStarted(int err) {
+  ChildResult result;
+  result.reason = std::strerror(err);
+  return result;
+}
+
+}  // namespace
+
 ChildResult PosixHost::StartChild(const std::string& program,
                                   const std::string& tail) {
   // What Korvane printed so far must come before the child's own output.
   std::fflush(stdout);
   if (program.empty()) {
-    return {false, 0};
+    return NotStarted(ENOENT);
   }
   // No shell is involved: every word reaches the child as it stands, so an
   // area name such as "A;touch X" is one argument and nothing more.
@@ -802,7 +825,7 @@ ChildResult PosixHost::StartChild(const std::string& program,
                                        argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);
   if (err != 0) {
-    return {false, 0};
+    return NotStarted(err);
   }
   int status = 0;
   pid_t r;
@@ -816,7 +839,10 @@ ChildResult PosixHost::StartChild(const std::string& program,
     return {true, WEXITSTATUS(status)};
   }
   if (WIFSIGNALED(status)) {
-    return {true, 128 + WTERMSIG(status)};
+    const int sig = WTERMSIG(status);
+    const char* name = ::strsignal(sig);
+    return {true, 128 + sig, {},
+            name != nullptr ? name : "signal " + std::to_string(sig)};
   }
   return {true, 1};
 }

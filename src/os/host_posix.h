@@ -15,6 +15,7 @@ class PosixHost final : public Host {
   PosixHost(int argc, char** argv);
 
   void Write(std::string_view text) override;
+  void WriteStandardOutput(std::string_view text) override;
   bool FlushOutput() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;

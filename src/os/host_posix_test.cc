@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -491,9 +493,11 @@ TEST_F(StartChildTest, ExitCodesPassThrough) {
   EXPECT_EQ(r.exit_code, 7);
   r = host.StartChild(ARGV_RECORDER, "--exit 255");
   EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.signal_name, "");
   r = host.StartChild(ARGV_RECORDER, "--signal 15");
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(r.signal_name, ::strsignal(SIGTERM));
 }
 
 TEST_F(StartChildTest, BareNameIsSearchedAlongPath) {
@@ -509,10 +513,21 @@ TEST_F(StartChildTest, BareNameIsSearchedAlongPath) {
 TEST_F(StartChildTest, ProgramThatCannotStartIsReported) {
   Put("not-executable", "#!/bin/sh\nexit 0\n");
   PosixHost host = MakeHost();
-  EXPECT_FALSE(host.StartChild("korvane-no-such-program-here", "A").started);
-  EXPECT_FALSE(host.StartChild(dir_ + "missing", "A").started);
-  EXPECT_FALSE(host.StartChild(dir_ + "not-executable", "A").started);
-  EXPECT_FALSE(host.StartChild("", "A").started);
+  // Each with the system's own reason.
+  const struct {
+    std::string program;
+    int err;
+  } cases[] = {{"korvane-no-such-program-here", ENOENT},
+               {dir_ + "missing", ENOENT},
+               {dir_ + "not-executable", EACCES},
+               {"", ENOENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const ChildResult r = host.StartChild(c.program, "A");
+    EXPECT_FALSE(r.started);
+    // As root a file without execute bits is still refused by exec.
+    EXPECT_EQ(r.reason, std::strerror(c.err));
+  }
   // A bare name is searched along PATH only, never in the current
   // directory (unless PATH names it).
   ASSERT_EQ(::chmod((dir_ + "not-executable").c_str(), 0755), 0);

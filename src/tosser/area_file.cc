@@ -145,6 +145,28 @@ std::string CutName(std::string_view name) {
   return std::string(name.substr(0, kAreaNameCapacity));
 }
 
+// A string of the matched area as it reads once PathMatchesDir has shortened
+// the download path where it lies: the separators it removed (path beyond
+// `kept`) are zeros now, so a string that ran into them ends where they
+// begin, and one that begins among them is empty. The name and the file list
+// of a 3.x area may share heap bytes with its download path.
+std::string_view AfterShortening(std::string_view s, std::string_view path,
+                                 std::size_t kept) {
+  if (s.empty() || kept >= path.size()) {
+    return s;
+  }
+  const char* removed_begin = path.data() + kept;
+  const char* removed_end = path.data() + path.size();
+  const char* begin = s.data();
+  if (begin >= removed_begin && begin < removed_end) {
+    return {};
+  }
+  if (begin < removed_begin && begin + s.size() > removed_begin) {
+    return s.substr(0, static_cast<std::size_t>(removed_begin - begin));
+  }
+  return s;
+}
+
 std::uint32_t RecordBytes(std::uint16_t header_size, std::uint32_t cap) {
   return static_cast<std::uint32_t>(MinLong(
       static_cast<std::int32_t>(header_size), static_cast<std::int32_t>(cap)));
@@ -392,17 +414,21 @@ bool WalkFAreaDat(AreaFileStream& stream, std::uint32_t r, Host* trace,
 }
 
 // The answer once the walk has ended: the area that matched (name, file
-// list, its download path as PathMatchesDir left it), or none.
+// list, its download path as stored, of which PathMatchesDir kept `kept`
+// characters), or none. The name and the file list are read as the
+// shortening left them.
 AreaScanResult Answer(bool found, std::string_view name,
-                      std::string_view list, std::string_view matched_path,
-                      std::string_view dir) {
+                      std::string_view list, std::string_view path,
+                      std::size_t kept, std::string_view dir) {
   AreaScanResult result;
   if (found) {
     result.outcome = ScanOutcome::Found;
-    result.areaName = CutName(name);
+    result.areaName = CutName(AfterShortening(name, path, kept));
+    const std::string_view shortened_list = AfterShortening(list, path, kept);
     result.fileList =
-        !list.empty() ? std::string(list)
-                      : DefaultFileList(matched_path, IsDosFormPath(dir), true);
+        !shortened_list.empty()
+            ? std::string(shortened_list)
+            : DefaultFileList(path.substr(0, kept), IsDosFormPath(dir), true);
   } else {
     result.outcome = ScanOutcome::NotFound;
     result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
@@ -435,6 +461,7 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
 
   RecordView matched;
   std::string_view matched_path;
+  std::size_t kept_length = 0;
   const bool found = WalkAreaDat(
       stream, r, trace, [&](const RecordView& record, std::string_view path) {
         if (path.empty()) {
@@ -445,12 +472,14 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
           return false;
         }
         matched = record;
-        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+        matched_path = path;
+        kept_length = static_cast<std::size_t>(kept);
         return true;
       });
 
-  AreaScanResult result = Answer(found, AreaDatName(matched),
-                                 AreaDatFileList(matched), matched_path, dir);
+  AreaScanResult result =
+      Answer(found, AreaDatName(matched), AreaDatFileList(matched),
+             matched_path, kept_length, dir);
   if (trace != nullptr) {
     trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
                  result.fileList + ")\n");
@@ -475,6 +504,7 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   std::string_view name;
   std::string_view list;
   std::string_view matched_path;
+  std::size_t kept_length = 0;
   const bool found = WalkFAreaDat(
       stream, r, trace,
       [&](const RecordView& fixed, const char* heap, std::uint32_t heap_size,
@@ -488,17 +518,46 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
         }
         name = HeapString(heap, heap_size, fixed.U16(kFixedName));
         list = HeapString(heap, heap_size, fixed.U16(kFixedFileList));
-        matched_path = path.substr(0, static_cast<std::size_t>(kept));
+        matched_path = path;
+        kept_length = static_cast<std::size_t>(kept);
         return true;
       });
 
-  AreaScanResult result = Answer(found, name, list, matched_path, dir);
+  AreaScanResult result =
+      Answer(found, name, list, matched_path, kept_length, dir);
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
                  (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
                  "\" (" + result.fileList + ")\n");
   }
   return result;
+}
+
+std::vector<std::string_view> AreaNames(AreaFileStream& stream,
+                                        MaximusVersion* version) {
+  std::vector<std::string_view> names;
+  const std::uint16_t record_size = DetectAreaFileVersion(stream, version);
+  if (stream.ErrorState() != 0) {
+    return names;
+  }
+  if (version->major >= 3) {
+    stream.Seek(4);
+    WalkFAreaDat(stream, RecordBytes(record_size, kFixedCap), nullptr,
+                 [&](const RecordView& fixed, const char* heap,
+                     std::uint32_t heap_size, std::string_view) {
+                   names.push_back(
+                       HeapString(heap, heap_size, fixed.U16(kFixedName)));
+                   return false;
+                 });
+  } else {
+    stream.Seek(0);
+    WalkAreaDat(stream, RecordBytes(record_size, kAreaDatRecordCap), nullptr,
+                [&](const RecordView& record, std::string_view) {
+                  names.push_back(AreaDatName(record));
+                  return false;
+                });
+  }
+  return names;
 }
 
 namespace {
@@ -571,13 +630,13 @@ AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
       const Area& area = areas_[i];
       if (area.path.substr(area.core_length).starts_with(tail)) {
         stream.SetState(area.after);
-        return Answer(true, area.name, area.file_list,
-                      area.path.substr(0, dir.size()), dir);
+        return Answer(true, area.name, area.file_list, area.path, dir.size(),
+                      dir);
       }
     }
   }
   stream.SetState(end_);
-  return Answer(false, {}, {}, {}, dir);
+  return Answer(false, {}, {}, {}, 0, dir);
 }
 
 }  // namespace korvane

@@ -97,7 +97,9 @@ struct AreaScanResult {
   std::string fileList;
 };
 
-inline constexpr std::size_t kAreaNameCapacity = 21;
+// Area names are kept whole: a cut name would name an area that does not
+// exist. A 2.x name is bounded by its 40-byte field anyway.
+inline constexpr std::size_t kAreaNameCapacity = 255;
 
 // Reads the header, sets *version by the signature (any other signature
 // leaves it), returns the header's record size.
@@ -113,6 +115,13 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                            std::string_view dir, Host* trace);
 AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace);
+
+// The names of every area of the file, in file order, read as the scans
+// read the areas (the version chosen as FindFileList chooses it, *version
+// set by the signature as DetectAreaFileVersion sets it). The names are
+// whole and refer to the stream's image.
+std::vector<std::string_view> AreaNames(AreaFileStream& stream,
+                                        MaximusVersion* version);
 
 // What a scan would answer for any directory, worked out by walking the file
 // once: every area with a download path in file order, filed under its path

@@ -232,7 +232,7 @@ const std::vector<Lookup>& BoardLookups() {
        "d:\\files\\nodelist\\Files.BBS"},
       // The first of two areas with one download path wins.
       {"D:\\FILES\\DUP", kFound, "FIRST", "D:\\FILES\\DUP\\Files.BBS"},
-      {"D:\\FILES\\LONG", kFound, "AMATEUR_RADIO_LOGGING",
+      {"D:\\FILES\\LONG", kFound, "AMATEUR_RADIO_LOGGING_SOFTWARE",
        "D:\\FILES\\LONG\\Files.BBS"},
       {"/SRV/FILES/LINUX", kFound, "LINUX", "/srv/files/linux/Files.BBS"},
       {"C:", kFound, "ROOT", "C:\\Files.BBS"},
@@ -465,6 +465,84 @@ TEST(ScanFAreaDatEdgeTest, HeapStringsStayInsideTheHeap) {
   std::string bare = FAreaDatFile({no_heap});
   bare.resize(4 + 64);
   ExpectLookups(bare, {{"D:\\S", kNotFound, "", "D:\\S\\Files.Bbs"}});
+}
+
+// The name and the file list are read from the heap as PathMatchesDir left
+// it: the separators it removed from the download path are gone from every
+// string that shares those bytes.
+TEST(ScanFAreaDatEdgeTest, StringsSharingTheDownloadPathReadItShortened) {
+  // Heap: "\0" then the path "D:\FILES\NEWS\/" at offset 1 (its "\" at
+  // 14, its "/" at 15), its terminator at 16, then "OTHER\0" at 17.
+  const auto area = [](std::uint16_t name_at, std::uint16_t list_at) {
+    FAreaDatArea a{"", "D:\\FILES\\NEWS\\/"};
+    a.heap_tail = std::string("OTHER") + '\0';
+    a.name_offset = name_at;
+    a.list_offset = list_at;
+    return a;
+  };
+  struct Case {
+    std::uint16_t name_at;
+    std::uint16_t list_at;
+    std::string area;
+    std::string file_list;
+  };
+  const std::vector<Case> cases = {
+      // A name inside the path runs only to its shortened end.
+      {10, 0, "NEWS", "D:\\FILES\\NEWS\\Files.BBS"},
+      // The path itself as the name, and as the file list.
+      {1, 1, "D:\\FILES\\NEWS", "D:\\FILES\\NEWS"},
+      // A name on a removed separator is empty (no area named "\").
+      {14, 0, "", "D:\\FILES\\NEWS\\Files.BBS"},
+      {15, 15, "", "D:\\FILES\\NEWS\\Files.BBS"},
+      // A file list on a removed separator is empty: the default follows.
+      {17, 14, "OTHER", "D:\\FILES\\NEWS\\Files.BBS"},
+      // Strings beyond the path are not touched.
+      {17, 17, "OTHER", "OTHER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name_at);
+    SCOPED_TRACE(c.list_at);
+    const std::string image = FAreaDatFile({area(c.name_at, c.list_at)});
+    ExpectLookups(image, {{"D:\\FILES\\NEWS", kFound, c.area, c.file_list}});
+    // A directory that keeps one of the separators shortens less.
+    if (c.name_at == 10) {
+      ExpectLookups(image, {{"D:\\FILES\\NEWS\\", kFound, "NEWS\\",
+                             "D:\\FILES\\NEWS\\\\Files.BBS"}});
+    }
+    // The index of the file answers exactly as the scan.
+    AreaFileStream s(image);
+    MaximusVersion v;
+    const std::uint16_t size = DetectAreaFileVersion(s, &v);
+    const AreaFileIndex index(s, true, size);
+    const AreaScanResult r = index.Lookup(s, "D:\\FILES\\NEWS");
+    EXPECT_EQ(r.outcome, kFound);
+    EXPECT_EQ(r.areaName, c.area);
+    EXPECT_EQ(r.fileList, c.file_list);
+  }
+}
+
+// Area names are kept whole, up to 255 characters; a 2.x name is bounded
+// by its 40-byte field.
+TEST(AreaNameTest, NamesAreKeptWhole) {
+  const std::string name30 = "AMATEUR_RADIO_LOGGING_SOFTWARE";
+  const std::string name60 = name30 + "_AND_CONTEST_LOGGING_TOOLS_";
+  ASSERT_EQ(name30.size(), 30u);
+  const std::string name60x = name60 + "SET";
+  ASSERT_EQ(name60x.size(), 60u);
+  const std::string name40 = "MAXIMUS_TWO_AREA_NAME_OF_FORTY_CHARS_XYZ";
+  ASSERT_EQ(name40.size(), 40u);
+  const std::string name300(300, 'N');
+  ExpectLookups(FAreaDatFile({{name30, "D:\\A"}, {name60x, "D:\\B"},
+                              {name300, "D:\\C"}}),
+                {{"D:\\A", kFound, name30, "D:\\A\\Files.BBS"},
+                 {"D:\\B", kFound, name60x, "D:\\B\\Files.BBS"},
+                 {"D:\\C", kFound, name300.substr(0, 255),
+                  "D:\\C\\Files.BBS"}});
+  // 40 characters fill the field without a terminator; the path field that
+  // follows much later is not part of it.
+  ExpectLookups(AreaDatFile({{name40, "D:\\A"}, {name30, "D:\\B"}}),
+                {{"D:\\A", kFound, name40, "D:\\A\\Files.BBS"},
+                 {"D:\\B", kFound, name30, "D:\\B\\Files.BBS"}});
 }
 
 TEST(ScanFAreaDatEdgeTest, TruncatedHeapFailsTheStreamForLaterScans) {

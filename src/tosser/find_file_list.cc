@@ -27,6 +27,7 @@ constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 struct FindFileCacheEntry {
   std::string file_list;
   std::string area;
+  bool found = false;  // an area claimed the directory
 };
 
 class FindFileCache {
@@ -46,13 +47,13 @@ class FindFileCache {
   // run reads the whole log again.
   // REQUIRES: dir is not in the cache.
   const Entry* Insert(std::string dir, std::string file_list,
-                      std::string area) {
+                      std::string area, bool found) {
     if (entries_.size() >= kFindFileCacheCapacity) {
       return nullptr;
     }
     return &entries_
                 .emplace(std::move(dir),
-                         Entry{std::move(file_list), std::move(area)})
+                         Entry{std::move(file_list), std::move(area), found})
                 .first->second;
   }
 
@@ -201,30 +202,40 @@ std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
   std::string file_list;
-  Lookup(path, stream, area_name, &file_list);
+  Lookup(path, stream, area_name, &file_list, nullptr);
   return file_list;
 }
 
-void AreaLookup::FindAreaName(std::string_view path, AreaFileStream& stream,
-                              std::string* area_name) {
-  Lookup(path, stream, area_name, nullptr);
+ScanOutcome AreaLookup::FindAreaName(std::string_view path,
+                                     AreaFileStream& stream,
+                                     std::string* area_name,
+                                     std::string* unclaimed_dir) {
+  return Lookup(path, stream, area_name, nullptr, unclaimed_dir);
 }
 
-void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
-                        std::string* area_name, std::string* file_list) {
+ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
+                               std::string* area_name, std::string* file_list,
+                               std::string* unclaimed_dir) {
   // A cached answer: its area name, and its file list when one is wanted.
-  const auto answer = [&](const FindFileCache::Entry& entry) {
+  const auto answer = [&](const FindFileCache::Entry& entry,
+                          const std::string& dir) {
     const std::string& list = Hit(entry, area_name);
     if (file_list != nullptr) {
       *file_list = list;
     }
+    if (entry.found) {
+      return ScanOutcome::Found;
+    }
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = dir;
+    }
+    return ScanOutcome::NotFound;
   };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
   const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
-    answer(*known->entry);
-    return;
+    return answer(*known->entry, known->dir);
   }
 
   // The directory, without the one separator that ends it: a file in the
@@ -253,8 +264,7 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
       if (by_text) {
         cache_->RememberText(text, dir, hit);
       }
-      answer(*hit);
-      return;
+      return answer(*hit, dir);
     }
   }
 
@@ -264,7 +274,8 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
                             : scan.outcome != ScanOutcome::StreamFailed;
   const FindFileCache::Entry* entry = nullptr;
   if (cache_ != nullptr && keep) {
-    entry = cache_->Insert(dir, scan.fileList, scan.areaName);
+    entry = cache_->Insert(dir, scan.fileList, scan.areaName,
+                           scan.outcome == ScanOutcome::Found);
   }
   // Also a directory that is searched again each time: its expansion is
   // kept.
@@ -275,6 +286,10 @@ void AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   if (file_list != nullptr) {
     *file_list = std::move(scan.fileList);
   }
+  if (scan.outcome == ScanOutcome::NotFound && unclaimed_dir != nullptr) {
+    *unclaimed_dir = dir;
+  }
+  return scan.outcome;
 }
 
 }  // namespace korvane

@@ -49,8 +49,12 @@ class AreaLookup {
 
   // FindFileList for a caller that needs only the area name: the same
   // lookup, cache and trace, without handing out a copy of the file list.
-  void FindAreaName(std::string_view path, AreaFileStream& stream,
-                    std::string* area_name);
+  // Returns whether an area claimed the directory (Found), none did
+  // (NotFound: *unclaimed_dir, when given, receives the directory as the
+  // lookup compares it), or the stream had failed (StreamFailed).
+  ScanOutcome FindAreaName(std::string_view path, AreaFileStream& stream,
+                           std::string* area_name,
+                           std::string* unclaimed_dir = nullptr);
 
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
@@ -64,9 +68,10 @@ class AreaLookup {
   const std::string& Hit(const FindFileCacheEntry& entry,
                          std::string* area_name);
   // The lookup of FindFileList; *file_list receives the file list unless
-  // file_list is nullptr.
-  void Lookup(std::string_view path, AreaFileStream& stream,
-              std::string* area_name, std::string* file_list);
+  // file_list is nullptr. Returns as FindAreaName.
+  ScanOutcome Lookup(std::string_view path, AreaFileStream& stream,
+                     std::string* area_name, std::string* file_list,
+                     std::string* unclaimed_dir);
   // Searches the area file for dir; *three_x: it is a 3.x file.
   AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
                       bool* three_x);

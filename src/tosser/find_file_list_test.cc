@@ -75,7 +75,7 @@ std::vector<FixtureCase> FixtureCases() {
     cases.push_back(
         {file, "d:\\files\\nodelist\\nodediff.a01", "fido.NODELIST", ""});
     cases.push_back({file, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
-                     "AMATEUR_RADIO_LOGGING", ""});
+                     "AMATEUR_RADIO_LOGGING_SOFTWARE", ""});
     cases.push_back({file, "D:\\FILES\\UPLOAD\\NEW.ZIP", "",
                      "D:\\FILES\\UPLOAD\\Files.Bbs"});
   }
@@ -89,7 +89,7 @@ std::vector<FixtureCase> FixtureCases() {
   cases.push_back(
       {linux_farea, "D:\\FILES\\NODELIST\\NODELIST.Z01", "fido.NODELIST", ""});
   cases.push_back({linux_farea, "D:\\FILES\\HAMRADIO\\LOGGING\\LOG.ZIP",
-                   "AMATEUR_RADIO_LOGGING", ""});
+                   "AMATEUR_RADIO_LOGGING_SOFTWARE", ""});
   cases.push_back({linux_farea, "/var/max/files/linux/kernel.tar.gz", "LINUX",
                    "/var/max/files/linux/Files.BBS"});
   cases.push_back({"linux/Area.Dat", "/var/max/files/linux/kernel.tar.gz",
@@ -214,6 +214,27 @@ TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed3x) {
               "D:\\FILES\\UPLOAD\\Files.Bbs");
     EXPECT_EQ(area_, "");
     EXPECT_EQ(TakeTrace(), unclaimed);
+  }
+}
+
+// Whole names in the answer, the trace and the cache: a 60-character 3.x
+// name and a 40-character 2.x name.
+TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
+  const std::string name60(60, 'L');
+  const std::string name40(40, 'F');
+  for (const bool three_x : {true, false}) {
+    SCOPED_TRACE(three_x);
+    const std::string name = three_x ? name60 : name40;
+    AreaFileStream s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
+                             : AreaDatFile({{name, "D:\\FILES\\LONG", ""}}));
+    lookup_.OpenFindFileCache();
+    Find("D:\\FILES\\LONG\\A.ZIP", s);
+    EXPECT_EQ(area_, name);
+    EXPECT_NE(TakeTrace().find("\"" + name + "\" ("), std::string::npos);
+    Find("D:\\FILES\\LONG\\B.ZIP", s);
+    EXPECT_EQ(area_, name);
+    EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"" + name + "\".\n");
+    lookup_.CloseFindFileCache();
   }
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
@@ -196,7 +198,8 @@ LogLineDecision DecideLogLine(std::string_view line, const LogRules& rules) {
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
-                               const std::string& tosser_name) {
+                               const std::string& tosser_name,
+                               bool keep_routes) {
   TosserScanResult result;
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
   if (log == nullptr) {
@@ -219,12 +222,18 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
 
   const LogRules rules(tosser_name);
+  // The directories of accepted files that no area claims, since the last
+  // completion entry: as the first such line wrote each, and as the lookup
+  // compares them.
+  std::vector<std::string> unclaimed;
+  std::unordered_set<std::string> unclaimed_seen;
   {
     CacheGuard cache(lookup);
     LineReader reader(*log, kLineCapacity, LineReader::kDefaultBlockSize,
                       CtrlZ::kEndsLine);
     std::string path;
     std::string area_name;
+    std::string unclaimed_dir;
     std::string_view line;
     while (reader.Next(&line)) {
       // An empty line ended by a Ctrl-Z is part of a run of end marks; any
@@ -248,15 +257,26 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         host.Write(message);
         list.Clear();
         result.accepted_files = 0;
+        result.routes.clear();
+        unclaimed.clear();
+        unclaimed_seen.clear();
       } else if (decision.kind == LogLineKind::kAcceptedFile) {
         ++result.accepted_files;
         path.assign(decision.directory);
         path.push_back('\\');
         path.append(decision.file_name);
         area_name.clear();
-        lookup.FindAreaName(path, stream, &area_name);
+        if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir) ==
+                ScanOutcome::NotFound &&
+            unclaimed_seen.insert(unclaimed_dir).second) {
+          unclaimed.emplace_back(decision.directory);
+        }
         if (!area_name.empty()) {
           list.InsertName(area_name);
+        }
+        if (keep_routes) {
+          result.routes.push_back(path + " -> " +
+                                  (area_name.empty() ? "no area" : area_name));
         }
       }
     }
@@ -267,6 +287,13 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     result.scanned_size = reader.NextOffset();
   }
 
+  for (const std::string& dir : unclaimed) {
+    host.Write("Warning: no file area for " + dir + "\n");
+  }
+  if (result.tosser_lines == 0) {
+    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
+               log_file_name + "\n");
+  }
   if (stream.ErrorState() != 0) {
     host.Write("Error: " + area_file_name + " is damaged\n");
     result.area_file_damaged = true;

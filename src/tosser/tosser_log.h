@@ -6,9 +6,11 @@
 #define KORVANE_TOSSER_TOSSER_LOG_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arealist/area_list.h"
 #include "os/host.h"
@@ -63,28 +65,37 @@ struct LogLineDecision {
                                             const LogRules& rules);
 
 struct TosserScanResult {
-  bool log_missing = false;        // reported: no completion entry may follow
-  bool area_file_missing = false;  // reported: no completion entry may follow
-  bool area_file_damaged = false;  // reported: no completion entry may follow
+  // Each reported: no completion entry may follow.
+  bool log_missing = false;
+  bool area_file_missing = false;
+  bool area_file_damaged = false;
   // The name of the file (log or area file) whose read failed; empty when
   // every read succeeded. Nothing was reported yet: the run ends.
   std::string read_failed;
-  int tosser_lines = 0;    // lines carrying the named tosser's tag
+  int tosser_lines = 0;    // lines of the whole log carrying the tag
   int accepted_files = 0;  // accepted-file lines since the last entry
   // The log's bytes the scan read, and the offset from which a later look
   // at the log reads again: the end of its last line, or that line's start
   // when it had no line end (it may have been half written).
   std::uint64_t scanned_size = 0;
   std::uint64_t resume_offset = 0;
+  // When asked for: for each accepted file since the last entry, in log
+  // order, the path looked up, " -> " and its area (or "no area").
+  std::vector<std::string> routes;
 };
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
 // since the last completion entry into list. In the log only the Ctrl-Z
-// bytes at its very end end the input; any other Ctrl-Z ends a line.
+// bytes at its very end end the input; any other Ctrl-Z ends a line. At the
+// end of the pass it warns, once per directory, of the directories of those
+// files that no area claims ("Warning: no file area for DIR", DIR as the
+// first such line wrote it), and of a tosser that wrote no line at all
+// ("Warning: tosser NAME wrote no line in LOG").
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
-                               const std::string& tosser_name);
+                               const std::string& tosser_name,
+                               bool keep_routes = false);
 
 struct LogGrowth {
   bool read_failed = false;

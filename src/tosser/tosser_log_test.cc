@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/fake_host.h"
@@ -108,11 +109,25 @@ TEST(SplitLogLineTest, EmptyLineHasNoFields) {
 // What one log line contributes.
 
 struct LineCase {
+  LineCase(std::string what_in, std::string tosser_in, std::string line_in,
+           std::vector<std::string> areas_in, std::string out_in = {})
+      : what(std::move(what_in)),
+        tosser(std::move(tosser_in)),
+        line(std::move(line_in)),
+        areas(std::move(areas_in)),
+        out(std::move(out_in)) {}
+
   std::string what;
   std::string tosser;
   std::string line;
   std::vector<std::string> areas;
+  std::string out;  // what the pass prints
 };
+
+// What the pass prints when not one line carries the tosser's tag.
+std::string NoLine(const std::string& tosser) {
+  return "Warning: tosser " + tosser + " wrote no line in TOSS.LOG\n";
+}
 
 TEST(ScanTosserLogTest, EachLineContributes) {
   const std::vector<LineCase> cases = {
@@ -185,7 +200,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"other tosser",
        "SEAL",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"three-letter tag",
        "MAX",
        Line('!', "MAX ", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
@@ -193,19 +209,23 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"three letters do not match four",
        "SEA",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEA")},
       {"name longer than the tag",
        "SEALS",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEALS")},
       {"tag case matters",
        "SEAL",
        Line('!', "seal", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoLine("SEAL")},
       {"tag shifted one column",
        "SEAL",
        "! 19 Dec 04:12:33  SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS",
-       {}},
+       {},
+       NoLine("SEAL")},
       {"slash separator",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:/FILES/UTILS/"),
@@ -225,7 +245,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"directory no area claims",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UPLOAD\\"),
-       {}},
+       {},
+       "Warning: no file area for D:\\FILES\\UPLOAD\n"},
       // The file name keeps 20 characters, so the rest of this word never
       // reaches the lookup.
       {"long file name",
@@ -233,8 +254,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
        Line('!', "SEAL",
             "ACCEPTING 12345678901234567890\\..\\..\\UTILS\\F D:\\FILES\\NEWS"),
        {"NEWS"}},
-      {"empty line", "SEAL", "", {}},
-      {"short line", "SEAL", "! 19 Dec 04:12", {}},
+      {"empty line", "SEAL", "", {}, NoLine("SEAL")},
+      {"short line", "SEAL", "! 19 Dec 04:12", {}, NoLine("SEAL")},
       {"tag only", "SEAL", "! 19 Dec 04:12:33 SEAL", {}},
   };
   for (const LineCase& c : cases) {
@@ -242,7 +263,7 @@ TEST(ScanTosserLogTest, EachLineContributes) {
     Board b;
     const TosserScanResult r = b.Scan(c.line + "\r\n", c.tosser);
     EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
-    EXPECT_EQ(b.host_.out_, "");
+    EXPECT_EQ(b.host_.out_, c.out);
     EXPECT_FALSE(r.area_file_missing);
     EXPECT_FALSE(r.area_file_damaged);
   }
@@ -319,6 +340,40 @@ TEST(ScanTosserLogTest, CountsTheTossersLinesAndItsAcceptedFiles) {
       "SEAL");
   EXPECT_EQ(r.tosser_lines, 4);
   EXPECT_EQ(r.accepted_files, 1);  // since the completion entry
+}
+
+// What the pass counts and keeps since the last completion entry: the
+// tosser's accepted files with the road of each to its area, and each
+// unclaimed directory once; the tosser's lines count over the whole log.
+TEST(ScanTosserLogTest, CountsAndRoadsSinceTheLastCompletionEntry) {
+  Board b;
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING OLD.ZIP D:\\FILES\\NOWHERE") + "\r\n" +
+      ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed\r\n" +
+      Line('+', "SEAL", "Begin") + "\r\n" +
+      Line('|', "SEAL", "ACCEPTING DUPE.ZIP D:\\FILES\\NEWS") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\nowhere\\") + "\r\n" +
+      Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\ELSEWHERE") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NOWHERE") + "\r\n";
+  b.host_.AddFile("/work/TOSS.LOG", log);
+  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
+                                           "FAREA.DAT", "TOSS.LOG", "SEAL",
+                                           /*keep_routes=*/true);
+  EXPECT_EQ(r.tosser_lines, 7);
+  EXPECT_EQ(r.accepted_files, 3);
+  EXPECT_THAT(r.routes, ElementsAre("D:\\FILES\\NEWS\\A.ZIP -> NEWS",
+                                    "d:\\files\\nowhere\\B.ZIP -> no area",
+                                    "D:\\FILES\\NOWHERE\\D.ZIP -> no area"));
+  EXPECT_EQ(b.host_.out_,
+            "Encountered Korvane Scan at 19 Dec 04:12:33\n"
+            "Warning: no file area for d:\\files\\nowhere\n");
+  EXPECT_FALSE(r.log_missing);
+
+  // Without being asked for, no roads are kept.
+  Board quiet;
+  EXPECT_THAT(quiet.Scan(log, "SEAL").routes, IsEmpty());
 }
 
 TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {
