@@ -346,8 +346,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
       "Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
       "Loading/Sorting....", "Warning: no file area for D:\\FILES\\NOWHERE"};
   if (kWindows) {
-    expected.push_back("Warning: no file area for " + Real(dir).substr(0, 2) +
-                       "\\VAR\\MAX\\FILES\\LINUX");
+    expected.push_back("Warning: no file area for /var/max/files/linux");
   }
   const std::vector<std::string> rest = {
       "Maximus Version 3 area file.",

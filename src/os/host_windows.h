@@ -22,6 +22,7 @@ class WindowsHost final : public Host {
   ~WindowsHost() override;
 
   void Write(std::string_view text) override;
+  void WriteStandardOutput(std::string_view text) override;
   bool FlushOutput() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;

@@ -458,7 +458,11 @@ TEST_F(WindowsHostTest, ProgramsAreFoundAlongPathOnlyWithExeAdded) {
   EXPECT_EQ(host.StartChild(".\\here", "--exit 4").exit_code, 4);
   EXPECT_EQ(host.StartChild("bin/rebuild", "--exit 5").exit_code, 5);
   EXPECT_EQ(host.StartChild(dir_text_ + "here.exe", "--exit 6").exit_code, 6);
-  EXPECT_FALSE(host.StartChild(dir_text_ + "missing", "").started);
+  const ChildResult missing = host.StartChild(dir_text_ + "missing", "");
+  EXPECT_FALSE(missing.started);
+  // The system's words, without their full stop.
+  EXPECT_FALSE(missing.reason.empty());
+  EXPECT_NE(missing.reason.back(), '.');
   EXPECT_FALSE(host.StartChild("", "x").started);
 }
 
@@ -470,7 +474,11 @@ TEST_F(WindowsHostTest, BatchFilesAreRefused) {
   for (const char* program :
        {"rebuild.bat", "REBUILD.CMD", ".\\rebuild.bat", "C:\\x\\y.Bat"}) {
     SCOPED_TRACE(program);
-    EXPECT_FALSE(host.StartChild(program, "NEWS").started);
+    const ChildResult r = host.StartChild(program, "NEWS");
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.reason,
+              "a batch file: name the program, or cmd.exe and its options, in "
+              "Command");
   }
   // Nor is a batch file found for a bare name.
   EXPECT_FALSE(host.StartChild("rebuild", "NEWS").started);
