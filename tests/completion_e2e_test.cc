@@ -11,11 +11,8 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>

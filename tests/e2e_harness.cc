@@ -1,14 +1,8 @@
 #include "e2e_harness.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
+#include "os/windows_api.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -14,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>

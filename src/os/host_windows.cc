@@ -1,12 +1,6 @@
 #include "os/host_windows.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 // After windows.h, which it needs.
 #include <shellapi.h>
 

@@ -1,9 +1,6 @@
 #include "os/host_windows.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "os/windows_api.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
