@@ -266,8 +266,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         path.push_back('\\');
         path.append(decision.file_name);
         area_name.clear();
+        // A search that the damaged area file cut short says nothing of the
+        // directory: only one that read the file through may warn of it.
         if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir) ==
                 ScanOutcome::NotFound &&
+            stream.ErrorState() == 0 &&
             unclaimed_seen.insert(unclaimed_dir).second) {
           unclaimed.emplace_back(decision.directory);
         }

@@ -396,6 +396,203 @@ TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {
   }
 }
 
+// Garbage does not stop the scan: NUL bytes, every other byte value
+// (Ctrl-Z among them: with lines after it, it only ends a line), lines far
+// longer than a line holds.
+TEST(ScanTosserLogTest, SurvivesBinaryGarbageAndHugeLines) {
+  Board b;
+  std::string log;
+  log += std::string(100000, 'x') + "\n";
+  log += std::string("! 19 Dec 04:12:33 SEAL ACCEPTING \0A.ZIP D:\\FILES\\NEWS",
+                     53) +
+         "\n";
+  log += Line('!', "SEAL", "ACCEPTING A.ZIP " + std::string(400, 'D')) + "\n";
+  for (int c = 0; c < 256; ++c) {
+    if (c != '\r' && c != '\n') {
+      log += Line('!', "SEAL",
+                  "ACCEPTING " + std::string(30, static_cast<char>(c))) +
+             "\n";
+    }
+  }
+  // A line cut at 255 characters: its directory is what the cut leaves.
+  log += Line('!', "SEAL",
+              "ACCEPTING B.ZIP D:\\FILES\\NEWS " + std::string(300, 'Q')) +
+         "\n";
+  log += Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\n";
+  const TosserScanResult r = b.Scan(log, "SEAL");
+  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "UTILS"));
+  EXPECT_EQ(r.scanned_size, log.size());
+  EXPECT_TRUE(r.read_failed.empty());
+  EXPECT_FALSE(r.area_file_damaged);
+}
+
+// ---------------------------------------------------------------------------
+// Completion entries.
+
+std::string Entry(const std::string& date, const std::string& time) {
+  return ": " + date + " " + time + " KVR  Korvane : 3 areas processed\r\n";
+}
+
+TEST(ScanTosserLogTest, CompletionEntryDiscardsEarlierFiles) {
+  Board b;
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
+      Entry("18 Dec", "23:00:01") +
+      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\r\n" +
+      Entry("19 Dec", "04:12:33") +
+      Line('!', "SEAL", "ACCEPTING C.TGZ /srv/files/linux/") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS\\") + "\r\n";
+  const TosserScanResult r = b.Scan(log, "SEAL");
+  EXPECT_THAT(b.list_.Names(), ElementsAre("LINUX", "NEWS"));
+  EXPECT_EQ(b.host_.out_,
+            "Encountered Korvane Scan at 18 Dec 23:00:01\n"
+            "Encountered Korvane Scan at 19 Dec 04:12:33\n");
+  EXPECT_EQ(r.accepted_files, 2);
+  EXPECT_FALSE(r.area_file_missing);
+  EXPECT_FALSE(r.area_file_damaged);
+}
+
+TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
+  struct Case {
+    std::string what;
+    std::string tosser;
+    std::string entry;
+    bool is_entry;
+  };
+  const std::vector<Case> cases = {
+      {"as written", "SEAL",
+       ": 19 Dec 04:12:33 KVR  Korvane : 1 areas processed", true},
+      {"tag at the very end", "SEAL", ": 19 Dec 04:12:33 KVR", true},
+      {"tag with blank at the end", "SEAL", ": 19 Dec 04:12:33 KVR ", true},
+      {"any flag", "SEAL", "| 19 Dec 04:12:33 KVR  whatever", true},
+      {"even when /TN names KVR", "KVR",
+       ": 19 Dec 04:12:33 KVR  ACCEPTING A.ZIP D:\\FILES\\NEWS", true},
+      {"lower case tag", "SEAL", ": 19 Dec 04:12:33 kvr  Korvane", false},
+      {"longer tag", "SEAL", ": 19 Dec 04:12:33 KVRX Korvane", false},
+      {"tag shifted", "SEAL", ":  19 Dec 04:12:33 KVR Korvane", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\UTILS") + "\r\n" +
+               c.entry + "\r\n",
+           c.tosser);
+    // Korvane's own entries are never the tosser's lines, even when /TN
+    // names Korvane's tag.
+    const std::string no_line =
+        c.tosser == "SEAL" ? std::string() : NoLine(c.tosser);
+    if (c.is_entry) {
+      EXPECT_THAT(b.list_.Names(), IsEmpty());
+      EXPECT_EQ(b.host_.out_,
+                "Encountered Korvane Scan at 19 Dec 04:12:33\n" + no_line);
+    } else {
+      EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
+      EXPECT_EQ(b.host_.out_, no_line);
+    }
+  }
+}
+
+// The entry the run appends is recognised by the next run's scan, whatever
+// the log ended with: an open last line, final Ctrl-Z bytes, or both.
+TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
+  const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
+  const std::vector<std::string> befores = {a, a + "\r\n", a + "\x1a\x1a",
+                                            a + "\r\n\x1a"};
+  for (const std::string& before : befores) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    Board b;
+    b.host_.AddFile("/work/TOSS.LOG", before);
+    ASSERT_TRUE(AppendLogEntry(b.host_, "TOSS.LOG", ':', "KVR",
+                               "Korvane : 1 areas processed", false));
+    std::string log = *b.host_.FileBytes("/work/TOSS.LOG");
+    log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\r\n";
+    b.Scan(log, "SEAL");
+    EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
+    EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 05 Mar 09:03:07\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures: the scan reports them; the run ends with its exit code.
+
+TEST(ScanTosserLogTest, MissingLogIsReportedAndNothingElseHappens) {
+  Board b;
+  b.host_.RemoveFile("/work/FAREA.DAT");
+  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
+                                           "FAREA.DAT", "NOPE.LOG", "SEAL");
+  EXPECT_EQ(b.host_.out_, "Error: NOPE.LOG not found !\n");
+  EXPECT_TRUE(r.log_missing);
+  EXPECT_FALSE(r.area_file_missing);
+  EXPECT_FALSE(r.area_file_damaged);
+  EXPECT_TRUE(r.read_failed.empty());
+  EXPECT_THAT(b.list_.Names(), IsEmpty());
+}
+
+TEST(ScanTosserLogTest, MissingAreaFileIsReported) {
+  Board b;
+  b.host_.AddFile(
+      "/work/TOSS.LOG",
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
+  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
+                                           "NOPE.DAT", "TOSS.LOG", "SEAL");
+  EXPECT_EQ(b.host_.out_, "Error: NOPE.DAT not found !\n");
+  EXPECT_FALSE(r.log_missing);
+  EXPECT_TRUE(r.area_file_missing);
+  EXPECT_FALSE(r.area_file_damaged);
+  EXPECT_TRUE(r.read_failed.empty());
+  EXPECT_THAT(b.list_.Names(), IsEmpty());
+}
+
+TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
+  Board b;
+  // The last area's heap runs past the end of the file.
+  std::string dat = test::FAreaDatFile(BoardAreas());
+  dat.resize(dat.size() - 3);
+  b.host_.AddFile("/work/FAREA.DAT", dat);
+  const std::string log =
+      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\r\n" +
+      Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n";
+  const TosserScanResult r = b.Scan(log, "SEAL");
+  // NEWS was found before the stream failed and is answered from the cache
+  // afterwards; UTILS is no longer found. The search for UPLOAD ran into the
+  // damage, so no area may claim it for all the scan knows: no warning.
+  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
+  EXPECT_EQ(b.host_.out_, "Error: FAREA.DAT is damaged\n");
+  EXPECT_FALSE(r.area_file_missing);
+  EXPECT_TRUE(r.area_file_damaged);
+  EXPECT_TRUE(r.read_failed.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The lookup's cache during a pass.
+
+TEST(ScanTosserLogTest, DirectoryIsSearchedOncePerPass) {
+  Board b(/*debug_trace=*/true);
+  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
+             Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\news") + "\r\n",
+         "SEAL");
+  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
+  const std::string& out = b.host_.out_;
+  EXPECT_EQ(out.find("FindFileList: Searching D:\\FILES\\NEWS\n"), 0u) << out;
+  EXPECT_EQ(out.find("FindFileList: Searching", 1), std::string::npos) << out;
+  EXPECT_NE(out.find("FindFileList: Cache Hit! \"NEWS\".\n"), std::string::npos)
+      << out;
+}
+
+TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
+  Board b;
+  b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n", "SEAL");
+  // With the cache closed, a change of the area file is seen at once.
+  b.host_.AddFile("/work/FAREA.DAT",
+                  test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
+  AreaFileStream stream = AreaFileStream::Open(b.host_, "FAREA.DAT");
+  std::string area;
+  b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", stream, &area);
+  EXPECT_EQ(area, "OTHER");
+}
+
 // ---------------------------------------------------------------------------
 // The look at what the tosser added during the run.
 
