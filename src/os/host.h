@@ -196,16 +196,18 @@ class Host {
   // executable's own path, symbolic links resolved.
   virtual const std::vector<std::string>& Arguments() = 0;
 
-  // The current directory in host form, ending with '/'.
+  // The current directory in host form, ending with its separator ('/';
+  // '\' on Windows, where it is a drive or network path).
   virtual std::string CurrentDirectory() = 0;
 
   // The system configuration directory of an installed copy: "/etc" when
   // installed under /usr, else "etc" under the install prefix. Ends with '/'.
+  // Empty where the host has none (Windows).
   virtual std::string SystemConfigDirectory() = 0;
 
-  // The first of dirs (in order) that holds a regular file called name,
-  // joined with name; std::nullopt when none does. Each directory may be
-  // given with or without a final separator.
+  // The full path of the first of dirs (in order) that holds a regular
+  // file called name, as the file system spells it; std::nullopt when none
+  // does. Each directory may be given with or without a final separator.
   virtual std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) = 0;
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/arguments.h"
 #include "os/path.h"
 #include "text/string_util.h"
 
@@ -565,23 +566,6 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
     start = end + 1;
   }
   return std::nullopt;
-}
-
-// Splits the argument text at blanks; empty words are dropped.
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < tail.size()) {
-    std::size_t end = tail.find(' ', start);
-    if (end == std::string_view::npos) {
-      end = tail.size();
-    }
-    if (end > start) {
-      words.emplace_back(tail.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return words;
 }
 
 }  // namespace

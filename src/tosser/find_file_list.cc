@@ -232,9 +232,11 @@ const std::string& AreaLookup::CurrentDirectory() {
 
 namespace {
 
-// True when ExpandPath takes path from the current directory.
+// True when ExpandPath may take path from the current directory: a
+// relative host path always, a rooted one for its drive where the host's
+// paths are DOS paths (\FILES\NEWS on drive C: is C:\FILES\NEWS).
 bool NeedsCurrentDirectory(std::string_view path) {
-  return !IsDosFormPath(path) && (path.empty() || !IsPathSeparator(path[0]));
+  return !IsDosFormPath(path);
 }
 
 // The directory text of path when the directory FindFileList works out

@@ -63,9 +63,10 @@ class AreaLookup {
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
  private:
-  // The current directory a host-form relative path is taken from. It does
-  // not change while the program runs, so a pass asks the host once, and
-  // only when a relative path needs it.
+  // The current directory a host-form path is taken from (a rooted one
+  // takes its drive where host paths are DOS paths). It does not change
+  // while the program runs, so a pass asks the host once, and only when a
+  // host-form path needs it.
   const std::string& CurrentDirectory();
   // A cached answer, traced.
   const std::string& Hit(const FindFileCacheEntry& entry,
