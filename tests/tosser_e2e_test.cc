@@ -323,31 +323,19 @@ const char kHtickSecondToss[] =
 class HtickBoardTest : public TosserRunTest {
  protected:
   void SetUp() override {
+    if (kWindows) {
+      // On Windows a Unix download path such as /var/max/files/linux/ is
+      // text that names no folder, while the path looked up is expanded
+      // to the current drive: a Linux board does not run there.
+      GTEST_SKIP() << "a Linux board";
+    }
     dir_.Write("var/max/etc/FArea.Dat", Fixture("linux/FArea.Dat"));
     dir_.Write("var/max/etc/areas.lst", "NEWS\n");
-    // The rebuild program, run in the board's folder, records its arguments
-    // in calls.txt there, and then appends late.txt, when there is one, to
-    // htick's log (as a toss while it runs). POSIX: a shell script; Windows
-    // runs no script, so a stand-in that rebuild.do tells the same.
-    if (kWindows) {
-#if defined(_WIN32)
-      std::filesystem::copy_file(REBUILD_STAND_IN,
-                                 dir_.path() / "var/max/rebuild.exe");
-#endif
-      dir_.Write("var/max/rebuild.do",
-                 "append late.txt ../log/husky/htick.log\n");
-      command_ = ".\\rebuild";
-    } else {
-      dir_.Write(
-          "var/max/rebuild.sh",
-          "#!/bin/sh\necho \"$*\" >> calls.txt\n"
-          "[ ! -f late.txt ] || cat late.txt >> ../log/husky/htick.log\n");
-      std::filesystem::permissions(dir_.path() / "var/max/rebuild.sh",
-                                   std::filesystem::perms::owner_all);
-      command_ = "./rebuild.sh";
-    }
     dir_.Write("var/max/korvane.ini",
-               "Command=" + command_ + "\nPreOptions=-A\nMaxAreas=10\n");
+               "Command=./rebuild.sh\nPreOptions=-A\nMaxAreas=10\n");
+    dir_.Write("var/max/rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
+    std::filesystem::permissions(dir_.path() / "var/max/rebuild.sh",
+                                 std::filesystem::perms::owner_all);
   }
 
   // A run from the board's folder, as the script after htick's toss runs
@@ -371,8 +359,6 @@ class HtickBoardTest : public TosserRunTest {
   [[nodiscard]] std::string Log() const {
     return dir_.Read("var/log/husky/htick.log");
   }
-
-  std::string command_;  // Command: the rebuild program
 };
 
 TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
@@ -388,7 +374,7 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
                           "Maximus Version 3 area file.",
                           "2 File Tosser entries.", "1 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
-                          command_ + " -A LINUX NEWS ", "Done."));
+                          "./rebuild.sh -A LINUX NEWS ", "Done."));
   Entry entry1;
   ASSERT_TRUE(EndsWithEntry(Log(), kHtickFirstToss, 2, &entry1));
 
@@ -407,7 +393,7 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
           "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
           "Maximus Version 3 area file.", "1 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
-          "Re-building 1 areas.", "Starting " + command_, "Done."));
+          "Re-building 1 areas.", "Starting ./rebuild.sh", "Done."));
   EXPECT_EQ(dir_.Read("var/max/calls.txt"), "-A LINUX\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(Log(), after_first, 1, &entry2));
@@ -442,7 +428,7 @@ TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
   const RunResult found = Korvane("/w");
   EXPECT_EQ(found.exit_code, 0) << found.out;
   EXPECT_THAT(Lines(found.out), Not(Contains(StartsWith("Warning:"))));
-  EXPECT_THAT(Lines(found.out), Contains(command_ + " -A LINUX "));
+  EXPECT_THAT(Lines(found.out), Contains("./rebuild.sh -A LINUX "));
   Entry entry;
   EXPECT_TRUE(EndsWithEntry(Log(), with_m, 1, &entry));
 }
@@ -484,6 +470,8 @@ TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
     SCOPED_TRACE(c.appended);
     WriteLog(kHtickFirstToss);
     dir_.Write("var/max/late.txt", c.appended);
+    dir_.Write("var/max/rebuild.sh",
+               "#!/bin/sh\ncat late.txt >> ../log/husky/htick.log\n");
     const RunResult r = Korvane("");
     const std::string grown = std::string(kHtickFirstToss) + c.appended;
     if (c.withheld) {
@@ -546,6 +534,9 @@ TEST_F(HtickBoardTest, LogWithoutHtickLinesIsMostLikelyTheWrongLog) {
 }
 
 TEST(HtickExampleTest, ExampleBoardWorksAsShipped) {
+  if (kWindows) {
+    GTEST_SKIP() << "a Linux board";  // as HtickBoardTest
+  }
   // examples/htick/try's run, on a copy of the board.
   TempDir board;
   const std::filesystem::path example =
