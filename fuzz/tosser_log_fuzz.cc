@@ -1,6 +1,7 @@
-// Fuzzes the tosser log: the line splitter, the scan over a log and an area
-// file, the look at what was added to it during the run, and the completion
-// entry appended afterwards (also on a full disk).
+// Fuzzes the tosser log: the line splitter, htick's line reader, the scan
+// over a log and an area file (a name of HTICK reads htick's form), the
+// look at what was added to it during the run, and the completion entry
+// appended afterwards (also on a full disk).
 //
 // Input layout: byte 0 gives the length (0 to 7) of the tosser name that
 // follows; the next two bytes (little-endian) the length of the area file
@@ -16,6 +17,7 @@
 #include "os/fake_host.h"
 #include "text/line_reader.h"
 #include "tosser/find_file_list.h"
+#include "tosser/htick_log.h"
 #include "tosser/tosser_log.h"
 
 namespace {
@@ -42,6 +44,26 @@ void CheckSplit(std::string_view line) {
   Check(l.flag == line[0]);
   Check(l.date.size() <= 6 && l.time.size() <= 8 && l.tag.size() <= 4);
   Check(l.text.empty() || (l.text.front() != ' ' && l.text.back() != ' '));
+}
+
+// An accepted file of htick's log lies inside the line: DEST is its
+// directory, one separator and its file name, without blanks at its end,
+// and the file name holds no separator.
+void CheckHtick(std::string_view line) {
+  const korvane::HtickLine h = korvane::ReadHtickLine(line);
+  if (h.kind != korvane::HtickLineKind::kAcceptedFile) {
+    Check(h.dest.empty() && h.directory.empty() && h.file_name.empty());
+    return;
+  }
+  Check(line.size() >= 2 && line[0] != '|' && line[1] == ' ');
+  Check(h.dest.data() >= line.data() &&
+        h.dest.data() + h.dest.size() <= line.data() + line.size());
+  Check(!h.dest.empty() && h.dest.back() != ' ');
+  Check(h.directory.data() == h.dest.data());
+  Check(h.directory.size() + 1 + h.file_name.size() == h.dest.size());
+  const char sep = h.dest[h.directory.size()];
+  Check(sep == '/' || sep == '\\');
+  Check(h.file_name.find_first_of("/\\") == std::string_view::npos);
 }
 
 }  // namespace
@@ -71,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (std::size_t i = 0; i <= log.size(); ++i) {
     if (i == log.size() || log[i] == '\n' || log[i] == '\r') {
       CheckSplit(std::string_view(log).substr(start, i - start));
+      CheckHtick(std::string_view(log).substr(start, i - start));
       start = i + 1;
     }
   }
@@ -111,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(!growth.read_failed);
     Check(growth.grew == (log.size() != at_scan.size()));
     korvane::ChunkedInputFile whole(log);
-    korvane::LineReader reader(whole, 255,
+    const korvane::LogRules rules(tosser);
+    korvane::LineReader reader(whole, rules.line_capacity,
                                korvane::LineReader::kDefaultBlockSize,
                                korvane::CtrlZ::kEndsLine);
-    const korvane::LogRules rules(tosser);
     int want = 0;
     std::string_view line;
     while (reader.Next(&line)) {

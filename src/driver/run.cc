@@ -258,7 +258,7 @@ int Run(Host& host) {
   bool work_left_undone = false;
   // No entry in a dry run, nor after a tosser that wrote no line: that is
   // most likely a misspelt name, and an entry would hide the files from the
-  // run with the right one.
+  // run with the right one. Nor when htick logged no moved file.
   bool entry_withheld = switches.DryRun;
   TosserScanResult scan;
   std::int16_t rebuilt = 0;
@@ -281,6 +281,12 @@ int Run(Host& host) {
       }
       if (!scan.log_missing && !scan.area_file_missing &&
           scan.tosser_lines == 0) {
+        entry_withheld = true;
+      }
+      // htick logged no moved file at all: an entry now would mark the
+      // files it tossed meanwhile as done once its LogLevels show them.
+      // Nothing found was left undone, so the exit code stays 0.
+      if (scan.htick_moves_not_logged) {
         entry_withheld = true;
       }
       PrintLine(host, "Maximus Version " +

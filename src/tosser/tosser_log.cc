@@ -14,6 +14,7 @@
 #include "text/line_reader.h"
 #include "text/tagged_line_reader.h"
 #include "text/string_util.h"
+#include "tosser/htick_log.h"
 
 namespace korvane {
 
@@ -31,6 +32,9 @@ constexpr std::size_t kTextColumn = 23;
 // Capacities while scanning. A log line is kept to 255 characters; the
 // directory may be a long host path, so it keeps 255 as well.
 constexpr std::size_t kLineCapacity = 255;
+// An htick line names two full paths, the source and the destination; it
+// keeps enough for both at their own capacity.
+constexpr std::size_t kHtickLineCapacity = 1024;
 constexpr std::size_t kFileNameCapacity = 20;
 constexpr std::size_t kDirectoryCapacity = 255;
 
@@ -136,6 +140,21 @@ std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
 
+// A line of htick's log other than Korvane's own entries: every line of
+// htick's form is htick's, and the files it moved or put are accepted.
+LogLineDecision DecideHtickLine(std::string_view line) {
+  LogLineDecision decision;
+  const HtickLine h = ReadHtickLine(line);
+  decision.tosser_line = h.kind != HtickLineKind::kOther;
+  if (h.kind == HtickLineKind::kAcceptedFile) {
+    decision.kind = LogLineKind::kAcceptedFile;
+    decision.file_name = h.file_name;
+    decision.directory = h.directory.substr(0, kDirectoryCapacity);
+    decision.separator = h.dest[h.directory.size()];
+  }
+  return decision;
+}
+
 }  // namespace
 
 TosserLogLine SplitLogLine(std::string_view line) {
@@ -155,7 +174,9 @@ TosserLogLine SplitLogLine(std::string_view line) {
 }
 
 LogRules::LogRules(std::string_view tosser_name)
-    : name_can_match(tosser_name.size() <= kTagWidth) {
+    : name_can_match(tosser_name.size() <= kTagWidth),
+      htick(IsHtickTosserName(tosser_name)),
+      line_capacity(htick ? kHtickLineCapacity : kLineCapacity) {
   tag.fill(' ');
   if (name_can_match) {
     tosser_name.copy(tag.data(), tosser_name.size());
@@ -169,7 +190,7 @@ LogLineDecision DecideLogLine(std::string_view line, const LogRules& rules) {
   // anything else is looked at. Korvane's own tag is "KVR" and a blank, or
   // "KVR" where the line ends, whatever the tosser is called.
   if (line.size() < kTagColumn + kOwnTag.size()) {
-    return decision;
+    return rules.htick ? DecideHtickLine(line) : decision;
   }
   const char* tag = line.data() + kTagColumn;
   const bool full_tag = line.size() >= kTagColumn + kTagWidth;
@@ -180,6 +201,9 @@ LogLineDecision DecideLogLine(std::string_view line, const LogRules& rules) {
     decision.date = fields.date;
     decision.time = fields.time;
     return decision;
+  }
+  if (rules.htick) {
+    return DecideHtickLine(line);
   }
   decision.tosser_line = full_tag && rules.name_can_match &&
                          std::memcmp(tag, rules.tag.data(), kTagWidth) == 0;
@@ -230,20 +254,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::unordered_set<std::string> unclaimed_seen;
   {
     CacheGuard cache(lookup);
-    // Only the lines whose first two tag columns hold the tosser's tag or
-    // Korvane's own are handed out; every other line is passed over
-    // unread, as DecideLogLine would find it to be none of the scan's.
-    TaggedLineReader reader(
-        *log, kLineCapacity, kTagColumn,
-        BytePairs{rules.name_can_match ? std::array{rules.tag[0], rules.tag[1]}
-                                       : std::array{kOwnTag[0], kOwnTag[1]},
-                  {kOwnTag[0], kOwnTag[1]}},
-        CtrlZ::kEndsLine);
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
-    std::string_view line;
-    while (reader.Next(&line)) {
+    const auto take = [&](std::string_view line) {
       const LogLineDecision decision = DecideLogLine(line, rules);
       if (decision.tosser_line) {
         ++result.tosser_lines;
@@ -262,8 +276,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         unclaimed_seen.clear();
       } else if (decision.kind == LogLineKind::kAcceptedFile) {
         ++result.accepted_files;
+        ++result.logged_files;
         path.assign(decision.directory);
-        path.push_back('\\');
+        path.push_back(decision.separator);
         path.append(decision.file_name);
         area_name.clear();
         // A search that the damaged area file cut short says nothing of the
@@ -283,15 +298,49 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                   (area_name.empty() ? "no area" : area_name));
         }
       }
+    };
+    bool failed = false;
+    if (rules.htick) {
+      // htick's lines carry no tag columns: every line is read.
+      LineReader reader(*log, rules.line_capacity,
+                        LineReader::kDefaultBlockSize, CtrlZ::kEndsLine);
+      std::string_view line;
+      while (reader.Next(&line)) {
+        // Where a later look starts again: past an empty line ended by a
+        // Ctrl-Z (part of a run of end marks), not past any other line.
+        if (reader.LastLineEnd() == LineEnd::kNewline) {
+          result.resume_offset = reader.NextOffset();
+        } else if (!line.empty()) {
+          result.resume_offset = reader.LineStartOffset();
+        }
+        take(line);
+      }
+      failed = reader.Failed();
+      result.scanned_size = reader.NextOffset();
+    } else {
+      // Only the lines whose first two tag columns hold the tosser's tag or
+      // Korvane's own are handed out; every other line is passed over
+      // unread, as DecideLogLine would find it to be none of the scan's.
+      TaggedLineReader reader(
+          *log, kLineCapacity, kTagColumn,
+          BytePairs{rules.name_can_match
+                        ? std::array{rules.tag[0], rules.tag[1]}
+                        : std::array{kOwnTag[0], kOwnTag[1]},
+                    {kOwnTag[0], kOwnTag[1]}},
+          CtrlZ::kEndsLine);
+      std::string_view line;
+      while (reader.Next(&line)) {
+        take(line);
+      }
+      failed = reader.Failed();
+      result.scanned_size = reader.Size();
+      // Where a later look starts again, as above.
+      result.resume_offset = reader.ResumeOffset();
     }
-    if (reader.Failed()) {
+    if (failed) {
       result.read_failed = log_file_name;
       return result;
     }
-    result.scanned_size = reader.Size();
-    // Where a later look starts again: past an empty line ended by a
-    // Ctrl-Z (part of a run of end marks), not past any other line.
-    result.resume_offset = reader.ResumeOffset();
   }
 
   for (const std::string& dir : unclaimed) {
@@ -300,6 +349,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   if (result.tosser_lines == 0) {
     host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
                log_file_name + "\n");
+  }
+  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0) {
+    host.Write(
+        "Warning: htick logged no moved files; add M to its LogLevels\n");
+    result.htick_moves_not_logged = true;
   }
   if (stream.ErrorState() != 0) {
     host.Write("Error: " + area_file_name + " is damaged\n");
@@ -366,8 +420,9 @@ LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
   // of it is new.
   const std::uint64_t from = now > scan.scanned_size ? scan.resume_offset : 0;
   LogRange range(log, from, now);
-  LineReader reader(range, kLineCapacity, kGrowthBlockSize, CtrlZ::kEndsLine);
   const LogRules rules(tosser_name);
+  LineReader reader(range, rules.line_capacity, kGrowthBlockSize,
+                    CtrlZ::kEndsLine);
   std::string_view line;
   while (reader.Next(&line)) {
     const LogLineDecision decision = DecideLogLine(line, rules);

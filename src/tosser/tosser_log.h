@@ -33,10 +33,14 @@ struct TosserLogLine {
 // The named tosser's tag as it stands in the four tag columns, prepared once
 // for a pass: a shorter name is filled with blanks (a three-letter tag is
 // written with one blank after it); a longer one can never match.
+// A tosser_name of "HTICK" (any case) selects htick's own log form instead.
 struct LogRules {
   explicit LogRules(std::string_view tosser_name);
   bool name_can_match = false;
   std::array<char, 4> tag{};
+  bool htick = false;
+  // How much of a line is kept: an htick line names two full paths.
+  std::size_t line_capacity = 0;
 };
 
 // What one log line is to the scan.
@@ -52,15 +56,17 @@ struct LogLineDecision {
   // Of a completion entry: the date and time columns.
   std::string_view date;
   std::string_view time;
-  // Of an accepted file: the file name (cut to 20 characters) and the
-  // directory (cut to 255, without one trailing separator).
+  // Of an accepted file: the file name (cut to 20 characters; whole in
+  // htick's log) and the directory (cut to 255, without one trailing
+  // separator), joined by separator for the lookup.
   std::string_view file_name;
   std::string_view directory;
+  char separator = '\\';
 };
 
-// Decides what line (without its line end, cut to 255 characters) is. The
-// views point into line. The scan and the check for lines added during the
-// run both decide through this one function.
+// Decides what line (without its line end, cut to rules.line_capacity
+// characters) is. The views point into line. The scan and the check for lines
+// added during the run both decide through this one function.
 [[nodiscard]] LogLineDecision DecideLogLine(std::string_view line,
                                             const LogRules& rules);
 
@@ -72,8 +78,15 @@ struct TosserScanResult {
   // The name of the file (log or area file) whose read failed; empty when
   // every read succeeded. Nothing was reported yet: the run ends.
   std::string read_failed;
-  int tosser_lines = 0;    // lines of the whole log carrying the tag
+  // Lines of the whole log carrying the named tosser's tag (in htick's log:
+  // lines of htick's form).
+  int tosser_lines = 0;
   int accepted_files = 0;  // accepted-file lines since the last entry
+  int logged_files = 0;    // accepted-file lines in the whole log
+  // htick wrote lines but never a moved file, so its LogLevels most likely
+  // leave the level out (reported). No completion entry may follow, so that
+  // the files are found once the level is added.
+  bool htick_moves_not_logged = false;
   // The log's bytes the scan read, and the offset from which a later look
   // at the log reads again: the end of its last line, or that line's start
   // when it had no line end (it may have been half written).
@@ -86,11 +99,12 @@ struct TosserScanResult {
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
 // since the last completion entry into list. In the log only the Ctrl-Z
-// bytes at its very end end the input; any other Ctrl-Z ends a line. At the
-// end of the pass it warns, once per directory, of the directories of those
-// files that no area claims ("Warning: no file area for DIR", DIR as the
-// first such line wrote it), and of a tosser that wrote no line at all
-// ("Warning: tosser NAME wrote no line in LOG").
+// bytes at its very end end the input; any other Ctrl-Z ends a line. With
+// the name "HTICK" (any case) it reads htick's log form. At the end of the
+// pass it warns, once per directory, of the directories of those files that
+// no area claims ("Warning: no file area for DIR", DIR as the first such
+// line wrote it), of a tosser that wrote no line at all ("Warning: tosser
+// NAME wrote no line in LOG"), and of an htick that logged no moved file.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
