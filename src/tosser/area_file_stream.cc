@@ -32,38 +32,6 @@ AreaFileStream::AreaFileStream(std::string bytes) : bytes_(std::move(bytes)) {
   }
 }
 
-std::int32_t AreaFileStream::Size() const {
-  return error_state_ != kGood ? -1 : static_cast<std::int32_t>(bytes_.size());
-}
-
-void AreaFileStream::Seek(std::int64_t position) {
-  if (error_state_ != kGood) {
-    return;
-  }
-  if (position < 0) {
-    Fail(kBadSeek);
-    return;
-  }
-  position_ = position;
-}
-
-const char* AreaFileStream::Consume(std::uint32_t count) {
-  if (error_state_ != kGood) {
-    return nullptr;
-  }
-  if (count == 0) {
-    return bytes_.data();
-  }
-  const auto size = static_cast<std::int64_t>(bytes_.size());
-  if (position_ > size || count > size - position_) {
-    Fail(kReadPastEnd);
-    return nullptr;
-  }
-  const char* at = bytes_.data() + position_;
-  position_ += count;
-  return at;
-}
-
 void AreaFileStream::Read(void* buf, std::uint16_t count) {
   const char* at = Consume(count);
   if (count == 0) {
@@ -74,15 +42,6 @@ void AreaFileStream::Read(void* buf, std::uint16_t count) {
   } else {
     std::memset(buf, 0, count);
   }
-}
-
-std::string_view AreaFileStream::Peek(std::int64_t offset,
-                                      std::uint32_t count) const {
-  const auto size = static_cast<std::int64_t>(bytes_.size());
-  if (offset < 0 || offset > size || count > size - offset) {
-    return {};
-  }
-  return {bytes_.data() + offset, count};
 }
 
 }  // namespace korvane

@@ -48,7 +48,10 @@ class AreaFileStream {
     return error_state_ != kGood ? -1 : position_;
   }
   // The size of the file of a good stream, or -1.
-  [[nodiscard]] std::int32_t Size() const;
+  [[nodiscard]] std::int32_t Size() const {
+    return error_state_ != kGood ? -1
+                                 : static_cast<std::int32_t>(bytes_.size());
+  }
 
   // Moves to an absolute position; a position beyond the end is allowed
   // (the next non-empty read then fails; a skip may land beyond 2^31 - 1).
@@ -89,6 +92,45 @@ class AreaFileStream {
   std::int64_t position_ = 0;
   Error error_state_ = kGood;
 };
+
+// Defined here: the scans call these once or more for every record.
+
+inline void AreaFileStream::Seek(std::int64_t position) {
+  if (error_state_ != kGood) {
+    return;
+  }
+  if (position < 0) {
+    Fail(kBadSeek);
+    return;
+  }
+  position_ = position;
+}
+
+inline const char* AreaFileStream::Consume(std::uint32_t count) {
+  if (error_state_ != kGood) {
+    return nullptr;
+  }
+  if (count == 0) {
+    return bytes_.data();
+  }
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  if (position_ > size || count > size - position_) {
+    Fail(kReadPastEnd);
+    return nullptr;
+  }
+  const char* at = bytes_.data() + position_;
+  position_ += count;
+  return at;
+}
+
+inline std::string_view AreaFileStream::Peek(std::int64_t offset,
+                                             std::uint32_t count) const {
+  const auto size = static_cast<std::int64_t>(bytes_.size());
+  if (offset < 0 || offset > size || count > size - offset) {
+    return {};
+  }
+  return {bytes_.data() + offset, count};
+}
 
 }  // namespace korvane
 

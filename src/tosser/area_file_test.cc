@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tosser/area_file_writer_test_util.h"
@@ -15,6 +16,8 @@ namespace {
 
 using test::AreaDatFile;
 using test::AreaDatRecord;
+using test::BoardAreaDat;
+using test::BoardFAreaDat;
 using test::ExpectLookups;
 using test::FAreaDatArea;
 using test::FAreaDatFile;
@@ -140,6 +143,29 @@ TEST(AreaNameTest, NamesAreKeptWhole) {
   ExpectLookups(AreaDatFile({{name40, "D:\\A"}, {name30, "D:\\B"}}),
                 {{"D:\\A", kFound, name40, "D:\\A\\Files.BBS"},
                  {"D:\\B", kFound, name30, "D:\\B\\Files.BBS"}});
+}
+
+// Every area in file order, an area without a download path included, read
+// as the scans read them.
+TEST(AreaNameTest, AreaNamesListsEveryAreaInFileOrder) {
+  std::vector<std::string> want;
+  for (const AreaDatRecord& r : BoardAreaDat()) {
+    want.push_back(r.name);
+  }
+  for (const bool three_x : {false, true}) {
+    SCOPED_TRACE(three_x);
+    AreaFileStream s(three_x ? FAreaDatFile(BoardFAreaDat())
+                             : AreaDatFile(BoardAreaDat()));
+    MaximusVersion v;
+    const std::vector<std::string_view> names = AreaNames(s, &v);
+    EXPECT_EQ(v.major, three_x ? 3 : 2);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), want);
+  }
+  // A file whose header cannot be read has none and keeps the version.
+  AreaFileStream failed("ADA");
+  MaximusVersion v{3, 0};
+  EXPECT_TRUE(AreaNames(failed, &v).empty());
+  EXPECT_EQ(v.major, 3);
 }
 
 // ---------------------------------------------------------------------------
