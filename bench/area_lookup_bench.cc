@@ -96,6 +96,36 @@ void BM_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// As the tosser log scanner makes them: FindAreaName over the paths of one
+// pass, the directories 2,000 of those of the areas, a quarter of them
+// claimed by none.
+void BM_AreaNames(benchmark::State& state) {
+  std::vector<std::string> paths;
+  unsigned seed = 99;
+  for (int i = 0; i < kLookups; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int pick = static_cast<int>((seed >> 8) % 2000);
+    paths.push_back(pick < 500 ? "D:\\INBOUND\\NEW" + std::to_string(pick) +
+                                     "\\F" + std::to_string(i) + ".ZIP"
+                               : AreaDir(pick) + "F" + std::to_string(i) +
+                                     ".ZIP");
+  }
+  FakeHost host;
+  std::string area;
+  std::uint64_t hash = 0;
+  for (auto _ : state) {
+    AreaFileStream stream(FAreaDat());
+    AreaLookup lookup(host, false);
+    lookup.OpenFindFileCache();
+    for (const std::string& path : paths) {
+      lookup.FindAreaName(path, stream, &area, nullptr, &hash);
+      benchmark::DoNotOptimize(hash);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_AreaNames)->Unit(benchmark::kMillisecond);
+
 void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   const int format = static_cast<int>(state.range(0));
   FakeHost host;

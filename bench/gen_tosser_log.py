@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
-"""Writes a large tosser log and a matching Maximus 3.x FArea.Dat.
+"""Writes a board for the log benchmark: a large tosser log, a matching
+Maximus 3.x FArea.Dat and an empty area list file.
 
-Usage: gen_tosser_log.py OUTDIR [LINES] [ACCEPTED] [DIRS]
-
-OUTDIR receives TOSS.LOG (LINES lines, ACCEPTED of them files that the tosser
-SEAL accepted, spread over DIRS directories, the other lines from other
-writers and other events, one earlier completion entry of Korvane a tenth of
-the way in), FAREA.DAT (one area per directory, plus areas no log line
-names) and an empty area list file AREAS.
+The log holds LINES lines; ACCEPTED of them are files that the tosser SEAL
+accepted, spread at random over DIRS directories, of which UNCLAIMED are the
+download path of no area. The other lines come from other writers and other
+events (a few of them from SEAL itself). One earlier completion entry of
+Korvane stands a hundredth of the way in, so the files before it do not
+count. FArea.Dat holds AREAS areas, one for each claimed directory and the
+rest for directories that no log line names, in shuffled order.
 """
+import argparse
 import os
 import random
 import struct
-import sys
 
 
 def farea_dat(areas):
@@ -28,60 +29,91 @@ def farea_dat(areas):
     return bytes(out)
 
 
-def main():
-    if len(sys.argv) < 2 or sys.argv[1] in ("-h", "--help"):
-        asked = len(sys.argv) >= 2
-        print(__doc__.strip(), file=sys.stdout if asked else sys.stderr)
-        sys.exit(0 if asked else 2)
-    if sys.argv[1].startswith("-"):
-        sys.exit("gen_tosser_log.py: unknown option %s (see --help)" % sys.argv[1])
-    outdir = sys.argv[1]
-    lines = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
-    accepted = int(sys.argv[3]) if len(sys.argv) > 3 else 100_000
-    dirs = int(sys.argv[4]) if len(sys.argv) > 4 else 2_000
-    rng = random.Random(1)
-    os.makedirs(outdir, exist_ok=True)
+MONTHS = [b"Jan", b"Feb", b"Mar", b"Apr", b"May", b"Jun", b"Jul", b"Aug",
+          b"Sep", b"Oct", b"Nov", b"Dec"]
 
-    paths = [b"D:\\FILES\\AREA%04d\\" % i for i in range(dirs)]
-    areas = [(b"AREA%04d" % i, p) for i, p in enumerate(paths)]
-    areas += [(b"UNUSED%04d" % i, b"E:\\CD\\DISK%04d\\" % i) for i in range(200)]
+OTHERS = [
+    b"+ %s %s MAX  Scanning file areas for new uploads, pass %d of today",
+    b"  %s %s BINK Outbound call to 2:250/%d complete, 48211 bytes, cps 2891",
+    b"= %s %s SEAL Processing inbound TIC file NET%05d.TIC from 2:250/1 now",
+    b"# %s %s SQSH Packed 12 messages for 2:280/%d into bundle 0000FFE1.MO0",
+    b"| %s %s SEAL ACCEPTING REJECT.ZIP D:\\FILES\\BOARD\\AREA%04d\\ (dupe)",
+    b"* %s %s SEAL Hatching into area ALLFIX, %d files in queue for links",
+]
+
+
+def parse_args():
+    p = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    p.add_argument("outdir", help="receives TOSS.LOG, FAREA.DAT and AREAS")
+    p.add_argument("--lines", type=int, default=1_000_000,
+                   help="lines in the log (default 1000000, about 82 MB)")
+    p.add_argument("--accepted", type=int, default=100_000,
+                   help="files SEAL accepted (default 100000)")
+    p.add_argument("--dirs", type=int, default=2_000,
+                   help="directories they go to (default 2000)")
+    p.add_argument("--unclaimed", type=int, default=500,
+                   help="of those, directories no area claims (default 500)")
+    p.add_argument("--areas", type=int, default=5_000,
+                   help="areas in FAREA.DAT (default 5000)")
+    p.add_argument("--line-end", choices=["crlf", "lf"], default="crlf",
+                   help="line ends of the log (default crlf)")
+    p.add_argument("--seed", type=int, default=1, help="random seed")
+    args = p.parse_args()
+    if args.unclaimed > args.dirs:
+        p.error("--unclaimed exceeds --dirs")
+    if args.areas < args.dirs - args.unclaimed:
+        p.error("--areas must be at least --dirs minus --unclaimed")
+    if args.accepted > args.lines:
+        p.error("--accepted exceeds --lines")
+    return args
+
+
+def main():
+    args = parse_args()
+    rng = random.Random(args.seed)
+    os.makedirs(args.outdir, exist_ok=True)
+
+    paths = [b"D:\\FILES\\BOARD\\AREA%04d\\" % i for i in range(args.dirs)]
+    claimed = args.dirs - args.unclaimed
+    areas = [(b"AREA%04d" % i, paths[i]) for i in range(claimed)]
+    areas += [(b"CDROM%05d" % i, b"E:\\CD\\DISK%05d\\" % i)
+              for i in range(args.areas - claimed)]
     rng.shuffle(areas)
-    with open(os.path.join(outdir, "FAREA.DAT"), "wb") as f:
+    with open(os.path.join(args.outdir, "FAREA.DAT"), "wb") as f:
         f.write(farea_dat(areas))
-    with open(os.path.join(outdir, "AREAS"), "wb") as f:
+    with open(os.path.join(args.outdir, "AREAS"), "wb"):
         pass
 
-    others = [
-        b"+ %s %s MAX  Scanning file areas for new uploads, pass %d",
-        b"  %s %s BINK Outbound call to 2:250/%d complete, cps 2891",
-        b"= %s %s SEAL Processing inbound TIC file NET%05d.TIC now...",
-        b"# %s %s SQSH Packed 12 messages for 2:280/%d into bundle",
-        b"| %s %s SEAL ACCEPTING REJECT.ZIP D:\\FILES\\AREA%04d\\ (dupe)",
-        b"* %s %s SEAL Hatching into area ALLFIX, %d files in queue",
-    ]
-    accept_every = lines / accepted
+    eol = b"\r\n" if args.line_end == "crlf" else b"\n"
+    lines = args.lines
+    entry_at = lines // 100
+    accept_every = lines / max(args.accepted, 1)
     next_accept = 0.0
-    entry_at = lines // 10
     n_accepted = 0
-    out = []
-    months = [b"Jan", b"Feb", b"Mar", b"Apr", b"May", b"Jun", b"Jul", b"Aug",
-              b"Sep", b"Oct", b"Nov", b"Dec"]
-    for i in range(lines):
-        date = b"%02d %s" % (1 + i * 28 // lines, months[11])
-        time = b"%02d:%02d:%02d" % ((i // 3600) % 24, (i // 60) % 60, i % 60)
-        if i == entry_at:
-            out.append(b": %s %s KVR  Korvane : 17 areas processed" % (date, time))
-        elif i >= next_accept and n_accepted < accepted:
-            d = rng.randrange(dirs)
-            out.append(b"! %s %s SEAL ACCEPTING F%07d.ZIP from 2:250/1 %s"
-                       % (date, time, n_accepted, paths[d]))
-            n_accepted += 1
-            next_accept += accept_every
-        else:
-            pattern = others[rng.randrange(len(others))]
-            out.append(pattern % (date, time, rng.randrange(dirs)))
-    with open(os.path.join(outdir, "TOSS.LOG"), "wb") as f:
-        f.write(b"\r\n".join(out) + b"\r\n")
+    with open(os.path.join(args.outdir, "TOSS.LOG"), "wb") as f:
+        chunk = []
+        for i in range(lines):
+            stamp = b"%02d %s %02d:%02d:%02d" % (
+                1 + i * 28 // lines, MONTHS[11], (i // 3600) % 24,
+                (i // 60) % 60, i % 60)
+            if i == entry_at:
+                chunk.append(b": %s KVR  Korvane : 17 areas processed" % stamp)
+            elif i >= next_accept and n_accepted < args.accepted:
+                d = rng.randrange(args.dirs)
+                chunk.append(b"! %s SEAL ACCEPTING F%07d.ZIP from 2:250/1 %s"
+                             % (stamp, n_accepted, paths[d]))
+                n_accepted += 1
+                next_accept += accept_every
+            else:
+                pattern = OTHERS[rng.randrange(len(OTHERS))]
+                chunk.append(pattern.replace(b"%s %s", b"%s")
+                             % (stamp, rng.randrange(args.dirs)))
+            if len(chunk) == 65536:
+                f.write(eol.join(chunk) + eol)
+                chunk = []
+        if chunk:
+            f.write(eol.join(chunk) + eol)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,11 @@ set(KORVANE_PACKAGE_MAINTAINER "Korvane maintainers <korvane@example.org>"
 set(KORVANE_COPYRIGHT "2026 The Korvane authors")
 set(KORVANE_LICENSE "MIT")
 
+# A Windows build is packaged as a ZIP instead (install_windows.cmake).
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/cmake/install_windows.cmake)
+else()
+
 # --- Installed files --------------------------------------------------------
 
 install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -129,6 +134,8 @@ endif()
 
 include(CPack)
 
+endif()
+
 # --- Checks of the manual page ------------------------------------------------
 
 if(KORVANE_BUILD_TESTS)
@@ -145,6 +152,7 @@ if(KORVANE_BUILD_TESTS)
       -DMAN_PAGE=${KORVANE_MAN_PAGE}
       -DGROFF=${KORVANE_GROFF}
       -DKORVANE_EXE=$<TARGET_FILE:korvane>
+      "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DWORK_DIR=${PROJECT_BINARY_DIR}/man_page_test
       -P ${PROJECT_SOURCE_DIR}/tests/man_page_test.cmake)
   # Without groff the page cannot be formatted: reported as skipped, not
@@ -152,6 +160,7 @@ if(KORVANE_BUILD_TESTS)
   set_tests_properties(man_page_renders
     PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: groff not found")
 
+  if(NOT WIN32)
   add_test(NAME install_tree
     COMMAND ${CMAKE_COMMAND}
       -DBUILD_DIR=${PROJECT_BINARY_DIR}
@@ -182,5 +191,6 @@ if(KORVANE_BUILD_TESTS)
         -P ${PROJECT_SOURCE_DIR}/tests/debian_package_test.cmake)
   else()
     message(STATUS "dpkg-deb or gzip not found: the Debian package is not tested")
+  endif()
   endif()
 endif()

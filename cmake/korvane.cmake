@@ -19,7 +19,13 @@ function(korvane_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    KORVANE_SOURCE_DIR="${KORVANE_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
+    KORVANE_BINARY_DIR="${KORVANE_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
+  # A cross build lists its tests when ctest runs, through the emulator,
+  # not while building.
+  if(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

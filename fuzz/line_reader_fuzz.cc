@@ -5,6 +5,13 @@
 // Input: byte 0 the reader's block size (1 to 64), byte 1 the keep length
 // (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
 // the file. Bit 7 of byte 0 picks the tosser log's Ctrl-Z rule.
+//
+// The same file then goes through the tagged line reader, read and mapped,
+// with both byte searches: it must hand out exactly the lines of the
+// reference that hold one of its pairs (taken from the file) at column 18,
+// and with the tosser log's rule tell the size read and where the last line
+// that counts for a later look began or ended.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +21,7 @@
 #include "os/fake_host.h"
 #include "os/host.h"
 #include "text/line_reader.h"
+#include "text/tagged_line_reader.h"
 
 namespace {
 
@@ -90,6 +98,77 @@ std::vector<Line> ReferenceCtrlZEndsLine(std::string_view in,
   return lines;
 }
 
+// The file mapped whole, as a host maps a regular file.
+class MappedFile final : public korvane::InputFile {
+ public:
+  explicit MappedFile(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(char*, std::size_t) override { return 0; }
+  std::string_view Map() override { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
+
+constexpr std::size_t kColumn = 18;
+
+void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
+                 std::size_t block, bool ctrl_z_ends_line) {
+  keep = keep < kColumn + 2 ? kColumn + 2 : keep;
+  const auto pair_at = [&](std::size_t i) {
+    return std::array<char, 2>{i + 1 < file.size() ? file[i] : 'S',
+                               i + 1 < file.size() ? file[i + 1] : 'E'};
+  };
+  const korvane::BytePairs pairs{pair_at(kColumn), pair_at(kColumn + 2)};
+  const std::vector<Line> all = ctrl_z_ends_line
+                                    ? ReferenceCtrlZEndsLine(file, keep)
+                                    : Reference(file, keep);
+  std::vector<std::string> want;
+  // As the log scan sets it line by line: just after a line's CR or LF, or
+  // at the start of a line that is not empty.
+  std::uint64_t resume = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Line& line = all[i];
+    if (line.end == korvane::LineEnd::kNewline) {
+      resume = i + 1 < all.size() ? all[i + 1].start : file.size();
+    } else if (!line.text.empty()) {
+      resume = line.start;
+    }
+    if (line.text.size() >= kColumn + 2) {
+      const std::array<char, 2> at{line.text[kColumn], line.text[kColumn + 1]};
+      if (at == pairs.first || at == pairs.second) {
+        want.push_back(line.text);
+      }
+    }
+  }
+  for (const korvane::ByteSearch search :
+       {korvane::ByteSearch::kSse2, korvane::ByteSearch::kPortable}) {
+    korvane::ChunkedInputFile read(std::string(file), chunk);
+    MappedFile mapped(file);
+    for (korvane::InputFile* in :
+         {static_cast<korvane::InputFile*>(&read),
+          static_cast<korvane::InputFile*>(&mapped)}) {
+      korvane::TaggedLineReader reader(
+          *in, keep, kColumn, pairs,
+          ctrl_z_ends_line ? korvane::CtrlZ::kEndsLine
+                           : korvane::CtrlZ::kEndsInput,
+          search, block);
+      std::string_view line;
+      std::size_t n = 0;
+      while (reader.Next(&line)) {
+        Check(n < want.size() && line == want[n]);
+        ++n;
+      }
+      Check(n == want.size());
+      Check(!reader.Next(&line));
+      Check(!reader.Failed());
+      if (ctrl_z_ends_line) {
+        Check(reader.Size() == file.size());
+        Check(reader.ResumeOffset() == resume);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -127,5 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(n == want.size());
   Check(!reader.Next(&line));  // stays at the end
   Check(!ctrl_z_ends_line || reader.NextOffset() == file.size());
+
+  CheckTagged(file, keep, chunk, block, ctrl_z_ends_line);
   return 0;
 }

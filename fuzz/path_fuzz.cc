@@ -3,7 +3,8 @@
 // component, a final '\' only at the root; host form: rooted, '/' only, no
 // "." or ".." and no empty component), that expanding again changes nothing,
 // and that DirectoryPart and FileNamePart split the path without losing a
-// byte.
+// byte. A host-form path is also expanded from the same current directory
+// in drive form, as Windows gives it, which must give the DOS form.
 //
 // Input: the text up to the first NUL is the path, the rest the current
 // directory (made rooted and '/'-ended here, as the host gives it).
@@ -37,6 +38,21 @@ void CheckComponents(std::string_view p, std::size_t from, char sep) {
   }
 }
 
+// The form of an expanded DOS-form path.
+void CheckDosForm(const std::string& full) {
+  Check(korvane::IsDosFormPath(full));
+  Check(full.find('/') == std::string::npos);
+  for (char c : full) {
+    Check(!(c >= 'a' && c <= 'z'));
+  }
+  const bool unc = full.size() >= 2 && full[0] == '\\' && full[1] == '\\';
+  if (!unc) {
+    Check(full.size() >= 3 && full[1] == ':' && full[2] == '\\');
+    CheckComponents(full, 3, '\\');
+    Check(full.size() == 3 || full.back() != '\\');
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -60,18 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const std::string full = korvane::ExpandPath(path, cwd);
   if (korvane::IsDosFormPath(path)) {
-    Check(korvane::IsDosFormPath(full));
-    Check(full.find('/') == std::string::npos);
-    for (char c : full) {
-      Check(!(c >= 'a' && c <= 'z'));
-    }
-    const bool unc = full.size() >= 2 && full[0] == '\\' && full[1] == '\\';
-    if (!unc) {
-      Check(full.size() >= 3 && full[1] == ':' && full[2] == '\\');
-      CheckComponents(full, 3, '\\');
-      Check(full.size() == 3 || full.back() != '\\');
-    }
+    CheckDosForm(full);
   } else {
+    if (!path.empty()) {
+      std::string drive_cwd = "C:" + cwd;
+      std::replace(drive_cwd.begin(), drive_cwd.end(), '/', '\\');
+      const std::string from_drive = korvane::ExpandPath(path, drive_cwd);
+      CheckDosForm(from_drive);
+      Check(korvane::ExpandPath(from_drive, drive_cwd) == from_drive);
+    }
     Check(!full.empty() && full[0] == '/');
     Check(full.find('\\') == std::string::npos);
     CheckComponents(full, 1, '/');

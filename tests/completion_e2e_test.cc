@@ -3,19 +3,29 @@
 // rebuild programs (shell scripts written by each test), real locks, pipes,
 // FIFOs, private device nodes and, as root, a small private tmpfs that runs
 // full. Every case checks the log's bytes, the /w target, the console lines
-// and the exit code.
-#include <fcntl.h>
+// and the exit code. On Windows the rebuild program is a stand-in told what
+// to do by a file (no shell runs there), the lock is Windows' own, and the
+// cases of links, FIFOs, device nodes, full disks and read errors, which
+// need POSIX, are left out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#include "os/windows_api.h"
+#else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,7 +41,6 @@ namespace fs = std::filesystem;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::MatchesRegex;
 using testing::Not;
 
 const std::string kNews = Accepting("FNEWS351.ZIP", "D:\\FILES\\NEWS\\");
@@ -47,19 +56,44 @@ const std::vector<std::string> kRunArgs = {"RUNFB.DAT", "/TNSEAL",
 
 constexpr std::chrono::seconds kTimeout{60};
 
+// The rebuild program as Command names it (and as the /w lines show it).
+#if defined(_WIN32)
+const std::string kRebuild = ".\\rebuild";
+#else
+const std::string kRebuild = "./rebuild.sh";
+#endif
+
+// The lines of a file the test programs wrote, each ending in a line feed.
+std::vector<std::string> FileLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class CompletionTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat"));
     dir_.Write("RUNFB.DAT", "");
     dir_.Write("SEAL.LOG", kNews);
-    dir_.Write("korvane.ini", "Command=./rebuild.sh\nMaxAreas=10\n");
-    Rebuild("");
+    dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
+#if defined(_WIN32)
+    fs::copy_file(REBUILD_STAND_IN, dir_.path() / "rebuild.exe");
+#endif
+    Rebuild("", "");
   }
 
   // The rebuild program: records its arguments in calls.txt, then runs
-  // the shell text body.
-  void Rebuild(const std::string& body) const {
+  // the shell text body (POSIX) or carries out the stand-in's steps
+  // (Windows).
+  void Rebuild(const std::string& body, const std::string& steps) const {
+    if (kWindows) {
+      dir_.Write("rebuild.do", steps);
+      return;
+    }
     const fs::path p = dir_.Write(
         "rebuild.sh", "#!/bin/sh\necho \"$@\" >> calls.txt\n" + body);
     fs::permissions(p, fs::perms::owner_all);
@@ -77,14 +111,15 @@ class CompletionTest : public testing::Test {
 
   [[nodiscard]] std::string Log() const { return dir_.Read("SEAL.LOG"); }
   [[nodiscard]] std::vector<std::string> Calls() const {
-    return Lines(dir_.Read("calls.txt"));
+    return FileLines(dir_.Read("calls.txt"));
   }
 
   // True when log is before followed by exactly one completion entry.
+  // std::regex: GoogleTest's own on Windows knows no bracket classes.
   static bool EntryAfter(const std::string& log, const std::string& before) {
+    static const std::regex kEntry(kEntryPattern);
     return log.compare(0, before.size(), before) == 0 &&
-           testing::Matches(MatchesRegex(kEntryPattern))(
-               log.substr(before.size()));
+           std::regex_match(log.substr(before.size()), kEntry);
   }
 
   TempDir dir_;
@@ -96,7 +131,8 @@ TEST_F(CompletionTest, FileAcceptedDuringARebuildIsFoundByTheNextRun) {
   // The tosser accepts a file for UTILS while the rebuild of NEWS runs.
   dir_.Write("added.txt", kUtils);
   Rebuild("if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
-          "rm added.txt; fi\n");
+          "rm added.txt; fi\n",
+          "append-once added.txt SEAL.LOG\n");
   const RunResult first = Korvane(kRunArgs);
   EXPECT_EQ(first.exit_code, 1) << first.out;
   const std::vector<std::string> lines = Lines(first.out);
@@ -120,7 +156,8 @@ TEST_F(CompletionTest, HalfWrittenLastLineIsReadAgainOnceComplete) {
   dir_.Write("SEAL.LOG", kNews + half);
   dir_.Write("added.txt", kUtils.substr(half.size()));
   Rebuild("if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
-          "rm added.txt; fi\n");
+          "rm added.txt; fi\n",
+          "append-once added.txt SEAL.LOG\n");
   const RunResult first = Korvane(kRunArgs);
   EXPECT_EQ(first.exit_code, 1) << first.out;
   EXPECT_THAT(Lines(first.out),
@@ -137,7 +174,7 @@ TEST_F(CompletionTest, HalfWrittenLastLineIsReadAgainOnceComplete) {
 TEST_F(CompletionTest, OtherProgramsWritingDuringTheRunDoNotMatter) {
   const std::string other = "  19 Dec 03:13:00 BINK Outbound call done\r\n";
   dir_.Write("added.txt", other);
-  Rebuild("cat added.txt >> SEAL.LOG\n");
+  Rebuild("cat added.txt >> SEAL.LOG\n", "append added.txt SEAL.LOG\n");
   const RunResult r = Korvane(kRunArgs);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(EntryAfter(Log(), kNews + other)) << Log();
@@ -146,21 +183,22 @@ TEST_F(CompletionTest, OtherProgramsWritingDuringTheRunDoNotMatter) {
 // --- A rebuild that failed or could not start ------------------------------
 
 TEST_F(CompletionTest, FailedRebuildIsRetriedAfterTheCommandIsFixed) {
-  dir_.Write("korvane.ini", "Command=./rebuld.sh\n");  // a typo
+  const std::string typo = kWindows ? ".\\rebuld" : "./rebuld.sh";
+  dir_.Write("korvane.ini", "Command=" + typo + "\n");
   const RunResult first = Korvane(kRunArgs);
   EXPECT_EQ(first.exit_code, 1) << first.out;
   EXPECT_THAT(Lines(first.out),
-              Contains(testing::StartsWith("Error: unable to start ./rebuld.sh")));
+              Contains(testing::StartsWith("Error: unable to start " + typo)));
   EXPECT_EQ(Lines(first.out).back(), "Done.");
   EXPECT_EQ(Log(), kNews);
 
-  Rebuild("exit 3\n");
-  dir_.Write("korvane.ini", "Command=./rebuild.sh\n");
+  Rebuild("exit 3\n", "exit 3\n");
+  dir_.Write("korvane.ini", "Command=" + kRebuild + "\n");
   const RunResult failing = Korvane(kRunArgs);
   EXPECT_EQ(failing.exit_code, 1) << failing.out;
   EXPECT_EQ(Log(), kNews);
 
-  Rebuild("");
+  Rebuild("", "");
   const RunResult fixed = Korvane(kRunArgs);
   EXPECT_EQ(fixed.exit_code, 0) << fixed.out;
   EXPECT_THAT(Calls(), ElementsAre("NEWS", "NEWS"));
@@ -169,7 +207,37 @@ TEST_F(CompletionTest, FailedRebuildIsRetriedAfterTheCommandIsFixed) {
 
 // --- Runs exclude each other -------------------------------------------------
 
-// Holds the exclusive lock on a file, as another run would.
+// Holds the exclusive lock on a file, as another run would: on Windows the
+// byte at 2^63 - 1 that every run locks.
+#if defined(_WIN32)
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& path)
+      : h_(CreateFileW(path.wstring().c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr)) {
+    EXPECT_NE(h_, INVALID_HANDLE_VALUE);
+    OVERLAPPED where{};
+    where.Offset = 0xFFFFFFFF;
+    where.OffsetHigh = 0x7FFFFFFF;
+    EXPECT_TRUE(LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                           0, 1, 0, &where));
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(h_);
+      h_ = INVALID_HANDLE_VALUE;
+    }
+  }
+
+ private:
+  HANDLE h_;
+};
+#else
 class HeldLock {
  public:
   explicit HeldLock(const fs::path& path)
@@ -190,6 +258,7 @@ class HeldLock {
  private:
   int fd_;
 };
+#endif
 
 TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
   HeldLock lock(dir_.path() / "SEAL.LOG");
@@ -239,8 +308,10 @@ TEST_F(CompletionTest, SecondRunStartedDuringARebuildWaitsForTheFirst) {
   // The rebuild program starts a second run on the same log and records
   // how it ended: it must find the log locked.
   Rebuild(std::string("'") + SHORT_LOCK_KORVANE +
-          "' RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT "
-          "> second.out; echo $? > second.rc\n");
+              "' RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT "
+              "> second.out; echo $? > second.rc\n",
+          std::string("run second.rc second.out ") + SHORT_LOCK_KORVANE +
+              " RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT\n");
   const RunResult r = Korvane(kRunArgs);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(dir_.Read("second.rc"), "5\n") << dir_.Read("second.out");
@@ -250,19 +321,47 @@ TEST_F(CompletionTest, SecondRunStartedDuringARebuildWaitsForTheFirst) {
 
 // --- Write mode ---------------------------------------------------------------
 
-TEST_F(CompletionTest, StandardOutputIntoAClosedPipeIsAWriteFailure) {
+// The write end of a pipe whose read end is closed: nobody will ever read.
+int ClosedPipe() {
+#if defined(_WIN32)
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, nullptr, 0)) {
+    return -1;
+  }
+  CloseHandle(read_end);
+  return _open_osfhandle(reinterpret_cast<intptr_t>(write_end), 0);
+#else
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);  // nobody will ever read
+  if (::pipe(fds) != 0) {
+    return -1;
+  }
+  ::close(fds[0]);
+  return fds[1];
+#endif
+}
+
+void CloseFd(int fd) {
+#if defined(_WIN32)
+  _close(fd);
+#else
+  ::close(fd);
+#endif
+}
+
+TEST_F(CompletionTest, StandardOutputIntoAClosedPipeIsAWriteFailure) {
+  const int pipe = ClosedPipe();
+  ASSERT_GE(pipe, 0);
   RunOptions options;
-  options.stdout_fd = fds[1];
+  options.stdout_fd = pipe;
   const RunResult r = Korvane(
       {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"}, options);
-  ::close(fds[1]);
+  CloseFd(pipe);
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(Log(), kNews);
 }
 
+#if !defined(_WIN32)
 TEST_F(CompletionTest, SymbolicLinkIsFollowedAndStays) {
   dir_.Write("real/target.bat", "old\r\n");
   fs::create_symlink("real/target.bat", dir_.path() / "OUT.BAT");
@@ -338,23 +437,32 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
   EXPECT_EQ(Log(), before);
 }
 
+#endif
+
 TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
-  fs::create_symlink("SEAL.LOG", dir_.path() / "LINK.BAT");
-  for (const char* target : {"SEAL.LOG", "LINK.BAT", "FAREA.DAT", "RUNFB.DAT",
-                             "KORVANE.INI"}) {
+  std::vector<std::string> targets = {"SEAL.LOG", "FAREA.DAT", "RUNFB.DAT",
+                                      "KORVANE.INI"};
+  if (!kWindows) {
+    fs::create_symlink("SEAL.LOG", dir_.path() / "LINK.BAT");
+    targets.push_back("LINK.BAT");
+  }
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     const RunResult r = Korvane({"RUNFB.DAT", std::string("/w") + target,
                                  "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
     EXPECT_EQ(r.exit_code, 3) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
-    EXPECT_EQ(lines[2], std::string("Error: unable to write ") + target);
+    EXPECT_EQ(lines[2], "Error: unable to write " + target);
     EXPECT_EQ(Log(), kNews);
   }
-  EXPECT_TRUE(fs::is_symlink(dir_.path() / "LINK.BAT"));
+  if (!kWindows) {
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "LINK.BAT"));
+  }
   EXPECT_EQ(dir_.Read("RUNFB.DAT"), "");
 }
 
+#if !defined(_WIN32)
 // --- A full disk ------------------------------------------------------------------
 
 // A small private tmpfs mounted at the test's folder/mnt, filled up to the
@@ -500,6 +608,8 @@ TEST_F(ReadErrorTest, EveryInputsReadErrorEndsTheRunWithCode4) {
                                   "/korvane.ini");
 }
 
+#endif
+
 // --- Ctrl-Z in the log -------------------------------------------------------------
 
 TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
@@ -509,7 +619,7 @@ TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
   dir_.Write("SEAL.LOG", log);
   const RunResult first = Korvane(kWriteArgs);
   EXPECT_EQ(first.exit_code, 0) << first.out;
-  EXPECT_EQ(dir_.Read("OUT.BAT"), "./rebuild.sh NEWS UTILS \n");
+  EXPECT_EQ(dir_.Read("OUT.BAT"), kRebuild + " NEWS UTILS " + std::string(kEol));
   EXPECT_TRUE(EntryAfter(Log(), log)) << Log();
 
   // The next run sees the entry, whatever came before it.
@@ -524,7 +634,7 @@ TEST_F(CompletionTest, OnlyTheFinalCtrlZIsReplaced) {
   dir_.Write("SEAL.LOG", log);
   const RunResult r = Korvane(kWriteArgs);
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(dir_.Read("OUT.BAT"), "./rebuild.sh NEWS UTILS \n");
+  EXPECT_EQ(dir_.Read("OUT.BAT"), kRebuild + " NEWS UTILS " + std::string(kEol));
   EXPECT_TRUE(EntryAfter(Log(), log.substr(0, log.size() - 2))) << Log();
 }
 

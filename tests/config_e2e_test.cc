@@ -18,15 +18,14 @@ namespace fs = std::filesystem;
 using testing::Contains;
 using testing::ElementsAre;
 
-// The folder as the program sees it (symbolic links resolved), with '/'.
-std::string Real(const fs::path& dir) {
-  return fs::canonical(dir).string() + "/";
-}
+// The folder as the program sees it, with its final separator.
+std::string Real(const fs::path& dir) { return ProgramView(dir) + kSep; }
 
-// A copy of the built program under dir, named name; returns its path.
+// A copy of the built program under dir, named name (and the host's
+// extension for programs); returns its path.
 fs::path CopyProgram(const TempDir& dir, const std::string& name) {
   fs::create_directories(dir.path() / "bin");
-  const fs::path copy = dir.path() / "bin" / name;
+  const fs::path copy = dir.path() / "bin" / (name + (kWindows ? ".exe" : ""));
   fs::copy_file(KorvaneExe(), copy, fs::copy_options::overwrite_existing);
   return copy;
 }
@@ -42,7 +41,7 @@ TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
   TempDir work;
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("areas.lst", "N1 N2\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.path())));
   // No Command, MaxAreas 1: one name a line, after an empty program name.
@@ -61,7 +60,7 @@ TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
              "MaxAreas=2\r\n"
              "MaxLength=127\r\n");
   work.Write("areas.lst", "N3 N1\r\nN2 N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
@@ -75,7 +74,7 @@ TEST(ConfigEndToEndTest, MaxLengthLimitsEachLine) {
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("korvane.ini", "Command=FB\nMaxAreas=10\nMaxLength=20\n");
   work.Write("areas.lst", "AAAA BBBB CCCC DDDD\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("FB AAAA BBBB CCCC ", "FB DDDD "));
 }
@@ -87,7 +86,7 @@ TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
   home.Write("bin/korvane.ini", "Command=BESIDE\r\n");
   work.Write("areas.lst", "N1\r\n");
 
-  const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(beside.exit_code, 0) << beside.out;
   EXPECT_THAT(
       Lines(beside.err),
@@ -95,7 +94,7 @@ TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
   EXPECT_THAT(CommandLines(beside), ElementsAre("BESIDE N1 "));
 
   work.Write("korvane.ini", "Command=HERE\r\n");
-  const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(here.exit_code, 0) << here.out;
   EXPECT_THAT(Lines(here.err),
               Contains("INI File:" + Real(work.path()) + "korvane.ini"));
@@ -109,7 +108,7 @@ TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
   work.Write("korvane.ini", "Command=WRONG\r\n");
   work.Write("KVTOOL.INI", "Command=RIGHT\r\n");
   work.Write("areas.lst", "N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
               Contains("INI File:" + Real(work.path()) + "KVTOOL.INI"));
@@ -128,16 +127,21 @@ fs::path ShippedExample(const TempDir& home, const TempDir& work,
   return CopyProgram(home, "korvane");
 }
 
+// The example board's configuration, and on Windows the one beside it for
+// Windows, whose Command runs there.
 TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   TempDir home;
   TempDir work;
-  const fs::path exe = ShippedExample(home, work, "korvane.ini", "N1 N2\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const fs::path exe = ShippedExample(
+      home, work, kWindows ? "windows/korvane.ini" : "korvane.ini", "N1 N2\r\n");
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(CommandLines(r), ElementsAre("echo rebuild N1 N2 done "));
+  EXPECT_THAT(CommandLines(r),
+              ElementsAre(kWindows ? "cmd.exe /c echo rebuild N1 N2 done "
+                                   : "echo rebuild N1 N2 done "));
 
   // Run mode: echo is started and prints the argument text.
-  const RunResult run = RunProgram(work.path(), {"areas.lst"}, exe);
+  const RunResult run = RunProgram(work.path(), {"areas.lst"}, exe.string());
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_THAT(Lines(run.out), Contains("rebuild N1 N2 done"));
 }
@@ -152,7 +156,7 @@ TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
   TempDir home;
   TempDir work;
   const fs::path exe = ShippedExample(home, work, "korvane-fb.ini", names);
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string head = "/opt/max/bin/fb -p/opt/max/etc/max.prm ";
   const std::vector<std::string> lines = CommandLines(r);
@@ -181,7 +185,7 @@ TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
   }
   work.Write("korvane.ini", bytes);
   work.Write("areas.lst", "N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe);
+  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
               Contains("Option Collection Error: Collection Overflow "

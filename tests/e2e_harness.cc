@@ -1,33 +1,60 @@
 #include "e2e_harness.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#include "os/windows_api.h"
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "os/fake_host.h"
+#if defined(_WIN32)
+#include "os/host_windows.h"
+#endif
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace korvane::e2e {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#if defined(_WIN32)
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    const fs::path p = fs::temp_directory_path() /
+                       ("korvane-e2e-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p;
+      return;
+    }
+    if (attempt == 100) {
+      throw std::runtime_error("no temporary folder");
+    }
+  }
+#else
   std::string templ =
       (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
   path_ = templ;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -75,6 +102,131 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   options.program = program;
   return RunProgram(cwd, args, options);
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// A handle the child inherits.
+HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES sa{};
+  sa.nLength = sizeof sa;
+  sa.bInheritHandle = TRUE;
+  return CreateFileW(path.wstring().c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &sa, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  const std::string exe =
+      options.program.empty() ? KorvaneExe().string() : options.program;
+  TempDir capture;
+  std::vector<std::wstring> words;
+  for (const std::string& a : args) {
+    words.push_back(Widen(a));
+  }
+  std::wstring line = QuoteCommandLine(Widen(exe), words);
+
+  const HANDLE in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (options.stdout_fd >= 0) {
+    // The caller's standard output, as a handle the child inherits.
+    DuplicateHandle(GetCurrentProcess(),
+                    reinterpret_cast<HANDLE>(_get_osfhandle(options.stdout_fd)),
+                    GetCurrentProcess(), &out, 0, TRUE, DUPLICATE_SAME_ACCESS);
+  } else {
+    out = Inheritable(capture.path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+  }
+  const HANDLE err =
+      Inheritable(capture.path() / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE ||
+      err == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open the standard handles");
+  }
+  // A job of its own, so that a timeout also ends the programs it started.
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                          sizeof limits);
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = options.screen ? out : err;
+  PROCESS_INFORMATION pi{};
+  const std::wstring dir = cwd.wstring();
+  const BOOL started =
+      CreateProcessW(Widen(exe).c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED, nullptr, dir.c_str(), &si, &pi);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  RunResult r;
+  if (!started) {
+    CloseHandle(job);
+    r.exit_code = 127;
+    return r;
+  }
+  AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
+  CloseHandle(pi.hThread);
+  const DWORD wait = options.timeout.count() > 0
+                         ? static_cast<DWORD>(options.timeout.count())
+                         : INFINITE;
+  if (WaitForSingleObject(pi.hProcess, wait) == WAIT_TIMEOUT) {
+    r.timed_out = true;
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  r.exit_code = static_cast<int>(static_cast<std::int32_t>(code));
+  CloseHandle(pi.hProcess);
+  CloseHandle(job);
+  r.out = Slurp(capture.path() / "stdout");
+  r.err = Slurp(capture.path() / "stderr");
+  return r;
+}
+
+std::string ProgramView(const fs::path& dir) {
+  // Each component as the file system spells it.
+  const fs::path full = fs::absolute(dir);
+  fs::path spelled = full.root_path();
+  for (const fs::path& part : full.relative_path()) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find =
+        FindFirstFileW((spelled / part).wstring().c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      spelled /= data.cFileName;
+      FindClose(find);
+    } else {
+      spelled /= part;
+    }
+  }
+  std::string text = spelled.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+  std::string text;
+  text.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
+      continue;
+    }
+    text += out[i] == '\n' && (i == 0 || out[i - 1] != '\r') ? '\x01' : out[i];
+  }
+  return OutputLines(text);
+}
+
+#else
 
 namespace {
 
@@ -179,12 +331,18 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   return r;
 }
 
-std::string SourceFile(const std::string& relative) {
-  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
+std::string ProgramView(const fs::path& dir) {
+  return fs::canonical(dir).string();
 }
 
 std::vector<std::string> Lines(const std::string& out) {
   return OutputLines(out);
+}
+
+#endif
+
+std::string SourceFile(const std::string& relative) {
+  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
 }
 
 std::string MaximusFixture(const std::string& relative) {

@@ -7,9 +7,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::e2e {
+
+// What the hosts do differently, for the columns of the tests' tables.
+#if defined(_WIN32)
+inline constexpr bool kWindows = true;
+inline constexpr std::string_view kEol = "\r\n";  // lines Korvane writes
+inline constexpr char kSep = '\\';                 // in the paths it shows
+#else
+inline constexpr bool kWindows = false;
+inline constexpr std::string_view kEol = "\n";
+inline constexpr char kSep = '/';
+#endif
 
 // A temporary folder, removed with everything in it when destroyed.
 class TempDir {
@@ -34,8 +46,8 @@ class TempDir {
 
 struct RunResult {
   int exit_code = -1;  // -1: ended by a signal (see signal)
-  int signal = 0;
-  bool timed_out = false;  // killed (SIGKILL) after RunOptions::timeout
+  int signal = 0;      // always 0 on Windows
+  bool timed_out = false;  // killed after RunOptions::timeout
   std::string out;         // standard output
   std::string err;         // standard error
 };
@@ -48,7 +60,8 @@ struct RunOptions {
   // When not negative, the largest file the program may write (setrlimit
   // RLIMIT_FSIZE), with SIGXFSZ ignored: a write beyond it fails with
   // EFBIG, as on a full disk. The limit holds for the captured standard
-  // output and error too, so keep it above what the program prints.
+  // output and error too, so keep it above what the program prints. POSIX
+  // only (kHasFileSizeLimit).
   std::int64_t file_size_limit = -1;
   // Standard error goes where standard output goes, both in the order
   // written, as on a screen that shows both: RunResult::out holds them
@@ -68,14 +81,22 @@ RunResult RunProgram(const std::filesystem::path& cwd,
                      const std::vector<std::string>& args,
                      const RunOptions& options);
 
+inline constexpr bool kHasFileSizeLimit = !kWindows;
+
 // The built korvane, and the folder it lives in.
 std::filesystem::path KorvaneExe();
+
+// The folder as the program shows it (symbolic links resolved, spelled as
+// the file system spells it), without a final separator.
+std::string ProgramView(const std::filesystem::path& dir);
 
 // The bytes of a file of the source tree (relative to its top), such as
 // tests/fixtures/maximus/dos-style/FArea.Dat; empty when it is missing.
 std::string SourceFile(const std::string& relative);
 
-// Output lines of a run (split at '\n', without a last empty line).
+// Output lines of a run (split at the host's line end, without a last empty
+// line). On Windows a line feed without its carriage return stays in the
+// line, so that a comparison shows it.
 std::vector<std::string> Lines(const std::string& out);
 
 // The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").

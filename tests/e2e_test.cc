@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,9 +57,20 @@ std::string Fixture(const std::string& relative) {
   return s.str();
 }
 
-// The folder as the program sees it (symbolic links resolved).
-std::string Real(const TempDir& dir) {
-  return fs::canonical(dir.path()).string();
+// The folder as the program sees it, and a file in it.
+std::string Real(const TempDir& dir) { return ProgramView(dir.path()); }
+std::string Real(const TempDir& dir, const std::string& name) {
+  return Real(dir) + kSep + name;
+}
+
+// The names in a folder as the file system spells them, sorted.
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(EndToEndTest, NoArgumentsPrintsBannerAndUsage) {
@@ -84,7 +96,31 @@ TEST(EndToEndTest, HelpAndVersion) {
   EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
   const RunResult version = RunProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "Korvane V1.2\n");
+  EXPECT_EQ(version.out, "Korvane V1.2" + std::string(kEol));
+}
+
+// Every line ends with the host's line end; Windows writes no bare line
+// feed.
+TEST(EndToEndTest, LinesEndWithTheHostsLineEnd) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=1\n");
+  dir.Write("RUNFB.DAT", "N1 N2\n");
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string eol(kEol);
+  EXPECT_EQ(r.out, "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
+  EXPECT_THAT(r.err, testing::EndsWith("Re-building 2 areas." + eol +
+                                       "Done." + eol));
+  // Without its line ends, the report holds no line feed or carriage
+  // return at all.
+  std::string text = r.err;
+  for (std::size_t at; (at = text.find(eol)) != std::string::npos;) {
+    text.erase(at, eol.size());
+  }
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << r.err;
+  const RunResult file = RunProgram(dir.path(), {"RUNFB.DAT", "/wOUT.BAT"});
+  EXPECT_EQ(file.exit_code, 0);
+  EXPECT_EQ(dir.Read("OUT.BAT"), "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
 }
 
 TEST(EndToEndTest, WriteModeToStandardOutput) {
@@ -99,10 +135,11 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
   // standard error.
   const RunResult r = RunProgram(dir.path(), args);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "MAKEFB -A n1 N2 -Q \nMAKEFB -A n3 -Q \n");
+  const std::string eol(kEol);
+  EXPECT_EQ(r.out, "MAKEFB -A n1 N2 -Q " + eol + "MAKEFB -A n3 -Q " + eol);
   EXPECT_THAT(
       Lines(r.err),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "4 infile Entries.",
                   "Purged 1 duplicate entries.", "Re-building 3 areas.",
                   "Done."));
@@ -111,7 +148,7 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
   screen.screen = true;
   EXPECT_THAT(
       Lines(RunProgram(dir.path(), args, screen).out),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "4 infile Entries.",
                   "Purged 1 duplicate entries.", "Re-building 3 areas.",
                   "MAKEFB -A n1 N2 -Q ", "MAKEFB -A n3 -Q ", "Done."));
@@ -123,8 +160,8 @@ TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(dir) + "/KORVANE.INI"));
-  EXPECT_EQ(r.out, "UPPER A \n");
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(dir, "KORVANE.INI")));
+  EXPECT_EQ(r.out, "UPPER A " + std::string(kEol));
 }
 
 TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
@@ -135,9 +172,10 @@ TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
   // The value is upper-cased: DO_FB.BAT is the file written.
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(dir.Read("DO_FB.BAT"), "MAKEFB A B \n");
+  EXPECT_EQ(dir.Read("DO_FB.BAT"), "MAKEFB A B " + std::string(kEol));
   EXPECT_THAT(r.out, Not(HasSubstr("MAKEFB")));
-  EXPECT_FALSE(dir.Exists("do_fb.bat"));
+  EXPECT_THAT(Names(dir), Contains("DO_FB.BAT"));
+  EXPECT_THAT(Names(dir), Not(Contains("do_fb.bat")));
 }
 
 TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
@@ -147,8 +185,9 @@ TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
   dir.Write("do_fb.bat", "old\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(dir.Read("do_fb.bat"), "MAKEFB A \n");
-  EXPECT_FALSE(dir.Exists("DO_FB.BAT"));
+  EXPECT_EQ(dir.Read("do_fb.bat"), "MAKEFB A " + std::string(kEol));
+  EXPECT_THAT(Names(dir), Contains("do_fb.bat"));
+  EXPECT_THAT(Names(dir), Not(Contains("DO_FB.BAT")));
 }
 
 TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
@@ -171,7 +210,7 @@ TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
   EXPECT_EQ(dir.Read("argv.log"), "-A\nN1\nN2\n-Q\n----\n-A\nN3\n-Q\n----\n");
   EXPECT_THAT(
       Lines(r.out),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "3 infile Entries.",
                   "Purged 0 duplicate entries.", "Re-building 3 areas.",
                   "Starting " + kRecorder, "Starting " + kRecorder, "Done."));
@@ -209,16 +248,46 @@ TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
 
 TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" + Real(dir) + "/no-such-program\n");
+  dir.Write("korvane.ini", "Command=" + Real(dir, "no-such-program") + "\n");
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(Lines(r.out),
-              Contains("Error: unable to start " + Real(dir) +
-                       "/no-such-program (No such file or directory)"));
+  // The system's reason, in the system's words.
+  const std::string start =
+      "Error: unable to start " + Real(dir, "no-such-program");
+  if (kWindows) {
+    EXPECT_THAT(Lines(r.out),
+                Contains(testing::AllOf(testing::StartsWith(start + " ("),
+                                        testing::EndsWith(")"))));
+  } else {
+    EXPECT_THAT(Lines(r.out), Contains(start + " (No such file or directory)"));
+  }
   EXPECT_EQ(Lines(r.out).back(), "Done.");
 }
 
+#if defined(_WIN32)
+// Windows would run a batch file through cmd.exe, which interprets the area
+// names: such a Command is refused, and no shell ever runs.
+TEST(EndToEndTest, BatchFileCommandIsRefused) {
+  TempDir dir;
+  dir.Write("rebuild.bat", "@echo ran> ran.txt\r\n");
+  for (const std::string command : {"rebuild.bat", ".\\REBUILD.BAT"}) {
+    SCOPED_TRACE(command);
+    dir.Write("korvane.ini", "Command=" + command + "\n");
+    dir.Write("RUNFB.DAT", "A&echo>pwned.txt\n");
+    const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(Lines(r.out),
+                Contains("Error: unable to start " + command +
+                         " (a batch file: name the program, or cmd.exe and "
+                         "its options, in Command)"));
+    EXPECT_EQ(Lines(r.out).back(), "Done.");
+  }
+  EXPECT_FALSE(dir.Exists("ran.txt"));
+  EXPECT_FALSE(dir.Exists("pwned.txt"));
+}
+#else
+// Windows has no signals: a child ends with an exit code there.
 TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
   TempDir dir;
   dir.Write("rebuild.sh", "#!/bin/sh\nkill -TERM $$\n");
@@ -231,6 +300,7 @@ TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
               Contains("Error: ./rebuild.sh ended with exit code 143 "
                        "(Terminated)"));
 }
+#endif
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
@@ -239,7 +309,7 @@ TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(
       Lines(r.err),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/",
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + kSep,
                   "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
 
@@ -270,22 +340,30 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   screen.screen = true;
   const RunResult first = RunProgram(dir.path(), args, screen);
   EXPECT_EQ(first.exit_code, 0);
-  EXPECT_THAT(
-      Lines(first.out),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + "/korvane.ini",
-                  "Loading/Sorting....",
-                  "Warning: no file area for D:\\FILES\\NOWHERE",
-                  "Maximus Version 3 area file.",
-                  "2 File Tosser entries.", "1 infile Entries.",
-                  "Purged 0 duplicate entries.", "Re-building 3 areas.",
-                  "MAKEFB LINUX NEWS UTILS ", "Done."));
+  // On Windows /var/max/files/linux/ is a folder of the current drive,
+  // which no area of this Linux board claims.
+  std::vector<std::string> expected = {
+      "Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
+      "Loading/Sorting....", "Warning: no file area for D:\\FILES\\NOWHERE"};
+  if (kWindows) {
+    expected.push_back("Warning: no file area for /var/max/files/linux");
+  }
+  const std::vector<std::string> rest = {
+      "Maximus Version 3 area file.",
+      kWindows ? "1 File Tosser entries." : "2 File Tosser entries.",
+      "1 infile Entries.", "Purged 0 duplicate entries.",
+      kWindows ? "Re-building 2 areas." : "Re-building 3 areas.",
+      kWindows ? "MAKEFB NEWS UTILS " : "MAKEFB LINUX NEWS UTILS ", "Done."};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_THAT(Lines(first.out), testing::ElementsAreArray(expected));
   const std::string after_first = dir.Read("seal.log");
   ASSERT_EQ(after_first.rfind(log, 0), 0u);
   const std::string entry = after_first.substr(log.size());
   // ": dd Mon hh:mm:ss KVR  Korvane : 3 areas processed" and CR LF.
   ASSERT_EQ(entry.size(), 52u);
   EXPECT_EQ(entry.substr(0, 2), ": ");
-  EXPECT_EQ(entry.substr(17), " KVR  Korvane : 3 areas processed\r\n");
+  EXPECT_EQ(entry.substr(17), kWindows ? " KVR  Korvane : 2 areas processed\r\n"
+                                       : " KVR  Korvane : 3 areas processed\r\n");
 
   // The next run sees its own entry and nothing accepted after it.
   const RunResult second = RunProgram(dir.path(), args, screen);

@@ -2,7 +2,9 @@
 // area files, empty files, directories and pipes where files belong, logs of
 // random bytes and of megabyte lines, NUL bytes, a configuration whose
 // values refer to each other in a ring, and command lines of thousands of
-// arguments or of huge ones. Every run must end by itself, without a signal,
+// arguments or of huge ones. Windows has no FIFOs or symbolic links to
+// devices; there the device NUL and files held open without sharing take
+// their place. Every run must end by itself, without a signal,
 // with its documented exit code, and must leave the earlier bytes of the
 // tosser log as they were: the completion entry only ever adds a line
 // (replacing no more than the Ctrl-Z marks at the log's very end).
@@ -10,8 +12,13 @@
 // The big inputs are made here from a seeded generator, never checked in.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "os/windows_api.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +29,10 @@
 #include <functional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_harness.h"
@@ -102,6 +111,9 @@ enum class LogAfter {
   kNotAFile,       // the log is no regular file; it must stay what it is
 };
 
+// The hosts a case runs on.
+enum class On { kBoth, kPosix, kWindows };
+
 struct HostileCase {
   const char* name;
   // Changes the standard board (korvane.ini, RUNFB.DAT, SEAL.LOG, AREA.DAT,
@@ -111,6 +123,7 @@ struct HostileCase {
   int exit_code;
   LogAfter log;
   bool needs_non_root = false;
+  On on = On::kBoth;
 };
 
 // Test names and failure messages show a case by its name.
@@ -133,6 +146,48 @@ std::vector<std::string> Replace(std::vector<std::string> args,
   return args;
 }
 
+#if defined(_WIN32)
+// The files a case holds open without sharing: named by its setup, opened
+// just before the run (after the log was read) and closed after it.
+std::vector<std::string>& ToHold() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+std::vector<HANDLE>& Held() {
+  static std::vector<HANDLE> held;
+  return held;
+}
+
+void HoldWithoutSharing(const TempDir&, const std::string& name) {
+  ToHold().push_back(name);
+}
+
+void HoldNamed(const TempDir& dir) {
+  for (const std::string& name : ToHold()) {
+    const HANDLE h = CreateFileW((dir.path() / name).wstring().c_str(),
+                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    Held().push_back(h);
+  }
+  ToHold().clear();
+}
+
+void ReleaseHeld() {
+  for (const HANDLE h : Held()) {
+    CloseHandle(h);
+  }
+  Held().clear();
+}
+
+void MakeFifo(const TempDir&, const std::string&) {}
+void MakeLink(const TempDir&, const std::string&, const std::string&) {}
+#else
+void HoldWithoutSharing(const TempDir&, const std::string&) {}
+void HoldNamed(const TempDir&) {}
+void ReleaseHeld() {}
+
 void MakeFifo(const TempDir& dir, const std::string& name) {
   fs::remove(dir.path() / name);
   ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0);
@@ -145,6 +200,13 @@ void MakeLink(const TempDir& dir, const std::string& name,
   fs::remove(dir.path() / name);
   fs::create_symlink(target == "loop" ? (dir.path() / name).string() : target,
                      dir.path() / name);
+}
+#endif
+
+auto Hold(std::string name) {
+  return [name = std::move(name)](const TempDir& d) {
+    HoldWithoutSharing(d, name);
+  };
 }
 
 void MakeDirectory(const TempDir& dir, const std::string& name) {
@@ -165,15 +227,18 @@ std::string Five(int i) {
   return std::string(5 - s.size(), '0') + s;
 }
 
-std::vector<std::string> TenThousandArguments() {
+// A Windows command line holds at most 32,767 characters, so the command
+// lines there are smaller.
+std::vector<std::string> ThousandsOfArguments() {
+  const std::size_t count = kWindows ? 4'000 : 10'000;
   std::vector<std::string> args = kArgs3x;
-  for (int i = 0; args.size() < 10'000; ++i) {
+  for (int i = 0; args.size() < count; ++i) {
     args.push_back(i % 2 == 0 ? "/X" + std::to_string(i) : "word");
   }
   return args;
 }
 
-const std::string kHuge(100'000, 'h');
+const std::string kHuge(kWindows ? 8'000 : 100'000, 'h');
 
 std::vector<HostileCase> Cases() {
   return {
@@ -192,18 +257,18 @@ std::vector<HostileCase> Cases() {
        LogAfter::kUnchanged},
       {"AreaListIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "RUNFB.DAT"); }, kArgs3x, 2,
-       LogAfter::kUnchanged},
+       LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "/dev/zero"); }, kArgs3x,
-       2, LogAfter::kUnchanged},
+       2, LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListIsASymlinkLoop",
        [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "loop"); }, kArgs3x, 2,
-       LogAfter::kUnchanged},
+       LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.path() / "RUNFB.DAT", fs::perms::none);
        },
-       kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true},
+       kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"AreaListRandomBytes",
        WriteFile("RUNFB.DAT",
                  [] { return RandomBytes(std::size_t{256} * 1024, 1, true); }),
@@ -270,15 +335,15 @@ std::vector<HostileCase> Cases() {
        LogAfter::kNotAFile},
       {"LogIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "SEAL.LOG"); }, kArgs3x, 1,
-       LogAfter::kNotAFile},
+       LogAfter::kNotAFile, false, On::kPosix},
       {"LogIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "SEAL.LOG", "/dev/zero"); }, kArgs3x,
-       1, LogAfter::kNotAFile},
+       1, LogAfter::kNotAFile, false, On::kPosix},
       {"LogUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
        },
-       kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true},
+       kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"LogWithMoreDirectoriesThanTheCacheHolds",
        WriteFile("SEAL.LOG",
                  [] {
@@ -299,10 +364,10 @@ std::vector<HostileCase> Cases() {
        LogAfter::kUnchanged},
       {"AreaFileIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "FAREA.DAT"); }, kArgs3x, 1,
-       LogAfter::kUnchanged},
+       LogAfter::kUnchanged, false, On::kPosix},
       {"AreaFileIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "FAREA.DAT", "/dev/zero"); }, kArgs3x,
-       1, LogAfter::kUnchanged},
+       1, LogAfter::kUnchanged, false, On::kPosix},
       {"AreaFile3xTruncatedInTheFixedRecord",
        WriteFile("FAREA.DAT",
                  [] { return Fixture("dos-style/FArea.Dat").substr(0, 40); }),
@@ -376,10 +441,10 @@ std::vector<HostileCase> Cases() {
        LogAfter::kEntryAppended},
       {"ConfigIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "korvane.ini", "/dev/zero"); },
-       kArgs3x, 0, LogAfter::kEntryAppended},
+       kArgs3x, 0, LogAfter::kEntryAppended, false, On::kPosix},
       {"ConfigIsAPipeWithoutWriter",
        [](const TempDir& d) { MakeFifo(d, "korvane.ini"); }, kArgs3x, 0,
-       LogAfter::kEntryAppended},
+       LogAfter::kEntryAppended, false, On::kPosix},
 
       // The /w output file: a directory in its place is not replaced, and
       // the run ends with exit code 3 before any completion entry.
@@ -387,8 +452,37 @@ std::vector<HostileCase> Cases() {
        [](const TempDir& d) { MakeDirectory(d, "OUT.BAT"); }, kArgs3x, 3,
        LogAfter::kUnchanged},
 
+      // Windows: the device NUL where a file belongs, and files held open
+      // by another program without sharing.
+      {"AreaListIsTheDeviceNul", [](const TempDir&) {},
+       Replace(kArgs3x, 0, "NUL"), 2, LogAfter::kUnchanged, false,
+       On::kWindows},
+      {"LogIsTheDeviceNul", [](const TempDir&) {},
+       Replace(kArgs3x, 3, "/TLNUL"), 1, LogAfter::kUnchanged, false,
+       On::kWindows},
+      {"AreaFileIsTheDeviceNul", [](const TempDir&) {},
+       Replace(kArgs3x, 4, "/ANUL"), 1, LogAfter::kUnchanged, false,
+       On::kWindows},
+      {"OutputIsTheDeviceNul", [](const TempDir&) {},
+       Replace(kArgs3x, 1, "/wNUL"), 0, LogAfter::kEntryAppended, false,
+       On::kWindows},
+      {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 2,
+       LogAfter::kUnchanged, false, On::kWindows},
+      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 1,
+       LogAfter::kUnchanged, false, On::kWindows},
+      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 1,
+       LogAfter::kUnchanged, false, On::kWindows},
+      {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 0,
+       LogAfter::kEntryAppended, false, On::kWindows},
+      {"OutputHeldWithoutSharing",
+       [](const TempDir& d) {
+         d.Write("OUT.BAT", "old\r\n");
+         HoldWithoutSharing(d, "OUT.BAT");
+       },
+       kArgs3x, 3, LogAfter::kUnchanged, false, On::kWindows},
+
       // The command line.
-      {"TenThousandArguments", [](const TempDir&) {}, TenThousandArguments(), 0,
+      {"ThousandsOfArguments", [](const TempDir&) {}, ThousandsOfArguments(), 0,
        LogAfter::kEntryAppended},
       {"HugeAreaListName", [](const TempDir&) {}, Replace(kArgs3x, 0, kHuge), 2,
        LogAfter::kUnchanged},
@@ -421,9 +515,11 @@ class HostileInputTest : public testing::TestWithParam<HostileCase> {
 
 TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   const HostileCase& c = GetParam();
+#if !defined(_WIN32)
   if (c.needs_non_root && ::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not stop root from reading";
   }
+#endif
   c.setup(dir_);
   const fs::path log_path = dir_.path() / "SEAL.LOG";
   const bool log_is_file = fs::is_regular_file(log_path);
@@ -438,7 +534,9 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
 
   RunOptions options;
   options.timeout = kTimeout;
+  HoldNamed(dir_);
   const RunResult r = RunProgram(dir_.path(), c.args, options);
+  ReleaseHeld();
 
   ASSERT_FALSE(r.timed_out) << "still running after the timeout";
   ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\n" << r.err;
@@ -467,10 +565,12 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
         ASSERT_EQ(entry.substr(0, 2), "\r\n");
         entry.erase(0, 2);
       }
-      EXPECT_THAT(entry, testing::MatchesRegex(
-                             ": [0-9][0-9] [A-Z][a-z][a-z] "
-                             "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] KVR  Korvane : "
-                             "[0-9]+ areas processed\r\n"));
+      // std::regex: GoogleTest's own on Windows knows no bracket classes.
+      static const std::regex kEntry(
+          ": [0-9][0-9] [A-Z][a-z][a-z] "
+          "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] KVR  Korvane : "
+          "[0-9]+ areas processed\r\n");
+      EXPECT_TRUE(std::regex_match(entry, kEntry)) << entry;
       break;
     }
     case LogAfter::kPrefixKept:
@@ -484,7 +584,19 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputTest, testing::ValuesIn(Cases()),
+// The cases of this host.
+std::vector<HostileCase> HostCases() {
+  std::vector<HostileCase> cases;
+  for (HostileCase& c : Cases()) {
+    if (c.on != (kWindows ? On::kPosix : On::kWindows)) {
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputTest,
+                         testing::ValuesIn(HostCases()),
                          [](const testing::TestParamInfo<HostileCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -517,6 +629,9 @@ class OutputFileTest : public testing::Test {
 };
 
 TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  if (!kHasFileSizeLimit) {
+    GTEST_SKIP() << "no file-size limit on this host";
+  }
   const std::string old = "old batch\r\nsecond line\r\n";
   dir_.Write("OUT.BAT", old);
   // About 2 MB of command lines. The report, with a warning for each of the
@@ -553,6 +668,9 @@ TEST_F(OutputFileTest, LargeOutputReplacesTheOldFileWhole) {
 }
 
 TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
+  if (!kHasFileSizeLimit) {
+    GTEST_SKIP() << "no file-size limit on this host";
+  }
   // The log is larger than the file-size limit: the completion entry cannot
   // be written, and the log must not lose a byte either.
   std::string log = kLog;
@@ -579,6 +697,21 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
 
 // The timeout itself: a program that does not end is killed, children and
 // all, and reported as timed out.
+TEST(HarnessTest, TimeoutEndsKorvaneAndTheRebuildItWaitsFor) {
+  TempDir dir;
+  dir.Write("korvane.ini", "Command=" ARGV_RECORDER "\n");
+  dir.Write("RUNFB.DAT", "HANG\n");
+  RunOptions options;
+  options.timeout = std::chrono::milliseconds(1000);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"}, options);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  // The rebuild program had started, and was ended with Korvane.
+  EXPECT_EQ(dir.Read("argv.log"), "HANG\n----\n");
+}
+
+#if !defined(_WIN32)
 TEST(HarnessTest, TimeoutKillsAProgramThatHangs) {
   TempDir dir;
   RunOptions options;
@@ -591,6 +724,7 @@ TEST(HarnessTest, TimeoutKillsAProgramThatHangs) {
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
+#endif
 
 }  // namespace
 }  // namespace korvane::e2e

@@ -2,6 +2,7 @@
 # run as
 #   cmake -DCHECK=render -DMAN_PAGE=... -DGROFF=... -P man_page_test.cmake
 #   cmake -DCHECK=usage  -DMAN_PAGE=... -DGROFF=... -DKORVANE_EXE=...
+#         [-DEMULATOR=...]   (what runs the program of a cross build)
 #         -DWORK_DIR=... -P man_page_test.cmake
 #
 # render: the page is plain ASCII, every @NAME@ of its source has been
@@ -148,7 +149,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 # line ends made plain, in ${out_var}. It must end with exit code 0.
 function(run_korvane out_var)
   execute_process(
-    COMMAND "${KORVANE_EXE}" ${ARGN}
+    COMMAND ${EMULATOR} "${KORVANE_EXE}" ${ARGN}
     WORKING_DIRECTORY "${WORK_DIR}"
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out

@@ -37,6 +37,33 @@ const std::vector<std::string> kTosser = {"/TNSEAL", "/TLSEAL.LOG",
 
 // A board: the real dos-style area files, a tosser log, an area list file,
 // and a configuration that writes every area on one line.
+// The rebuild program makefb as Command names it: a shell script on POSIX;
+// on Windows, where no script runs, the stand-in that rebuild.do tells what
+// to do.
+#if defined(_WIN32)
+const std::string kMakefb = ".\\makefb";
+const char* const kMakefbFile = "makefb.exe";
+#else
+const std::string kMakefb = "./makefb.sh";
+const char* const kMakefbFile = "makefb.sh";
+#endif
+
+// Puts makefb into d: running the shell text body (POSIX) or the
+// stand-in's steps (Windows).
+void InstallMakefb(const TempDir& d, const std::string& body,
+                   const std::string& steps) {
+#if defined(_WIN32)
+  (void)body;
+  fs::copy_file(REBUILD_STAND_IN, d.path() / kMakefbFile,
+                fs::copy_options::overwrite_existing);
+  d.Write("rebuild.do", steps);
+#else
+  (void)steps;
+  d.Write(kMakefbFile, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(d.path() / kMakefbFile, fs::perms::owner_all);
+#endif
+}
+
 class Board : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -248,9 +275,8 @@ class ExitCodeTest : public Board,
 TEST_P(ExitCodeTest, TellsWhatHappened) {
   const ExitCase& c = GetParam();
   dir_.Write("RUNFB.DAT", "NEWS\r\n");
-  dir_.Write("makefb.sh", "#!/bin/sh\nexit 0\n");
-  fs::permissions(dir_.path() / "makefb.sh", fs::perms::owner_all);
-  dir_.Write("korvane.ini", "Command=./makefb.sh\nMaxAreas=50\n");
+  InstallMakefb(dir_, "exit 0", "exit 0\n");
+  dir_.Write("korvane.ini", "Command=" + kMakefb + "\nMaxAreas=50\n");
   c.prepare(dir_);
   const std::string log_before = dir_.Read("SEAL.LOG");
   const RunResult r = Screen(c.args);
@@ -266,11 +292,8 @@ void Nothing(const TempDir&) {}
 
 std::vector<ExitCase> ExitCases() {
   const std::vector<std::string> run = With({"RUNFB.DAT"}, kTosser);
-  const auto script = [](const std::string& body) {
-    return [body](const TempDir& d) {
-      d.Write("makefb.sh", "#!/bin/sh\n" + body + "\n");
-      fs::permissions(d.path() / "makefb.sh", fs::perms::owner_all);
-    };
+  const auto script = [](const std::string& body, const std::string& steps) {
+    return [body, steps](const TempDir& d) { InstallMakefb(d, body, steps); };
   };
   return {
       {"EverythingDone", Nothing, run, 0, true},
@@ -300,9 +323,9 @@ std::vector<ExitCase> ExitCases() {
       {"DryRunWithAreaFileMissing",
        [](const TempDir& d) { fs::remove(d.path() / "FAREA.DAT"); },
        With(run, {"--dry-run"}), 1, false},
-      {"RebuildFails", script("exit 9"), run, 1, false},
+      {"RebuildFails", script("exit 9", "exit 9\n"), run, 1, false},
       {"RebuildCannotStart",
-       [](const TempDir& d) { fs::remove(d.path() / "makefb.sh"); }, run, 1,
+       [](const TempDir& d) { fs::remove(d.path() / kMakefbFile); }, run, 1,
        false},
       {"WarningsOnly", Nothing, With(run, {"/verbose"}), 0, true},
   };
@@ -324,8 +347,9 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   const RunResult r = RunProgram(dir_.path(), args);
   EXPECT_EQ(r.exit_code, 0);
   // Byte for byte: "korvane RUNFB.DAT /w > fb.sh" gives a script.
-  EXPECT_EQ(r.out, "MAKEFB " + std::string(255, 'L') +
-                       " \nMAKEFB NEWS NODELIST UTILS \n");
+  const std::string eol(kEol);
+  EXPECT_EQ(r.out, "MAKEFB " + std::string(255, 'L') + " " + eol +
+                       "MAKEFB NEWS NODELIST UTILS " + eol);
   const std::vector<std::string> err = Lines(r.err);
   ASSERT_GE(err.size(), 2u);
   EXPECT_EQ(err[0], "Korvane V1.2");
@@ -356,7 +380,7 @@ TEST_F(Board, WriteModeToStandardOutputSendsErrorsToStandardError) {
       RunProgram(dir_.path(), With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser));
   EXPECT_EQ(to_file.err, "");
   EXPECT_THAT(Lines(to_file.out), Contains("Done."));
-  EXPECT_EQ(dir_.Read("OUT.BAT"), "MAKEFB NEWS UTILS \n");
+  EXPECT_EQ(dir_.Read("OUT.BAT"), "MAKEFB NEWS UTILS " + std::string(kEol));
 }
 
 // ---------------------------------------------------------------------------
@@ -370,9 +394,8 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
   dir_.Write("RUNFB.DAT", "CDGAMES\r\n");
   dir_.Write("OUT.BAT", "old batch\r\n");
   dir_.Write("korvane.ini",
-             "Command=./makefb.sh\nMaxAreas=2\nPreOptions=-p\n");
-  dir_.Write("makefb.sh", "#!/bin/sh\ntouch RAN\n");
-  fs::permissions(dir_.path() / "makefb.sh", fs::perms::owner_all);
+             "Command=" + kMakefb + "\nMaxAreas=2\nPreOptions=-p\n");
+  InstallMakefb(dir_, "touch RAN", "touch RAN\n");
   const std::map<std::string, std::string> before = Snapshot();
 
   for (const std::vector<std::string>& args :
@@ -391,8 +414,8 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
                     "  D:\\FILES\\UTILS\\PKZ204G.EXE -> UTILS",
                     "  D:\\FILES\\NODELIST\\NODELIST.Z51 -> fido.NODELIST",
                     "  D:\\FILES\\UPLOAD\\X.ZIP -> no area",
-                    "./makefb.sh -p CDGAMES fido.NODELIST ",
-                    "./makefb.sh -p NEWS UTILS ", "Done."));
+                    kMakefb + " -p CDGAMES fido.NODELIST ",
+                    kMakefb + " -p NEWS UTILS ", "Done."));
     // No command started, no file written or created, no entry appended.
     EXPECT_EQ(Snapshot(), before);
   }
@@ -402,7 +425,7 @@ TEST_F(Board, DryRunWithWriteModeToStandardOutputKeepsItsCommandsAlone) {
   const RunResult r =
       RunProgram(dir_.path(), With({"RUNFB.DAT", "/w", "--dry-run"}, kTosser));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "MAKEFB NEWS UTILS \n");
+  EXPECT_EQ(r.out, "MAKEFB NEWS UTILS " + std::string(kEol));
   EXPECT_THAT(Lines(r.err),
               Contains("  D:\\FILES\\NEWS\\FNEWS351.ZIP -> NEWS"));
   EXPECT_EQ(dir_.Read("SEAL.LOG"), kTossLog);
@@ -434,11 +457,12 @@ TEST_F(Board, LongAreaNamesReachTheRebuildProgramWhole) {
   const std::string log = dir_.Read("SEAL.LOG");
   const RunResult three =
       RunProgram(dir_.path(), With({"RUNFB.DAT", "/w"}, kTosser));
-  EXPECT_EQ(three.out, "MAKEFB " + name30 + " " + name60 + " \n");
+  EXPECT_EQ(three.out,
+            "MAKEFB " + name30 + " " + name60 + " " + std::string(kEol));
   dir_.Write("SEAL.LOG", log);
   const RunResult two = RunProgram(
       dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
-  EXPECT_EQ(two.out, "MAKEFB " + name40 + " \n");
+  EXPECT_EQ(two.out, "MAKEFB " + name40 + " " + std::string(kEol));
 }
 
 }  // namespace

@@ -3,6 +3,16 @@
 #include <chrono>
 
 #include "driver/run.h"
+
+#if defined(_WIN32)
+#include "os/host_windows.h"
+
+int main() {
+  korvane::WindowsHost host;
+  host.SetLockWait(std::chrono::milliseconds(200));
+  return korvane::KorvaneMain(host);
+}
+#else
 #include "os/host_posix.h"
 
 int main(int argc, char** argv) {
@@ -10,3 +20,4 @@ int main(int argc, char** argv) {
   host.SetLockWait(std::chrono::milliseconds(200));
   return korvane::KorvaneMain(host);
 }
+#endif

@@ -162,12 +162,49 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
 
-TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
-  dir_.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
-  std::filesystem::permissions(dir_.path() / "rebuild.sh",
+// The rebuild program of the run-mode test, as Command names it. POSIX: a
+// shell script. Windows runs no script (a batch file would go through
+// cmd.exe), so it is a copy of the recording program there, named without
+// its .exe.
+std::string InstallRebuild(const TempDir& dir) {
+  if (kWindows) {
+    std::filesystem::copy_file(ARGV_RECORDER, dir.path() / "rebuild.exe");
+    return ".\\rebuild";
+  }
+  dir.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
+  std::filesystem::permissions(dir.path() / "rebuild.sh",
                                std::filesystem::perms::owner_all);
+  return "./rebuild.sh";
+}
+
+// The calls the rebuild program recorded, one line each with its arguments
+// separated by blanks; cleared after reading.
+std::string TakeCalls(const TempDir& dir) {
+  std::string calls;
+  if (kWindows) {
+    // One argument a line, each batch ending in a line "----".
+    std::istringstream recorded(dir.Read("argv.log"));
+    std::string line;
+    for (std::string arg; std::getline(recorded, arg);) {
+      if (arg == "----") {
+        calls += line + "\n";
+        line.clear();
+      } else {
+        line += (line.empty() ? "" : " ") + arg;
+      }
+    }
+    dir.Write("argv.log", "");
+  } else {
+    calls = dir.Read("calls.txt");
+    dir.Write("calls.txt", "");
+  }
+  return calls;
+}
+
+TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
+  const std::string command = InstallRebuild(dir_);
   dir_.Write("korvane.INI",
-             "Command=./rebuild.sh\nPostOptions=-Q\nMaxAreas=2\n");
+             "Command=" + command + "\nPostOptions=-Q\nMaxAreas=2\n");
   // The Maximus 2.x area file gives the same areas.
   const RunResult first =
       Korvane({"RUNFB.DAT", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
@@ -179,16 +216,15 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
                   "Warning: no file area for D:\\FILES\\UPLOAD",
                   "Maximus Version 2 area file.", "3 File Tosser entries.",
                   "1 infile Entries.", "Purged 1 duplicate entries.",
-                  "Re-building 3 areas.", "Starting ./rebuild.sh",
-                  "Starting ./rebuild.sh", "Done."));
-  EXPECT_EQ(dir_.Read("calls.txt"), "fido.NODEDIFF NEWS -Q\nUTILS -Q\n");
+                  "Re-building 3 areas.", "Starting " + command,
+                  "Starting " + command, "Done."));
+  EXPECT_EQ(TakeCalls(dir_), "fido.NODEDIFF NEWS -Q\nUTILS -Q\n");
   Entry entry1;
   ASSERT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), kFirstToss, 3, &entry1));
 
   const std::string after_first = dir_.Read("SEAL.LOG") + kSecondToss;
   dir_.Write("SEAL.LOG", after_first);
   dir_.Write("RUNFB.DAT", "");
-  dir_.Write("calls.txt", "");
   const RunResult second =
       Korvane({"RUNFB.DAT", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   EXPECT_EQ(second.exit_code, 0) << second.out;
@@ -200,9 +236,9 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
           "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
           "Maximus Version 2 area file.", "3 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
-          "Re-building 3 areas.", "Starting ./rebuild.sh",
-          "Starting ./rebuild.sh", "Done."));
-  EXPECT_EQ(dir_.Read("calls.txt"),
+          "Re-building 3 areas.", "Starting " + command,
+          "Starting " + command, "Done."));
+  EXPECT_EQ(TakeCalls(dir_),
             "AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));

@@ -36,16 +36,6 @@ namespace {
 // so that a long run of case variants cannot grow them without end.
 constexpr std::size_t kMaxHints = 2 * AreaList::kMaxNames;
 
-// FNV-1a: quick on short names, and good enough for a table of hints.
-std::uint64_t HashText(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211u;
-  }
-  return hash;
-}
-
 }  // namespace
 
 AreaList::AreaList(bool case_sensitive) : case_sensitive_(case_sensitive) {
@@ -161,6 +151,10 @@ void AreaList::ClearHints() {
 }
 
 void AreaList::InsertName(std::string_view name) {
+  InsertName(name, HashBytes(name));
+}
+
+void AreaList::InsertName(std::string_view name, std::uint64_t hash) {
   DropRemovedRuns();
   if (count_ >= kMaxNames) {
     // A busy board can accept more files between two runs than the list
@@ -172,10 +166,11 @@ void AreaList::InsertName(std::string_view name) {
   }
   // The run of the last name, then the remembered run of this text, then
   // a binary search.
+  // The hash first: it tells most other names apart without touching the
+  // run's memory.
   std::size_t run = last_run_;
-  if (run >= runs_.size() || runs_[run].copies.empty() ||
+  if (hash != last_hash_ || run >= runs_.size() || runs_[run].copies.empty() ||
       runs_[run].copies.back().text != name) {
-    const std::uint64_t hash = HashText(name);
     run = HintedRun(hash, name);
     if (run == kNoRun) {
       const std::size_t at = LowerBound(name);
@@ -186,6 +181,7 @@ void AreaList::InsertName(std::string_view name) {
         run = NewRun(at, name);
         Remember(hash, run);
         last_run_ = run;
+        last_hash_ = hash;
         ++count_;
         return;
       }
@@ -199,6 +195,7 @@ void AreaList::InsertName(std::string_view name) {
     copies.push_back({std::string(name), 1});
   }
   last_run_ = run;
+  last_hash_ = hash;
   ++count_;
 }
 

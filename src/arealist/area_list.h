@@ -37,6 +37,9 @@ class AreaList {
   // std::bad_alloc.
   // REQUIRES: name is not empty.
   void InsertName(std::string_view name);
+  // The same, for a caller that keeps the name's hash beside it.
+  // REQUIRES: name is not empty, hash == HashBytes(name).
+  void InsertName(std::string_view name, std::uint64_t hash);
 
   [[nodiscard]] std::int16_t Count() const;
   // REQUIRES: Count() > 0.
@@ -107,6 +110,7 @@ class AreaList {
   std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;     // names held, duplicates included
   std::size_t last_run_ = 0;  // pool index where the last name went
+  std::uint64_t last_hash_ = 0;  // the hash of the last name inserted
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "inifile/configuration.h"
 
 #include <new>
+#include <utility>
 
 #include "inifile/ini_file.h"
 #include "os/path.h"
@@ -37,8 +38,11 @@ std::unique_ptr<Configuration> Configuration::InitConfiguration(Host& host) {
   config->config_file_name_ = std::string(StemPart(exe)) + ".INI";
   // Kept as a list, so that a ';' inside a directory's name splits nothing.
   config->config_search_path_ = {host.CurrentDirectory(),
-                                 std::string(DirectoryPart(exe)),
-                                 host.SystemConfigDirectory()};
+                                 std::string(DirectoryPart(exe))};
+  std::string system_dir = host.SystemConfigDirectory();
+  if (!system_dir.empty()) {
+    config->config_search_path_.push_back(std::move(system_dir));
+  }
   return config;
 }
 
@@ -46,11 +50,12 @@ void Configuration::LocateAndLoad() {
   if (ini_->FileName().empty()) {
     const std::optional<std::string> found =
         host_.LocateFile(config_file_name_, config_search_path_);
-    // Nothing found expands to the current directory itself, which then
-    // fails to load: the settings keep their defaults and the "INI File:"
-    // line shows where the file was looked for first.
-    ini_->SetFileName(
-        ExpandPath(found.value_or(std::string()), host_.CurrentDirectory()));
+    // The host gives the full path of the file it found, as the file
+    // system spells it. Nothing found expands to the current directory
+    // itself, which then fails to load: the settings keep their defaults
+    // and the "INI File:" line shows where the file was looked for first.
+    ini_->SetFileName(found ? *found
+                            : ExpandPath(std::string(), host_.CurrentDirectory()));
   }
   ini_->LoadFile();
 }

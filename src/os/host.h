@@ -48,6 +48,24 @@ class InputFile {
   // apart).
   virtual std::size_t Read(char* buf, std::size_t n) = 0;
 
+  // For a reader that looks at the bytes where they lie instead of copying
+  // them: maps the file, as long as it is now, into memory and returns its
+  // bytes; a Read after it continues after them (with what was added since).
+  // Called before any Read. An empty view when the file cannot be mapped (a
+  // pipe, a file of the /proc kind, an empty file, a file too large for
+  // the address space): it is then read with Read alone.
+  virtual std::string_view Map() { return {}; }
+  // Makes the first end bytes of the mapping safe to read (a read error is
+  // reported here, not by a signal when the byte is touched) and lets go of
+  // the memory of the first done bytes, which are not read again. Returns
+  // false on a read error: the bytes from the first window not yet made
+  // ready on count as lost. REQUIRES: Map() returned the bytes.
+  virtual bool PrepareMapped(std::size_t done, std::size_t end) {
+    static_cast<void>(done);
+    static_cast<void>(end);
+    return true;
+  }
+
   // True once a read has failed with an I/O error: what was read so far is
   // not the whole file.
   [[nodiscard]] virtual bool Failed() const { return false; }
@@ -178,16 +196,18 @@ class Host {
   // executable's own path, symbolic links resolved.
   virtual const std::vector<std::string>& Arguments() = 0;
 
-  // The current directory in host form, ending with '/'.
+  // The current directory in host form, ending with its separator ('/';
+  // '\' on Windows, where it is a drive or network path).
   virtual std::string CurrentDirectory() = 0;
 
   // The system configuration directory of an installed copy: "/etc" when
   // installed under /usr, else "etc" under the install prefix. Ends with '/'.
+  // Empty where the host has none (Windows).
   virtual std::string SystemConfigDirectory() = 0;
 
-  // The first of dirs (in order) that holds a regular file called name,
-  // joined with name; std::nullopt when none does. Each directory may be
-  // given with or without a final separator.
+  // The full path of the first of dirs (in order) that holds a regular
+  // file called name, as the file system spells it; std::nullopt when none
+  // does. Each directory may be given with or without a final separator.
   virtual std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) = 0;
 

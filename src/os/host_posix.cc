@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/arguments.h"
 #include "os/path.h"
 #include "text/string_util.h"
 
@@ -211,7 +213,58 @@ constexpr std::int64_t kMaxWholeFile = INT32_MAX;
 class PosixInputFile final : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
-  ~PosixInputFile() override { CloseFd(fd_); }
+  ~PosixInputFile() override {
+    if (map_ != nullptr) {
+      ::munmap(map_, map_size_);
+    }
+    CloseFd(fd_);
+  }
+
+  std::string_view Map() override {
+    struct stat st;
+    if (map_ != nullptr || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size <= 0 ||
+        static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) {
+      return {};
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (map == MAP_FAILED) {
+      return {};
+    }
+    // Only where the kernel can fault the pages in ahead and report a read
+    // error as such; elsewhere a read error would be a signal on touching
+    // the byte, so the file is read instead.
+    if (!Populate(map, std::min(size, kPage)) ||
+        ::lseek(fd_, st.st_size, SEEK_SET) != st.st_size) {
+      ::munmap(map, size);
+      return {};
+    }
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    map_ = static_cast<char*>(map);
+    map_size_ = size;
+    ready_ = std::min(size, kPage);
+    return {map_, map_size_};
+  }
+
+  bool PrepareMapped(std::size_t done, std::size_t end) override {
+    // Whole pages only; the pages let go of are those wholly before done.
+    const std::size_t release_to = std::min(done, map_size_) / kPage * kPage;
+    if (release_to > released_) {
+      ::madvise(map_ + released_, release_to - released_, MADV_DONTNEED);
+      released_ = release_to;
+    }
+    end = std::min(end, map_size_);
+    if (end > ready_) {
+      const std::size_t to = std::min((end + kPage - 1) / kPage * kPage,
+                                      map_size_);
+      if (!Populate(map_ + ready_, to - ready_)) {
+        return false;
+      }
+      ready_ = to;
+    }
+    return true;
+  }
 
   std::size_t Read(char* buf, std::size_t n) override {
     if (at_end_ || n == 0) {
@@ -229,9 +282,34 @@ class PosixInputFile final : public InputFile {
   [[nodiscard]] bool Failed() const override { return failed_; }
 
  private:
+  // The unit the mapping is prepared and let go of in (a multiple of the
+  // page size on every host Korvane runs on).
+  static constexpr std::size_t kPage = std::size_t{64} * 1024;
+
+  // Faults in the pages of [at, at + n) of the mapping, reading them from
+  // the disk where needed. False on a read error, and where the system
+  // cannot do this.
+  static bool Populate(void* at, std::size_t n) {
+#ifdef MADV_POPULATE_READ
+    int rc;
+    do {
+      rc = ::madvise(at, n, MADV_POPULATE_READ);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+#else
+    static_cast<void>(at);
+    static_cast<void>(n);
+    return false;
+#endif
+  }
+
   int fd_;
   bool at_end_ = false;
   bool failed_ = false;
+  char* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::size_t ready_ = 0;     // [0, ready_) is faulted in
+  std::size_t released_ = 0;  // [0, released_) was let go of
 };
 
 // Writes a file in one of two ways: beside its target, into a temporary
@@ -488,23 +566,6 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
     start = end + 1;
   }
   return std::nullopt;
-}
-
-// Splits the argument text at blanks; empty words are dropped.
-std::vector<std::string> SplitAtBlanks(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < tail.size()) {
-    std::size_t end = tail.find(' ', start);
-    if (end == std::string_view::npos) {
-      end = tail.size();
-    }
-    if (end > start) {
-      words.emplace_back(tail.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return words;
 }
 
 }  // namespace

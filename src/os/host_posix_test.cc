@@ -226,6 +226,46 @@ TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
   EXPECT_EQ(host.ReadWholeFile("empty"), "");
 }
 
+TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) {
+    bytes += static_cast<char>(i * 13);
+  }
+  Put("log", bytes);
+  PosixHost host = MakeHost();
+  auto in = host.OpenInput("log");
+  ASSERT_NE(in, nullptr);
+  const std::string_view map = in->Map();
+  if (map.empty()) {
+    // A system that cannot fault the mapping in ahead: read, as before.
+    EXPECT_EQ(ReadAll(*in), bytes);
+    return;
+  }
+  ASSERT_TRUE(in->PrepareMapped(0, 100000));
+  EXPECT_EQ(map.substr(0, 100000), std::string_view(bytes).substr(0, 100000));
+  // Letting go of the first bytes leaves the others as they were.
+  ASSERT_TRUE(in->PrepareMapped(200000, bytes.size()));
+  EXPECT_EQ(map.substr(200000), std::string_view(bytes).substr(200000));
+  EXPECT_EQ(map.size(), bytes.size());
+  std::ofstream(dir_ + "log", std::ios::binary | std::ios::app) << "added";
+  EXPECT_EQ(ReadAll(*in), "added");
+}
+
+TEST_F(PosixHostTest, FilesWithoutBytesToMapAreRead) {
+  Put("empty", "");
+  PosixHost host = MakeHost();
+  auto empty = host.OpenInput("empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Map().empty());
+  EXPECT_EQ(ReadAll(*empty), "");
+  // Its size says 0, yet it has bytes.
+  auto status = host.OpenInput("/proc/self/status");
+  if (status != nullptr) {
+    EXPECT_TRUE(status->Map().empty());
+    EXPECT_NE(ReadAll(*status).find("Name:"), std::string::npos);
+  }
+}
+
 TEST_F(PosixHostTest, ReadWholeFileRefusesFilesOver2GiB) {
   const int fd = ::open((dir_ + "huge").c_str(), O_CREAT | O_WRONLY, 0666);
   // A failed open leaves nothing to close.

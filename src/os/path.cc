@@ -117,14 +117,45 @@ std::string ExpandNetworkPath(std::string_view path) {
   return UpperAscii(Join(std::move(root), parts, '\\'));
 }
 
+// The root of a DOS-form directory: "C:", or "\\SERVER\SHARE" (its
+// first two names, as the file system wrote them).
+std::string_view DosRoot(std::string_view dir) {
+  if (IsDriveForm(dir)) {
+    return dir.substr(0, 2);
+  }
+  std::size_t pos = 2;
+  for (int names = 0; names < 2 && pos < dir.size();) {
+    while (pos < dir.size() && IsPathSeparator(dir[pos])) {
+      ++pos;
+    }
+    if (pos < dir.size()) {
+      ++names;
+    }
+    while (pos < dir.size() && !IsPathSeparator(dir[pos])) {
+      ++pos;
+    }
+  }
+  return dir.substr(0, pos);
+}
+
 std::string ExpandHostPath(std::string_view path,
                            std::string_view current_dir) {
+  const bool dos_current = IsDosFormPath(current_dir);
   if (path.empty()) {
     std::string dir(current_dir);
     if (dir.empty() || !IsPathSeparator(dir.back())) {
-      dir += '/';
+      dir += dos_current ? '\\' : '/';
     }
     return dir;
+  }
+  if (dos_current) {
+    // A host whose paths are DOS-form (Windows): a relative path counts from
+    // the current directory, a rooted one from its drive or network root.
+    std::string full(IsPathSeparator(path[0]) ? DosRoot(current_dir)
+                                              : current_dir);
+    full += '\\';
+    full.append(path);
+    return IsDriveForm(full) ? ExpandDrivePath(full) : ExpandNetworkPath(full);
   }
   std::vector<std::string_view> parts;
   if (!IsPathSeparator(path[0])) {

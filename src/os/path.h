@@ -25,7 +25,10 @@ namespace korvane {
 // "\\SERVER\SHARE\"). Host form: a relative path is taken from current_dir
 // (host form, ending with '/'); '/' and '\' both separate on input, '/' on
 // output; "." and ".." resolved as text; case kept. An empty path gives
-// current_dir with its final '/'.
+// current_dir with its final separator. When current_dir is itself in DOS
+// form (the host's own paths are DOS paths, as on Windows), a relative path
+// is taken from it and a rooted one ("\FILES") from its drive or network
+// root, and the result follows the DOS-form rules.
 [[nodiscard]] std::string ExpandPath(std::string_view path,
                                      std::string_view current_dir);
 

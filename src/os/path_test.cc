@@ -95,6 +95,38 @@ INSTANTIATE_TEST_SUITE_P(
         // The current directory itself is normalised when it is used.
         ExpandCase{"x", "/work//a/../b/", "/work/b/x"}));
 
+// Where the host's own paths are DOS paths (Windows), the current directory
+// is a drive or network path: relative and rooted host paths are expanded
+// from it, by the DOS-form rules.
+INSTANTIATE_TEST_SUITE_P(
+    DosFormCurrentDirectory, ExpandPathTest,
+    ::testing::Values(
+        ExpandCase{"", "C:\\Bbs\\", "C:\\Bbs\\"},
+        ExpandCase{"", "C:\\Bbs", "C:\\Bbs\\"},
+        ExpandCase{"", "C:\\", "C:\\"},
+        ExpandCase{"areas.lst", "C:\\Bbs\\", "C:\\BBS\\AREAS.LST"},
+        ExpandCase{"sub/Areas.Lst", "c:\\bbs\\", "C:\\BBS\\SUB\\AREAS.LST"},
+        ExpandCase{"..\\..\\..\\x", "C:\\Bbs\\Run\\", "C:\\X"},
+        ExpandCase{".", "C:\\Bbs\\", "C:\\BBS"},
+        ExpandCase{"files\\news\\", "C:\\", "C:\\FILES\\NEWS"},
+        // A rooted path takes the current directory's drive.
+        ExpandCase{"\\FILES\\NEWS", "E:\\Bbs\\", "E:\\FILES\\NEWS"},
+        ExpandCase{"/files/news/", "e:\\bbs\\", "E:\\FILES\\NEWS"},
+        ExpandCase{"\\..\\FILES", "E:\\Bbs\\", "E:\\FILES"},
+        ExpandCase{"\\", "E:\\Bbs\\", "E:\\"},
+        // From a network path: its server and share are the root.
+        ExpandCase{"news", "\\\\Server\\Share\\Files\\",
+                   "\\\\SERVER\\SHARE\\FILES\\NEWS"},
+        ExpandCase{"\\FILES\\NEWS", "\\\\Server\\Share\\Bbs\\",
+                   "\\\\SERVER\\SHARE\\FILES\\NEWS"},
+        ExpandCase{"..\\..\\x", "\\\\Server\\Share\\Bbs\\",
+                   "\\\\SERVER\\SHARE\\X"},
+        ExpandCase{"\\x", "\\\\Server\\Share", "\\\\SERVER\\SHARE\\X"},
+        ExpandCase{"\\x", "\\\\Server\\\\Share\\", "\\\\SERVER\\SHARE\\X"},
+        // DOS-form paths stay independent of the current directory.
+        ExpandCase{"D:\\FILES", "C:\\Bbs\\", "D:\\FILES"},
+        ExpandCase{"D:FILES", "C:\\Bbs\\", "D:\\FILES"}));
+
 TEST(PathTest, IsDosFormPath) {
   EXPECT_TRUE(IsDosFormPath("D:"));
   EXPECT_TRUE(IsDosFormPath("d:FOO"));

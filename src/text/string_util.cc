@@ -168,4 +168,27 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::uint64_t HashBytes(std::string_view s) {
+  // Eight bytes a step, each step a multiply and a shift: the texts hashed
+  // are area names and directories of some twenty bytes.
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = (s.size() + 1) * kMul;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * kMul;
+    hash ^= hash >> 29;
+  };
+  std::size_t i = 0;
+  for (; s.size() - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    mix(word);
+  }
+  if (i < s.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + i, s.size() - i);
+    mix(word);
+  }
+  return hash ^ (hash >> 32);
+}
+
 }  // namespace korvane

@@ -73,6 +73,10 @@ char* StripCStringChars(char* target, const char* set);
 // True when a and b are equal with a to z taken as A to Z.
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
+// A hash of the bytes of s for the program's in-memory tables (not stable
+// across hosts: it reads eight bytes at a time in the host's byte order).
+[[nodiscard]] std::uint64_t HashBytes(std::string_view s);
+
 }  // namespace korvane
 
 #endif  // KORVANE_TEXT_STRING_UTIL_H_

@@ -80,6 +80,9 @@ class AreaFileIndex {
   // stream; puts the stream into the state the scan would leave.
   AreaScanResult Lookup(AreaFileStream& stream, const std::string& dir) const;
 
+  // Puts the stream into the state a scan leaves when no area matches.
+  void LeaveAtEnd(AreaFileStream& stream) const { stream.SetState(end_); }
+
   [[nodiscard]] bool three_x() const { return three_x_; }
   [[nodiscard]] std::uint16_t record_size() const { return record_size_; }
 

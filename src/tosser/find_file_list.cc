@@ -1,9 +1,13 @@
 #include "tosser/find_file_list.h"
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "os/path.h"
+#include "text/string_util.h"
 
 namespace korvane {
 
@@ -27,7 +31,8 @@ constexpr std::size_t kPathTextCapacity = 4 * kFindFileCacheCapacity;
 struct FindFileCacheEntry {
   std::string file_list;
   std::string area;
-  bool found = false;  // an area claimed the directory
+  bool found = false;       // an area claimed the directory
+  std::uint64_t area_hash;  // HashBytes(area), for the area list
 };
 
 class FindFileCache {
@@ -51,9 +56,11 @@ class FindFileCache {
     if (entries_.size() >= kFindFileCacheCapacity) {
       return nullptr;
     }
+    const std::uint64_t area_hash = HashBytes(area);
     return &entries_
                 .emplace(std::move(dir),
-                         Entry{std::move(file_list), std::move(area), found})
+                         Entry{std::move(file_list), std::move(area), found,
+                               area_hash})
                 .first->second;
   }
 
@@ -64,28 +71,136 @@ class FindFileCache {
   struct Text {
     std::string dir;
     const Entry* entry = nullptr;
+    // When not 0: the index of this number (AreaLookup counts the indexes
+    // it builds) answered that no area claims dir.
+    std::uint32_t unclaimed_in = 0;
   };
 
-  // The Text for text, or nullptr.
-  [[nodiscard]] const Text* FindText(std::string_view text) const {
-    const auto it = texts_.find(text);
-    return it != texts_.end() ? &it->second : nullptr;
+  // The Text for text, whose HashBytes is hash, or nullptr.
+  [[nodiscard]] Text* FindText(std::string_view text, std::uint64_t hash) {
+    Slot* slot = FindSlot(text, hash);
+    return slot != nullptr ? &items_[slot->item - 1].known : nullptr;
   }
 
-  void RememberText(std::string_view text, std::string_view dir,
-                    const Entry* entry) {
-    const auto it = texts_.find(text);
-    if (it != texts_.end()) {
-      it->second.entry = entry;
-    } else if (texts_.size() < kPathTextCapacity) {
-      texts_.emplace(std::string(text), Text{std::string(dir), entry});
+  // The area name and its hash that text names, when they are held beside
+  // the text itself (the entry's answer, without reading the entry).
+  bool FindAnswer(std::string_view text, std::uint64_t hash,
+                  std::string* area, std::uint64_t* area_hash) {
+    const Slot* slot = FindSlot(text, hash);
+    if (slot == nullptr || slot->area_size == kNoAnswer) {
+      return false;
+    }
+    area->assign(slot->bytes + slot->text_size, slot->area_size);
+    *area_hash = slot->area_hash;
+    return true;
+  }
+
+  // Remembers what text names; the Text, or nullptr once the cache holds as
+  // many texts as it may.
+  // REQUIRES: text is not remembered yet; hash == HashBytes(text).
+  Text* RememberText(std::string_view text, std::uint64_t hash,
+                     std::string_view dir) {
+    if (items_.size() >= kPathTextCapacity) {
+      return nullptr;
+    }
+    if (2 * (items_.size() + 1) > slots_.size()) {
+      // At most half full, so that probe sequences stay short.
+      std::vector<Slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
+      old.swap(slots_);
+      for (const Slot& slot : old) {
+        if (slot.item != 0) {
+          Place(slot);
+        }
+      }
+    }
+    items_.push_back(Item{std::string(text), Text{std::string(dir)}});
+    Slot slot;
+    slot.hash = hash;
+    slot.item = static_cast<std::uint32_t>(items_.size());
+    if (text.size() <= kInlineBytes) {
+      slot.text_size = static_cast<std::uint8_t>(text.size());
+      text.copy(slot.bytes, text.size());
+    }
+    Place(slot);
+    return &items_.back().known;
+  }
+
+  // Sets the entry that the Text of text names, and keeps its answer beside
+  // the text where there is room.
+  void SetEntry(std::string_view text, std::uint64_t hash, Text* known,
+                const Entry* entry, std::uint32_t unclaimed_in) {
+    known->entry = entry;
+    known->unclaimed_in = entry == nullptr ? unclaimed_in : 0;
+    Slot* slot = FindSlot(text, hash);
+    if (slot == nullptr) {
+      return;
+    }
+    slot->area_size = kNoAnswer;
+    // Only an area that claimed the directory: any other answer also tells
+    // the directory, which the slot does not hold.
+    if (entry != nullptr && entry->found && slot->text_size != kLongText &&
+        entry->area.size() <= kInlineBytes - slot->text_size) {
+      entry->area.copy(slot->bytes + slot->text_size, entry->area.size());
+      slot->area_size = static_cast<std::uint8_t>(entry->area.size());
+      slot->area_hash = entry->area_hash;
     }
   }
 
  private:
+  // The texts in a flat table: a slot holds a text's hash, its place in
+  // items_ plus one (0: the slot is free) and, in one cache line, the text
+  // and its area name when they are short enough, so that a text met again
+  // is answered from the slot alone. Open addressing, linear probing, no
+  // deletions.
+  static constexpr std::size_t kInlineBytes = 42;
+  static constexpr std::uint8_t kLongText = 0xFF;  // text not in the slot
+  static constexpr std::uint8_t kNoAnswer = 0xFF;  // no area in the slot
+  struct alignas(64) Slot {
+    std::uint64_t hash = 0;
+    std::uint64_t area_hash = 0;
+    std::uint32_t item = 0;
+    std::uint8_t text_size = kLongText;
+    std::uint8_t area_size = kNoAnswer;
+    char bytes[kInlineBytes] = {};  // the text, then the area name
+  };
+  struct Item {
+    std::string text;
+    Text known;
+  };
+  void Place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].item != 0) {
+      i = (i + 1) & mask;
+    }
+    slots_[i] = slot;
+  }
+  Slot* FindSlot(std::string_view text, std::uint64_t hash) {
+    if (slots_.empty()) {
+      return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].item != 0; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.hash != hash) {
+        continue;
+      }
+      const std::string_view held =
+          slot.text_size != kLongText
+              ? std::string_view(slot.bytes, slot.text_size)
+              : std::string_view(items_[slot.item - 1].text);
+      if (held == text) {
+        return &slot;
+      }
+    }
+    return nullptr;
+  }
+
   // Node-based: an Entry stays where it is while others are added.
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
-  std::unordered_map<std::string, Text, TextHash, std::equal_to<>> texts_;
+  std::vector<Slot> slots_;
+  // A deque: a Text stays where it is while others are added.
+  std::deque<Item> items_;
 };
 
 AreaLookup::AreaLookup(Host& host, bool debug_trace)
@@ -117,9 +232,11 @@ const std::string& AreaLookup::CurrentDirectory() {
 
 namespace {
 
-// True when ExpandPath takes path from the current directory.
+// True when ExpandPath may take path from the current directory: a
+// relative host path always, a rooted one for its drive where the host's
+// paths are DOS paths (\FILES\NEWS on drive C: is C:\FILES\NEWS).
 bool NeedsCurrentDirectory(std::string_view path) {
-  return !IsDosFormPath(path) && (path.empty() || !IsPathSeparator(path[0]));
+  return !IsDosFormPath(path);
 }
 
 // The directory text of path when the directory FindFileList works out
@@ -163,8 +280,16 @@ const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
   return entry.file_list;
 }
 
+bool AreaLookup::IndexFits(const AreaFileStream& stream, bool three_x,
+                           std::uint16_t record_size) const {
+  return index_ != nullptr && index_stream_ == &stream &&
+         index_image_ == stream.Peek(0, 0).data() &&
+         index_size_ == stream.Size() && index_->three_x() == three_x &&
+         index_->record_size() == record_size;
+}
+
 AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
-                                bool* three_x) {
+                                bool* three_x, bool* from_index) {
   Host* trace = debug_trace_ ? &host_ : nullptr;
   if (trace != nullptr) {
     trace->Write("FindFileList: Searching " + dir + "\n");
@@ -175,51 +300,72 @@ AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
                  std::to_string(version_.minor) + "\n");
   }
   *three_x = version_.major >= 3;
+  *from_index = false;
   // During a pass, without a trace, a search is answered from an index of
   // the file built on its first search. The trace shows every area read, so
   // with it the file is read through each time.
   if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
-    const std::string_view image = stream.Peek(0, 0);
-    if (index_ == nullptr || index_stream_ != &stream ||
-        index_image_ != image.data() || index_size_ != stream.Size() ||
-        index_->three_x() != *three_x ||
-        index_->record_size() != record_size) {
+    if (!IndexFits(stream, *three_x, record_size)) {
       index_.reset();
       index_ = std::make_unique<AreaFileIndex>(stream, *three_x, record_size);
       index_stream_ = &stream;
-      index_image_ = image.data();
+      index_image_ = stream.Peek(0, 0).data();
       index_size_ = stream.Size();
+      ++index_number_;
     }
+    *from_index = true;
     return index_->Lookup(stream, dir);
   }
   return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
                   : ScanAreaDat(stream, record_size, dir, trace);
 }
 
+bool AreaLookup::AnswerUnclaimed(AreaFileStream& stream,
+                                 std::uint32_t index_number) {
+  if (debug_trace_ || index_number != index_number_) {
+    return false;
+  }
+  // What Scan does up to the index, and what the index does for a directory
+  // no area claims. Reading the header again changes nothing when the index
+  // does not fit after all: Scan then reads it once more.
+  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
+  if (stream.ErrorState() != 0 ||
+      !IndexFits(stream, version_.major >= 3, record_size)) {
+    return false;
+  }
+  index_->LeaveAtEnd(stream);
+  return true;
+}
+
 std::string AreaLookup::FindFileList(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name) {
   std::string file_list;
-  Lookup(path, stream, area_name, &file_list, nullptr);
+  Lookup(path, stream, area_name, &file_list, nullptr, nullptr);
   return file_list;
 }
 
 ScanOutcome AreaLookup::FindAreaName(std::string_view path,
                                      AreaFileStream& stream,
                                      std::string* area_name,
-                                     std::string* unclaimed_dir) {
-  return Lookup(path, stream, area_name, nullptr, unclaimed_dir);
+                                     std::string* unclaimed_dir,
+                                     std::uint64_t* area_hash) {
+  return Lookup(path, stream, area_name, nullptr, unclaimed_dir, area_hash);
 }
 
 ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
                                std::string* area_name, std::string* file_list,
-                               std::string* unclaimed_dir) {
+                               std::string* unclaimed_dir,
+                               std::uint64_t* area_hash) {
   // A cached answer: its area name, and its file list when one is wanted.
   const auto answer = [&](const FindFileCache::Entry& entry,
                           const std::string& dir) {
     const std::string& list = Hit(entry, area_name);
     if (file_list != nullptr) {
       *file_list = list;
+    }
+    if (area_hash != nullptr) {
+      *area_hash = entry.area_hash;
     }
     if (entry.found) {
       return ScanOutcome::Found;
@@ -231,9 +377,31 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
-  const FindFileCache::Text* known = by_text ? cache_->FindText(text) : nullptr;
+  // The text is hashed once, for both the search and the insertion.
+  const std::uint64_t text_hash = by_text ? HashBytes(text) : 0;
+  std::uint64_t unused_hash;
+  if (by_text && !debug_trace_ && file_list == nullptr &&
+      cache_->FindAnswer(text, text_hash, area_name,
+                         area_hash != nullptr ? area_hash : &unused_hash)) {
+    return ScanOutcome::Found;
+  }
+  FindFileCache::Text* known =
+      by_text ? cache_->FindText(text, text_hash) : nullptr;
   if (known != nullptr && known->entry != nullptr) {
     return answer(*known->entry, known->dir);
+  }
+  // A directory that no area claims, asked again without its file list:
+  // the index would answer as before.
+  if (known != nullptr && known->unclaimed_in != 0 && file_list == nullptr &&
+      AnswerUnclaimed(stream, known->unclaimed_in)) {
+    area_name->clear();
+    if (area_hash != nullptr) {
+      *area_hash = HashBytes({});
+    }
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = known->dir;
+    }
+    return ScanOutcome::NotFound;
   }
 
   // The directory, without the one separator that ends it: a file in the
@@ -256,18 +424,30 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
     }
   }
   const std::string& dir = known != nullptr ? known->dir : expanded_dir;
+  // What text names, kept for the next path with the same text.
+  const auto remember = [&](const FindFileCache::Entry* entry,
+                            std::uint32_t unclaimed_in) {
+    if (!by_text) {
+      return;
+    }
+    if (known == nullptr) {
+      known = cache_->RememberText(text, text_hash, dir);
+    }
+    if (known != nullptr) {
+      cache_->SetEntry(text, text_hash, known, entry, unclaimed_in);
+    }
+  };
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      if (by_text) {
-        cache_->RememberText(text, dir, hit);
-      }
+      remember(hit, 0);
       return answer(*hit, dir);
     }
   }
 
   bool three_x = false;
-  AreaScanResult scan = Scan(stream, dir, &three_x);
+  bool from_index = false;
+  AreaScanResult scan = Scan(stream, dir, &three_x, &from_index);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
   const FindFileCache::Entry* entry = nullptr;
@@ -276,13 +456,16 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
                            scan.outcome == ScanOutcome::Found);
   }
   // Also a directory that is searched again each time: its expansion is
-  // kept.
-  if (by_text) {
-    cache_->RememberText(text, dir, entry);
-  }
+  // kept, and whether the index found no area for it.
+  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound
+                      ? index_number_
+                      : 0);
   *area_name = std::move(scan.areaName);
   if (file_list != nullptr) {
     *file_list = std::move(scan.fileList);
+  }
+  if (area_hash != nullptr) {
+    *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
   }
   if (scan.outcome == ScanOutcome::NotFound && unclaimed_dir != nullptr) {
     *unclaimed_dir = dir;

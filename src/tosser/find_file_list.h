@@ -16,6 +16,7 @@
 #define KORVANE_TOSSER_FIND_FILE_LIST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,28 +53,41 @@ class AreaLookup {
   // Returns whether an area claimed the directory (Found), none did
   // (NotFound: *unclaimed_dir, when given, receives the directory as the
   // lookup compares it), or the stream had failed (StreamFailed).
+  // *area_hash (unless nullptr) receives HashBytes(*area_name), most often
+  // without hashing anything.
   ScanOutcome FindAreaName(std::string_view path, AreaFileStream& stream,
                            std::string* area_name,
-                           std::string* unclaimed_dir = nullptr);
+                           std::string* unclaimed_dir = nullptr,
+                           std::uint64_t* area_hash = nullptr);
 
   [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
 
  private:
-  // The current directory a host-form relative path is taken from. It does
-  // not change while the program runs, so a pass asks the host once, and
-  // only when a relative path needs it.
+  // The current directory a host-form path is taken from (a rooted one
+  // takes its drive where host paths are DOS paths). It does not change
+  // while the program runs, so a pass asks the host once, and only when a
+  // host-form path needs it.
   const std::string& CurrentDirectory();
   // A cached answer, traced.
   const std::string& Hit(const FindFileCacheEntry& entry,
                          std::string* area_name);
   // The lookup of FindFileList; *file_list receives the file list unless
-  // file_list is nullptr. Returns as FindAreaName.
+  // file_list is nullptr, *area_hash the area name's hash unless nullptr.
+  // Returns as FindAreaName.
   ScanOutcome Lookup(std::string_view path, AreaFileStream& stream,
                      std::string* area_name, std::string* file_list,
-                     std::string* unclaimed_dir);
-  // Searches the area file for dir; *three_x: it is a 3.x file.
+                     std::string* unclaimed_dir, std::uint64_t* area_hash);
+  // Searches the area file for dir; *three_x: it is a 3.x file;
+  // *from_index: the index answered.
   AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
-                      bool* three_x);
+                      bool* three_x, bool* from_index);
+  // Whether the index built from stream, as it is now, is at hand.
+  [[nodiscard]] bool IndexFits(const AreaFileStream& stream, bool three_x,
+                               std::uint16_t record_size) const;
+  // Answers a directory that the index numbered index_number found no area
+  // for, as Scan would without giving the file list; false when that index
+  // is gone or no longer fits (nothing observable has then changed).
+  bool AnswerUnclaimed(AreaFileStream& stream, std::uint32_t index_number);
 
   Host& host_;
   bool debug_trace_;
@@ -85,6 +99,9 @@ class AreaLookup {
   const AreaFileStream* index_stream_ = nullptr;
   const char* index_image_ = nullptr;
   std::int32_t index_size_ = 0;
+  // Counts the indexes built, so that what one index said is not taken
+  // from another.
+  std::uint32_t index_number_ = 0;
   std::string current_dir_;
   bool have_current_dir_ = false;
 };

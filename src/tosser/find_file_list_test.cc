@@ -248,6 +248,7 @@ TEST_F(FindFileListTest, RootOfADrive) {
 }
 
 TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
+  host_.cwd_ = "/srv/files/";
   lookup_.OpenFindFileCache();
   AreaFileStream s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
   EXPECT_EQ(Find("/srv/Files/Linux/a.tgz", s), "/srv/files/linux/Files.BBS");
@@ -257,9 +258,26 @@ TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
   EXPECT_EQ(Find("/SRV/files/linux/b.tgz", s), "/srv/files/linux/Files.BBS");
   EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"LINUX\".\n");
   // A relative path is taken from the current directory.
-  host_.cwd_ = "/srv/files/";
   EXPECT_EQ(Find("linux/c.tgz", s), "/srv/files/linux/Files.BBS");
   EXPECT_EQ(TakeTrace(), "FindFileList: Cache Hit! \"LINUX\".\n");
+}
+
+// Where the host's paths are DOS paths (Windows), relative and rooted paths
+// of the log are expanded from the current directory's drive form.
+TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
+  host_.cwd_ = "C:\\Bbs\\";
+  lookup_.OpenFindFileCache();
+  AreaFileStream s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
+                                 {"LOCAL", "C:\\BBS\\LOCAL"}}));
+  EXPECT_EQ(Find("\\Files\\News\\a.zip", s), "C:\\FILES\\NEWS\\Files.BBS");
+  EXPECT_EQ(area_, "NEWS");
+  EXPECT_EQ(Find("local\\b.zip", s), "C:\\BBS\\LOCAL\\Files.BBS");
+  EXPECT_EQ(area_, "LOCAL");
+  EXPECT_EQ(Find("..\\files/news/c.zip", s), "C:\\FILES\\NEWS\\Files.BBS");
+  EXPECT_EQ(area_, "NEWS");
+  // An unclaimed directory gets a DOS-form default file list.
+  EXPECT_EQ(Find("\\ELSEWHERE\\d.zip", s), "C:\\ELSEWHERE\\Files.Bbs");
+  EXPECT_EQ(area_, "");
 }
 
 TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {

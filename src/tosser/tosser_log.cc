@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/line_reader.h"
+#include "text/tagged_line_reader.h"
 #include "text/string_util.h"
 
 namespace korvane {
@@ -229,21 +230,20 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::unordered_set<std::string> unclaimed_seen;
   {
     CacheGuard cache(lookup);
-    LineReader reader(*log, kLineCapacity, LineReader::kDefaultBlockSize,
-                      CtrlZ::kEndsLine);
+    // Only the lines whose first two tag columns hold the tosser's tag or
+    // Korvane's own are handed out; every other line is passed over
+    // unread, as DecideLogLine would find it to be none of the scan's.
+    TaggedLineReader reader(
+        *log, kLineCapacity, kTagColumn,
+        BytePairs{rules.name_can_match ? std::array{rules.tag[0], rules.tag[1]}
+                                       : std::array{kOwnTag[0], kOwnTag[1]},
+                  {kOwnTag[0], kOwnTag[1]}},
+        CtrlZ::kEndsLine);
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
     std::string_view line;
     while (reader.Next(&line)) {
-      // An empty line ended by a Ctrl-Z is part of a run of end marks; any
-      // other line moves the point a later look starts again from.
-      const LineEnd end = reader.LastLineEnd();
-      if (end == LineEnd::kNewline) {
-        result.resume_offset = reader.NextOffset();
-      } else if (!line.empty()) {
-        result.resume_offset = reader.LineStartOffset();
-      }
       const LogLineDecision decision = DecideLogLine(line, rules);
       if (decision.tosser_line) {
         ++result.tosser_lines;
@@ -268,14 +268,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         area_name.clear();
         // A search that the damaged area file cut short says nothing of the
         // directory: only one that read the file through may warn of it.
-        if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir) ==
-                ScanOutcome::NotFound &&
+        std::uint64_t area_hash = 0;
+        if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir,
+                                &area_hash) == ScanOutcome::NotFound &&
             stream.ErrorState() == 0 &&
             unclaimed_seen.insert(unclaimed_dir).second) {
           unclaimed.emplace_back(decision.directory);
         }
         if (!area_name.empty()) {
-          list.InsertName(area_name);
+          list.InsertName(area_name, area_hash);
         }
         if (keep_routes) {
           result.routes.push_back(path + " -> " +
@@ -287,7 +288,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.read_failed = log_file_name;
       return result;
     }
-    result.scanned_size = reader.NextOffset();
+    result.scanned_size = reader.Size();
+    // Where a later look starts again: past an empty line ended by a
+    // Ctrl-Z (part of a run of end marks), not past any other line.
+    result.resume_offset = reader.ResumeOffset();
   }
 
   for (const std::string& dir : unclaimed) {

@@ -1,0 +1,362 @@
+#include "text/tagged_line_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KORVANE_HAVE_SSE2 1
+#endif
+
+namespace korvane {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// A byte that ends a line or the input.
+bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+bool Matches(const char* p, const std::array<char, 2>& pair) {
+  return p[0] == pair[0] && p[1] == pair[1];
+}
+
+// The marks of p[0, count) one byte at a time; a pair needs both of its
+// bytes within p[0, readable).
+std::uint64_t PortableMarks(const char* p, std::size_t count,
+                            std::size_t readable, const BytePairs& pairs,
+                            bool ctrl_z_ends) {
+  std::uint64_t marks = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool pair = i + 1 < readable && (Matches(p + i, pairs.first) ||
+                                           Matches(p + i, pairs.second));
+    if (pair || (ctrl_z_ends && p[i] == kCtrlZ)) {
+      marks |= std::uint64_t{1} << i;
+    }
+  }
+  return marks;
+}
+
+#if KORVANE_HAVE_SSE2
+__m128i Load(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+unsigned Mask(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+
+// FindMarks with SSE2: sixteen bytes and the sixteen after each of them at
+// once; the four parts of a group are combined before they are tested, so
+// that a group without marks costs one test.
+template <bool kCtrlZEnds>
+std::uint64_t FindMarksSse2(const char* base, std::size_t* at,
+                            std::size_t stop, const BytePairs& pairs) {
+  const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
+  const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
+  const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
+  const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
+  const auto part = [&](const char* p) {
+    const __m128i here = Load(p);
+    const __m128i next = Load(p + 1);
+    const __m128i first =
+        _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1));
+    const __m128i second =
+        _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1));
+    const __m128i pair = _mm_or_si128(first, second);
+    if constexpr (kCtrlZEnds) {
+      return _mm_or_si128(pair, _mm_cmpeq_epi8(here, z));
+    } else {
+      return pair;
+    }
+  };
+  std::size_t i = *at;
+  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
+    const char* p = base + i;
+    const __m128i m0 = part(p);
+    const __m128i m1 = part(p + 16);
+    const __m128i m2 = part(p + 32);
+    const __m128i m3 = part(p + 48);
+    if (Mask(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
+      *at = i;
+      return std::uint64_t{Mask(m0)} | (std::uint64_t{Mask(m1)} << 16) |
+             (std::uint64_t{Mask(m2)} << 32) | (std::uint64_t{Mask(m3)} << 48);
+    }
+  }
+  *at = i;
+  return 0;
+}
+#endif
+
+}  // namespace
+
+std::uint64_t FindMarks(const char* base, std::size_t* at, std::size_t stop,
+                        const BytePairs& pairs, CtrlZ ctrl_z,
+                        ByteSearch search) {
+  const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
+#if KORVANE_HAVE_SSE2
+  if (search == ByteSearch::kSse2) {
+    return ctrl_z_ends ? FindMarksSse2<true>(base, at, stop, pairs)
+                       : FindMarksSse2<false>(base, at, stop, pairs);
+  }
+#endif
+  static_cast<void>(search);
+  std::size_t i = *at;
+  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
+    const std::uint64_t marks = PortableMarks(
+        base + i, kGroupBytes, kGroupBytes + 1, pairs, ctrl_z_ends);
+    if (marks != 0) {
+      *at = i;
+      return marks;
+    }
+  }
+  *at = i;
+  return 0;
+}
+
+ByteSearch BestByteSearch() {
+#if KORVANE_HAVE_SSE2
+  return ByteSearch::kSse2;
+#else
+  return ByteSearch::kPortable;
+#endif
+}
+
+std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
+                        ByteSearch search) {
+  std::size_t at = 0;
+  return FindMarks(p, &at, kGroupBytes + 1, pairs, ctrl_z, search);
+}
+
+unsigned EndMarks(const char* p, ByteSearch search) {
+#if KORVANE_HAVE_SSE2
+  if (search == ByteSearch::kSse2) {
+    const __m128i bytes = Load(p);
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ)));
+    return Mask(ends);
+  }
+#endif
+  static_cast<void>(search);
+  unsigned marks = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (IsEnd(p[i])) {
+      marks |= 1u << i;
+    }
+  }
+  return marks;
+}
+
+TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
+                                   std::size_t column, BytePairs pairs,
+                                   CtrlZ ctrl_z, ByteSearch search,
+                                   std::size_t block_size)
+    : in_(in),
+      keep_(keep),
+      column_(column),
+      pairs_(pairs),
+      ctrl_z_(ctrl_z),
+      search_(search),
+      block_size_(std::max<std::size_t>(block_size, 1)) {
+  const auto can_stand = [](const std::array<char, 2>& pair) {
+    return !IsEnd(pair[0]) && !IsEnd(pair[1]);
+  };
+  const bool first = can_stand(pairs.first);
+  const bool second = can_stand(pairs.second);
+  searching_ = first || second;
+  if (!first) {
+    pairs_.first = pairs_.second;
+  } else if (!second) {
+    pairs_.second = pairs_.first;
+  }
+  if (!searching_) {
+    // No line can be handed out; the file is still read through, for its
+    // size and its last line. The marks of this pair are passed over.
+    pairs_ = BytePairs{{'\n', '\n'}, {'\n', '\n'}};
+  }
+  map_ = in_.Map();
+  if (!map_.empty()) {
+    mapped_ = true;
+    base_ = map_.data();
+    const std::size_t ready = std::min(map_.size(), kWindow);
+    if (in_.PrepareMapped(0, ready)) {
+      end_ = ready;
+    } else {
+      final_ = map_failed_ = true;
+    }
+    return;
+  }
+  // Before the file's first byte, line ends: a pair at the column of the
+  // first line is told like any other.
+  buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
+  base_ = buf_.data();
+  scan_ = end_ = retired_ = kContext;
+  offset_ = -static_cast<std::int64_t>(kContext);
+}
+
+void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
+  from = std::max(from, retired_);
+  if (from >= to) {
+    return;
+  }
+  retired_ = to;
+  // The last byte that is not a Ctrl-Z, and the last line end at or before
+  // it: most often a few bytes back from the end.
+  std::size_t text = to;
+  while (text > from && base_[text - 1] == kCtrlZ) {
+    --text;
+  }
+  if (text > from) {
+    std::size_t end = text;
+    while (end > from && !IsEnd(base_[end - 1])) {
+      --end;
+    }
+    after_text_end_ = end > from ? Offset(end) : after_end_;
+    if (text == to && end > from) {
+      after_end_ = Offset(end);
+    }
+  }
+  if (text < to) {
+    after_end_ = Offset(to);  // the bytes end with Ctrl-Z bytes
+  }
+}
+
+void TaggedLineReader::ReadMore() {
+  if (mapped_) {
+    if (end_ < map_.size()) {
+      const std::size_t ready = std::min(map_.size(), end_ + kWindow);
+      const std::size_t done = scan_ > kContext ? scan_ - kContext : 0;
+      if (in_.PrepareMapped(done, ready)) {
+        end_ = ready;
+      } else {
+        final_ = map_failed_ = true;
+      }
+      return;
+    }
+    // The mapping is used up: its last bytes go to the buffer, and what
+    // was added to the file since it was mapped is read behind them.
+    const std::size_t from = scan_ > kContext ? scan_ - kContext : 0;
+    const std::size_t before = kContext - (scan_ - from);  // the file's start
+    Retire(0, from);
+    buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
+    std::memcpy(buf_.data() + before, map_.data() + from, end_ - from);
+    end_ = before + (end_ - from);
+    scan_ = kContext;
+    base_ = buf_.data();
+    mapped_ = false;
+    offset_ = static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
+    retired_ = before;
+  } else if (scan_ > kContext) {
+    // Keep the bytes still to be searched and those just before them.
+    const std::size_t from = scan_ - kContext;
+    Retire(0, from);
+    std::memmove(buf_.data(), buf_.data() + from, end_ - from);
+    end_ -= from;
+    scan_ = kContext;
+    offset_ += static_cast<std::int64_t>(from);
+    retired_ -= from;
+  }
+  const std::size_t n = in_.Read(buf_.data() + end_, buf_.size() - end_);
+  if (n == 0) {
+    final_ = true;
+  } else {
+    end_ += n;
+  }
+}
+
+bool TaggedLineReader::MoreBytes() {
+  // Enough for a group, and for the longest line that a mark in it can
+  // begin, so that the line is whole (as far as it is kept) when it is
+  // handed out.
+  while (!final_ && end_ - scan_ < kGroupBytes + keep_ + 2) {
+    ReadMore();
+  }
+  return scan_ < end_;
+}
+
+bool TaggedLineReader::StartsLine(std::size_t pos) const {
+  if (pos < column_) {
+    return false;
+  }
+  const std::size_t start = pos - column_;
+  if (start == 0 || pos < 16 || start + 15 > end_) {
+    // The first bytes of a mapped file, or its last: one at a time.
+    if (start > 0 && !IsEnd(base_[start - 1])) {
+      return false;
+    }
+    return std::none_of(base_ + start, base_ + pos, IsEnd);
+  }
+  // The byte before the line and the column bytes of the line: only the
+  // first may end a line.
+  const std::size_t n = column_ + 1;
+  unsigned marks = EndMarks(base_ + start - 1, search_);
+  if (n > 16) {
+    marks |= EndMarks(base_ + pos - 16, search_) << (n - 16);
+  }
+  return (marks & ((1u << n) - 1)) == 1;
+}
+
+std::size_t TaggedLineReader::FindEnd(std::size_t from,
+                                      std::size_t limit) const {
+  for (; limit - from >= 16; from += 16) {
+    const unsigned marks = EndMarks(base_ + from, search_);
+    if (marks != 0) {
+      return from + static_cast<std::size_t>(std::countr_zero(marks));
+    }
+  }
+  const char* end = std::find_if(base_ + from, base_ + limit, IsEnd);
+  return static_cast<std::size_t>(end - base_);
+}
+
+bool TaggedLineReader::Next(std::string_view* line) {
+  if (done_) {
+    return false;
+  }
+  for (;;) {
+    while (marks_ == 0) {
+      if (!MoreBytes()) {
+        Retire(0, end_);
+        done_ = true;
+        return false;
+      }
+      if (end_ - scan_ > kGroupBytes) {
+        // Every group whose lines lie wholly within the bytes at hand.
+        const std::size_t stop = final_ ? end_ : end_ - keep_ - 1;
+        marks_ = FindMarks(base_, &scan_, stop, pairs_, ctrl_z_, search_);
+        if (marks_ != 0) {
+          group_ = scan_;
+          scan_ += kGroupBytes;
+        }
+      } else {
+        // The last bytes of the input.
+        group_ = scan_;
+        marks_ = PortableMarks(base_ + scan_, end_ - scan_, end_ - scan_,
+                               pairs_, ctrl_z_ == CtrlZ::kEndsInput);
+        scan_ = end_;
+      }
+    }
+    const std::size_t pos =
+        group_ + static_cast<std::size_t>(std::countr_zero(marks_));
+    marks_ &= marks_ - 1;
+    if (base_[pos] == kCtrlZ) {
+      // A pair holds no Ctrl-Z: this one ends the input.
+      end_ = pos;
+      Retire(0, end_);
+      done_ = true;
+      return false;
+    }
+    if (!searching_ || !StartsLine(pos)) {
+      continue;
+    }
+    const std::size_t start = pos - column_;
+    const std::size_t stop = FindEnd(pos + 2, std::min(end_, start + keep_));
+    *line = std::string_view(base_ + start, stop - start);
+    return true;
+  }
+}
+
+}  // namespace korvane

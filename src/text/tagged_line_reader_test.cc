@@ -1,0 +1,305 @@
+#include "text/tagged_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "os/fake_host.h"
+#include "text/line_reader.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kColumn = 18;
+constexpr BytePairs kPairs{{'S', 'E'}, {'K', 'V'}};
+
+// A file that can be mapped: the first mapped bytes in a heap block of
+// exactly that size (so that a sanitizer sees any read past them), the rest
+// handed out by Read, as if added after the mapping. From fail_at on,
+// preparing the mapping reports a read error.
+class MappableFile final : public InputFile {
+ public:
+  MappableFile(const std::string& bytes, std::size_t mapped,
+               std::size_t fail_at = static_cast<std::size_t>(-1))
+      : map_(new char[std::max<std::size_t>(mapped, 1)]),
+        mapped_(mapped),
+        rest_(bytes.substr(mapped), 5),
+        fail_at_(fail_at) {
+    bytes.copy(map_.get(), mapped);
+  }
+  std::size_t Read(char* buf, std::size_t n) override {
+    return rest_.Read(buf, n);
+  }
+  std::string_view Map() override { return {map_.get(), mapped_}; }
+  bool PrepareMapped(std::size_t done, std::size_t end) override {
+    EXPECT_LE(done, end);
+    EXPECT_LE(end, mapped_);
+    ready_ = std::max(ready_, end);
+    return end <= fail_at_;
+  }
+  [[nodiscard]] std::size_t ready() const { return ready_; }
+
+ private:
+  std::unique_ptr<char[]> map_;
+  std::size_t mapped_;
+  ChunkedInputFile rest_;
+  std::size_t fail_at_;
+  std::size_t ready_ = 0;
+};
+
+struct Tagged {
+  std::vector<std::string> lines;
+  bool failed = false;
+  std::uint64_t size = 0;
+  std::uint64_t resume = 0;
+  bool operator==(const Tagged&) const = default;
+};
+
+Tagged ReadTagged(InputFile& in, std::size_t keep, ByteSearch search,
+                  std::size_t block, CtrlZ ctrl_z = CtrlZ::kEndsInput,
+                  BytePairs pairs = kPairs) {
+  TaggedLineReader reader(in, keep, kColumn, pairs, ctrl_z, search, block);
+  Tagged out;
+  std::string_view line;
+  while (reader.Next(&line)) {
+    out.lines.emplace_back(line);
+  }
+  EXPECT_FALSE(reader.Next(&line)) << "the end must stay the end";
+  out.failed = reader.Failed();
+  if (ctrl_z == CtrlZ::kEndsLine) {
+    out.size = reader.Size();
+    out.resume = reader.ResumeOffset();
+  }
+  return out;
+}
+
+// What LineReader hands out, of the lines with a pair at the column; with
+// CtrlZ::kEndsLine also the size it read and the offset the log scan would
+// resume from, set line by line from all its lines.
+Tagged Reference(const std::string& bytes, std::size_t keep,
+                 CtrlZ ctrl_z = CtrlZ::kEndsInput, BytePairs pairs = kPairs) {
+  ChunkedInputFile in(bytes);
+  LineReader reader(in, keep, LineReader::kDefaultBlockSize, ctrl_z);
+  Tagged out;
+  std::string_view line;
+  while (reader.Next(&line)) {
+    if (reader.LastLineEnd() == LineEnd::kNewline) {
+      out.resume = reader.NextOffset();
+    } else if (!line.empty()) {
+      out.resume = reader.LineStartOffset();
+    }
+    if (line.size() >= kColumn + 2) {
+      const std::string_view pair = line.substr(kColumn, 2);
+      if (pair == std::string_view(pairs.first.data(), 2) ||
+          pair == std::string_view(pairs.second.data(), 2)) {
+        out.lines.emplace_back(line);
+      }
+    }
+  }
+  if (ctrl_z == CtrlZ::kEndsLine) {
+    out.size = reader.NextOffset();
+  } else {
+    out.resume = 0;
+  }
+  return out;
+}
+
+const ByteSearch kSearches[] = {ByteSearch::kSse2, ByteSearch::kPortable};
+
+// Bytes drawn mostly from those the reader looks at: line ends, Ctrl-Z
+// (rarely), the pairs' bytes, blanks and tabs.
+std::string RandomBytes(std::mt19937& rng, std::size_t n, bool ctrl_z) {
+  static const std::string kAlphabet = "SEKVAx \t\r\n\r\n";
+  std::string bytes;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ctrl_z && rng() % 4000 == 0) {
+      bytes += '\x1a';
+    } else if (rng() % 3 == 0) {
+      bytes += kAlphabet[rng() % kAlphabet.size()];
+    } else {
+      bytes += static_cast<char>(rng() % 256);
+    }
+  }
+  return bytes;
+}
+
+// Log-like lines: most with a pair at the column, of every length around
+// the column and the keep length, with each kind of line end.
+std::string RandomLog(std::mt19937& rng, std::size_t lines) {
+  static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+  std::string bytes;
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line(rng() % 40 == 0 ? 300 + rng() % 300 : rng() % 90, 'a');
+    for (char& c : line) {
+      c = "abc SEKV|"[rng() % 9];
+    }
+    if (line.size() >= kColumn + 2 && rng() % 3 != 0) {
+      line.replace(kColumn, 2, rng() % 2 == 0 ? "SE" : "KV");
+    }
+    bytes += line;
+    bytes += kEnds[rng() % 5];
+  }
+  return bytes;
+}
+
+const CtrlZ kCtrlZRules[] = {CtrlZ::kEndsInput, CtrlZ::kEndsLine};
+
+TEST(ByteMarksTest, BothSearchesGiveTheSameMarks) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string bytes = RandomBytes(rng, 65, true);
+    const BytePairs pairs{{bytes[rng() % 65], bytes[rng() % 65]},
+                          {"SK"[rng() % 2], "EV"[rng() % 2]}};
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2),
+                PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable))
+          << round;
+    }
+    ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
+              EndMarks(bytes.data(), ByteSearch::kPortable))
+        << round;
+  }
+}
+
+TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
+  std::string bytes(65, 'x');
+  bytes.replace(0, 2, "SE");   // a pair
+  bytes.replace(10, 2, "KV");  // the other
+  bytes.replace(20, 2, "ES");  // reversed: no pair
+  bytes[30] = '\x1a';
+  bytes.replace(63, 2, "SE");  // its second byte is the 65th
+  bytes[40] = '\r';
+  bytes[41] = '\n';
+  const std::uint64_t pairs = (1ull << 0) | (1ull << 10) | (1ull << 63);
+  for (const ByteSearch search : kSearches) {
+    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsInput, search),
+              pairs | (1ull << 30));
+    // A Ctrl-Z that only ends its line is found like any other line end.
+    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsLine, search),
+              pairs);
+    EXPECT_EQ(EndMarks(bytes.data() + 30, search), 0b11u << 10 | 1u);
+  }
+}
+
+TEST(TaggedLineReaderTest, HandsOutTheTaggedLinesOfLineReader) {
+  const std::string head(kColumn, ' ');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"first line", head + "SE\r\nx" + head + "KV"},
+      {"ends of every kind",
+       head + "SE1\r" + head + "SE2\n" + head + "SE3\r\n\n\r" + head + "KV4"},
+      {"CR then LF within the column", "\r\n" + head.substr(1) + "SE"},
+      {"a line end inside the column", head.substr(3) + "\n  SE\r\n"},
+      {"too short for the pair", head + "S"},
+      {"cut to the keep length", head + "SE" + std::string(400, 'y') + "\n" +
+                                     head + "KV\n"},
+      {"Ctrl-Z within the text", head + "SE\x1a\n" + head + "SE\n"},
+      {"Ctrl-Z inside the column", head.substr(2) + "\x1a" + " SE\n"},
+      {"Ctrl-Z bytes at the end", head + "SE\r\n\x1a\x1a"},
+      {"a last line ended by Ctrl-Z", "x\n" + head + "SE\x1a\x1a"},
+      {"Ctrl-Z then a line end", head + "KV\x1a\r\n\x1a"},
+      {"pair at the end, no line end", "x\n" + head + "KV"},
+      {"only Ctrl-Z", "\x1a\x1a"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      const Tagged want = Reference(c.bytes, 255, ctrl_z);
+      for (const ByteSearch search : kSearches) {
+        ChunkedInputFile read(c.bytes, 3);
+        EXPECT_EQ(ReadTagged(read, 255, search, 7, ctrl_z), want) << c.name;
+        MappableFile mapped(c.bytes, c.bytes.size());
+        EXPECT_EQ(ReadTagged(mapped, 255, search, 7, ctrl_z), want) << c.name;
+      }
+    }
+  }
+}
+
+TEST(TaggedLineReaderTest, AgreesWithLineReaderOnRandomInput) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const bool log = round % 2 == 0;
+    std::string bytes = log ? RandomLog(rng, 1 + rng() % 200)
+                            : RandomBytes(rng, rng() % 3000, true);
+    if (rng() % 4 == 0) {
+      bytes.append(rng() % 3, '\x1a');
+    }
+    const std::size_t keep = kColumn + 2 + rng() % 300;
+    const std::size_t mapped = bytes.empty() ? 0 : rng() % (bytes.size() + 1);
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      const Tagged want = Reference(bytes, keep, ctrl_z);
+      for (const ByteSearch search : kSearches) {
+        ChunkedInputFile read(bytes, 1 + rng() % 700);
+        ASSERT_EQ(ReadTagged(read, keep, search, 1 + rng() % 500, ctrl_z),
+                  want)
+            << round;
+        // Mapped in part, the rest read as bytes added since.
+        MappableFile part(bytes, mapped);
+        ASSERT_EQ(ReadTagged(part, keep, search, 1 + rng() % 500, ctrl_z),
+                  want)
+            << round;
+      }
+    }
+  }
+}
+
+TEST(TaggedLineReaderTest, ManyWindowsOfALargeMappedFile) {
+  std::mt19937 rng(3);
+  const std::string bytes = RandomLog(rng, 200000);  // several windows
+  const std::vector<std::string> want =
+      Reference(bytes, 255, CtrlZ::kEndsLine).lines;
+  MappableFile mapped(bytes, bytes.size());
+  const Tagged got =
+      ReadTagged(mapped, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
+  EXPECT_EQ(got.lines, want);
+  EXPECT_EQ(got.size, bytes.size());
+  EXPECT_EQ(mapped.ready(), bytes.size());
+}
+
+TEST(TaggedLineReaderTest, AReadErrorEndsTheLinesAndIsTold) {
+  std::mt19937 rng(5);
+  const std::string bytes = RandomLog(rng, 200000);
+  const std::vector<std::string> all = Reference(bytes, 255).lines;
+  MappableFile failing_map(bytes, bytes.size(), bytes.size() / 2);
+  ChunkedInputFile failing_read(bytes, 1000, bytes.size() / 2);
+  for (InputFile* in : {static_cast<InputFile*>(&failing_map),
+                        static_cast<InputFile*>(&failing_read)}) {
+    const Tagged got =
+        ReadTagged(*in, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
+    EXPECT_TRUE(got.failed);
+    // The lines before the failure; the last may be cut short by it.
+    ASSERT_FALSE(got.lines.empty());
+    ASSERT_LT(got.lines.size(), all.size());
+    const std::size_t last = got.lines.size() - 1;
+    EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.begin() + last,
+                           all.begin()));
+    EXPECT_TRUE(all[last].starts_with(got.lines[last]));
+  }
+}
+
+TEST(TaggedLineReaderTest, APairThatNoLineCanHoldIsNotSearched) {
+  const std::string head(kColumn, ' ');
+  const std::string bytes = head + "SE\n" + head + "KV\n";
+  for (const ByteSearch search : kSearches) {
+    ChunkedInputFile in(bytes);
+    // The first pair holds a line end: only the second is looked for.
+    EXPECT_EQ(ReadTagged(in, 255, search, 100, CtrlZ::kEndsInput,
+                         BytePairs{{'\n', 'E'}, {'K', 'V'}})
+                  .lines,
+              std::vector<std::string>{head + "KV"});
+    ChunkedInputFile none(bytes);
+    EXPECT_TRUE(ReadTagged(none, 255, search, 100, CtrlZ::kEndsInput,
+                           BytePairs{{'\r', 'E'}, {'K', '\x1a'}})
+                    .lines.empty());
+  }
+}
+
+}  // namespace
+}  // namespace korvane
