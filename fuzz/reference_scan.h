@@ -2,8 +2,9 @@
 // them: every record copied into a zero-filled buffer with Read, every skip
 // read or sought, strings copied out and shortened by PathMatchesDir. Slow
 // and plain on purpose; the fuzz targets check that the scans of
-// area_file.cc, which examine the image in place, answer exactly the same,
-// leave the stream in the same state and write the same trace.
+// area_file_2x.cc and area_file_3x.cc, which examine the image in place,
+// answer exactly the same, leave the stream in the same state and write the
+// same trace.
 #ifndef KORVANE_FUZZ_REFERENCE_SCAN_H_
 #define KORVANE_FUZZ_REFERENCE_SCAN_H_
 
@@ -79,7 +80,7 @@ inline AreaScanResult ScanAreaDat(AreaFileStream& s, std::uint16_t h,
     if (trace != nullptr) {
       trace->Write(std::to_string(counter) + "\r");
     }
-    const std::int32_t before = s.Position();
+    const std::int64_t before = s.Position();
     s.Read(buf, static_cast<std::uint16_t>(r));
     const std::uint16_t length = U16(buf + 4);
     ReadLong(s, &junk, static_cast<std::uint16_t>(length - r));
@@ -161,11 +162,11 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
     const std::uint16_t n = U16(fixed + 2);
     const std::uint16_t k = U16(fixed + 4);
     if (s.ErrorState() == 0) {
-      s.SeekFar(s.FarPosition() + static_cast<std::uint16_t>(length - r));
+      s.Seek(s.Position() + static_cast<std::uint16_t>(length - r));
     }
     std::uint32_t entry_size = 8;
     if (n > 0 && r >= 32 && s.ErrorState() == 0) {
-      const std::int64_t fixed_end = s.FarPosition();
+      const std::int64_t fixed_end = s.Position();
       const auto chains = [&](std::uint32_t e) {
         const std::int64_t len =
             (fixed_end - start) + static_cast<std::int64_t>(n) * e + k;

@@ -98,7 +98,6 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
           x.fileList == s.fileList);
     Check(indexed.ErrorState() == scanned.ErrorState());
     Check(indexed.Position() == scanned.Position());
-    Check(indexed.FarPosition() == scanned.FarPosition());
   }
 }
 

@@ -1,5 +1,6 @@
-// Maximus area files: the stream they are read through, version detection,
-// the matching rule shared by both scans, and the two scans.
+// Maximus area files: version detection, the matching rule shared by both
+// scans, the two scans, and the index that answers as they do. The stream
+// they are read through is in area_file_stream.h.
 //
 // Area.Dat (Maximus 2.x) is a run of fixed-size records; FArea.Dat
 // (Maximus 3.x) a run of variable-length areas. Both are written by other
@@ -15,74 +16,9 @@
 #include <vector>
 
 #include "os/host.h"
+#include "tosser/area_file_stream.h"
 
 namespace korvane {
-
-// The area file, held in memory and read like a file, with a sticky failure:
-// once opening or a read past the end has failed, every later Read delivers
-// zeros into its whole destination, Seek does nothing, and Position and Size
-// report -1.
-//
-// The whole file is read once when it is opened, so that no lookup ever goes
-// back to the disk. A file of more than 2^31 - 1 bytes cannot be addressed
-// with 32-bit positions and gives a failed stream.
-class AreaFileStream {
- public:
-  // Opens (reads) the file. A file that cannot be opened gives a failed
-  // stream.
-  // *status (when given) tells a missing file from a failed read.
-  static AreaFileStream Open(Host& host, const std::string& path,
-                             ReadStatus* status = nullptr);
-  // A stream over bytes already in memory.
-  explicit AreaFileStream(std::string bytes);
-
-  [[nodiscard]] int ErrorState() const { return error_state_; }
-  // Moves to an absolute position; a position beyond the end is allowed (the
-  // next non-empty read then fails). A negative position fails the stream.
-  void Seek(std::int32_t position);
-  // Reads exactly count bytes into buf; on failure buf is all zeros.
-  void Read(void* buf, std::uint16_t count);
-  [[nodiscard]] std::int32_t Position() const;
-  [[nodiscard]] std::int32_t Size() const;
-
-  // What the scans use to walk the in-memory image without copying it.
-  //
-  // Consume reads count bytes like Read but hands out where they lie in the
-  // image instead of copying them. Returns nullptr when the stream has failed
-  // or fails now (the read runs past the end); the caller then takes the
-  // bytes as zeros. A read of 0 bytes never fails a good stream.
-  const char* Consume(std::uint32_t count);
-  // Like Seek, with a 64-bit position (a skip may land beyond 2^31 - 1).
-  void SeekFar(std::int64_t position);
-  // The position of a good stream, or -1.
-  [[nodiscard]] std::int64_t FarPosition() const {
-    return error_state_ != 0 ? -1 : position_;
-  }
-  // The bytes [offset, offset + count) of the image when they all lie within
-  // it, else an empty view. Neither moves nor fails the stream.
-  [[nodiscard]] std::string_view Peek(std::int64_t offset,
-                                      std::uint32_t count) const;
-
-  // The whole state of the stream (position and failure), so that an index
-  // of the file can leave the stream exactly where a scan would have.
-  struct State {
-    std::int64_t position = 0;
-    int error_state = 0;
-  };
-  [[nodiscard]] State GetState() const { return {position_, error_state_}; }
-  void SetState(State state) {
-    position_ = state.position;
-    error_state_ = state.error_state;
-  }
-
- private:
-  AreaFileStream() = default;
-  void Fail(int code) { error_state_ = code; }
-
-  std::string bytes_;
-  std::int64_t position_ = 0;
-  int error_state_ = 0;
-};
 
 struct MaximusVersion {
   std::uint8_t major = 0;

@@ -1,0 +1,47 @@
+#include "tosser/area_file_stream.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::int64_t kMaxStreamSize =
+    std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+AreaFileStream AreaFileStream::Open(Host& host, const std::string& path,
+                                    ReadStatus* status) {
+  std::optional<std::string> bytes = host.ReadWholeFile(path, status);
+  if (!bytes) {
+    AreaFileStream failed;
+    failed.Fail(kOpenFailed);
+    return failed;
+  }
+  return AreaFileStream(std::move(*bytes));
+}
+
+AreaFileStream::AreaFileStream(std::string bytes) : bytes_(std::move(bytes)) {
+  if (static_cast<std::int64_t>(bytes_.size()) > kMaxStreamSize) {
+    bytes_.clear();
+    Fail(kOpenFailed);
+  }
+}
+
+void AreaFileStream::Read(void* buf, std::uint16_t count) {
+  const char* at = Consume(count);
+  if (count == 0) {
+    return;
+  }
+  if (at != nullptr) {
+    std::memcpy(buf, at, count);
+  } else {
+    std::memset(buf, 0, count);
+  }
+}
+
+}  // namespace korvane
