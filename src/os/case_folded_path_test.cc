@@ -13,8 +13,8 @@ namespace korvane {
 namespace {
 
 // A small file system: every entry's absolute path, a directory's ending
-// in '/'. A directory lists its entries backwards, so that nothing depends
-// on the order of the listing.
+// in '/'. A directory lists its entries backwards (the set is kept in
+// descending order), so that nothing depends on the order of the listing.
 class TreeView final : public DirectoryView {
  public:
   [[nodiscard]] bool Exists(const std::string& path) const override {
@@ -22,8 +22,7 @@ class TreeView final : public DirectoryView {
   }
   void List(const std::string& dir,
             const std::function<void(std::string_view)>& each) const override {
-    for (auto it = kTree.rbegin(); it != kTree.rend(); ++it) {
-      std::string_view entry = *it;
+    for (std::string_view entry : kTree) {
       if (!entry.starts_with(dir) || entry.size() == dir.size()) {
         continue;
       }
@@ -38,7 +37,7 @@ class TreeView final : public DirectoryView {
   }
 
  private:
-  inline static const std::set<std::string> kTree = {
+  inline static const std::set<std::string, std::greater<>> kTree = {
       "/w/",
       "/w/area.lst",
       "/w/AREA.LST",

@@ -191,7 +191,7 @@ class FakeHost::View final : public DirectoryView {
   // empty fake file system. So is one whose name matches only a file.
   [[nodiscard]] std::optional<std::string> DirectoryComponent(
       const std::string& dir, std::string_view part) const override {
-    const std::optional<std::string> found = MatchEntry(*this, dir, part);
+    std::optional<std::string> found = MatchEntry(*this, dir, part);
     if (found && IsDirectory(dir + *found)) {
       return found;
     }
