@@ -16,6 +16,7 @@
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
 #include "text/line_reader.h"
+#include "tosser/completion_entry.h"
 #include "tosser/find_file_list.h"
 #include "tosser/htick_log.h"
 #include "tosser/tosser_log.h"

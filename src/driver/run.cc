@@ -18,6 +18,7 @@
 #include "inifile/configuration.h"
 #include "text/string_util.h"
 #include "tosser/area_file.h"
+#include "tosser/completion_entry.h"
 #include "tosser/find_file_list.h"
 #include "tosser/tosser_log.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os/case_folded_path.h"
 #include "os/path.h"
-#include "text/string_util.h"
 
 namespace korvane {
 
@@ -148,16 +148,8 @@ std::size_t FakeHost::ReadFailureOffset(const std::string& path) const {
   return it == read_failures_.end() ? kNever : it->second;
 }
 
-// Files Korvane opens are host paths, even one that looks like a DOS drive
-// ("a:b"), as on the real host.
 std::string FakeHost::Absolute(const std::string& path) const {
-  if (path.empty()) {
-    return ExpandPath("", cwd_);
-  }
-  if (IsPathSeparator(path[0])) {
-    return ExpandPath("/" + path, cwd_);
-  }
-  return ExpandPath("./" + path, cwd_);
+  return HostAbsolute(path, cwd_);
 }
 
 void FakeHost::AddFile(const std::string& path, std::string bytes) {
@@ -173,85 +165,62 @@ void FakeHost::RemoveFile(const std::string& path) {
   files_.erase(Absolute(path));
 }
 
-std::optional<std::string> FakeHost::MatchEntry(const std::string& dir,
-                                                std::string_view name,
-                                                Kind kind) const {
-  // The entries of dir are the first components below it of the stored
-  // names. As on a real disk, the entry is chosen by its name alone (the
-  // exact one, else the first folded one in byte order), then its kind is
-  // checked.
-  bool exact = false;
-  std::optional<std::string> folded;
-  for (auto it = files_.lower_bound(dir);
-       it != files_.end() && it->first.compare(0, dir.size(), dir) == 0; ++it) {
-    const std::string_view rest =
-        std::string_view(it->first).substr(dir.size());
-    const std::string_view child = rest.substr(0, rest.find('/'));
-    if (child == name) {
-      exact = true;
-    } else if (EqualsIgnoreCase(child, name) && (!folded || child < *folded)) {
-      folded = std::string(child);
-    }
-  }
-  std::string chosen;
-  if (exact) {
-    chosen = std::string(name);
-  } else if (folded) {
-    chosen = *folded;
-  } else {
-    return std::nullopt;
-  }
-  const std::string full = dir + chosen;
-  const bool is_file = files_.contains(full);
-  auto below = files_.lower_bound(full + "/");
-  const bool is_dir = below != files_.end() &&
-                      below->first.compare(0, full.size() + 1, full + "/") == 0;
-  if ((kind == Kind::kFile && !is_file) ||
-      (kind == Kind::kDirectory && !is_dir)) {
-    return std::nullopt;
-  }
-  return chosen;
-}
+// The stored files as the case-folded lookup sees them: the entries of a
+// directory are the first components below it of the stored names, and a
+// directory exists where stored files lie below it.
+class FakeHost::View final : public DirectoryView {
+ public:
+  explicit View(const std::map<std::string, std::string>& files)
+      : files_(files) {}
 
-std::optional<std::string> FakeHost::ResolveDirectory(const std::string& abs,
-                                                      std::string* name) const {
-  // abs is absolute and normalised: "/" or "/a/b/c" with no final '/'.
-  std::string dir = "/";
-  name->clear();
-  std::size_t start = 1;
-  while (start < abs.size()) {
-    std::size_t end = abs.find('/', start);
-    if (end == std::string::npos) {
-      name->assign(std::string_view(abs).substr(start));
-      break;
-    }
-    const std::string_view part =
-        std::string_view(abs).substr(start, end - start);
-    // A directory that holds no stored file is not known here; it is taken
-    // as existing under the name given, so that output may be created in
-    // an empty fake file system.
-    dir += MatchEntry(dir, part, Kind::kDirectory).value_or(std::string(part));
-    dir += '/';
-    start = end + 1;
+  [[nodiscard]] bool Exists(const std::string& path) const override {
+    return IsFile(path) || IsDirectory(path);
   }
-  return dir;
-}
+  void List(const std::string& dir,
+            const std::function<void(std::string_view)>& each) const override {
+    for (auto it = files_.lower_bound(dir);
+         it != files_.end() && it->first.compare(0, dir.size(), dir) == 0;
+         ++it) {
+      const std::string_view rest =
+          std::string_view(it->first).substr(dir.size());
+      each(rest.substr(0, rest.find('/')));
+    }
+  }
+  // A directory that holds no stored file is not known here; it is taken
+  // as existing under the name given, so that output may be created in an
+  // empty fake file system. So is one whose name matches only a file.
+  [[nodiscard]] std::optional<std::string> DirectoryComponent(
+      const std::string& dir, std::string_view part) const override {
+    std::optional<std::string> found = MatchEntry(*this, dir, part);
+    if (found && IsDirectory(dir + *found)) {
+      return found;
+    }
+    return std::string(part);
+  }
+
+  [[nodiscard]] bool IsFile(const std::string& path) const {
+    return files_.contains(path);
+  }
+  [[nodiscard]] bool IsDirectory(const std::string& path) const {
+    const std::string below = path + "/";
+    auto it = files_.lower_bound(below);
+    return it != files_.end() && it->first.compare(0, below.size(), below) == 0;
+  }
+
+ private:
+  const std::map<std::string, std::string>& files_;
+};
 
 std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
-  const std::string abs = Absolute(path);
-  if (files_.contains(abs)) {
-    return abs;
-  }
-  std::string name;
-  const std::optional<std::string> dir = ResolveDirectory(abs, &name);
-  if (!dir || name.empty()) {
+  // As on a real disk, the entry is chosen by its name alone, then its kind
+  // is checked.
+  const View view(files_);
+  std::optional<std::string> found =
+      ResolveExisting(view, Absolute(path));
+  if (!found || !view.IsFile(*found)) {
     return std::nullopt;
   }
-  const std::optional<std::string> found = MatchEntry(*dir, name, Kind::kFile);
-  if (!found) {
-    return std::nullopt;
-  }
-  return *dir + *found;
+  return found;
 }
 
 std::optional<std::string> FakeHost::LocateFile(
@@ -326,14 +295,15 @@ LockResult FakeHost::LockFile(const std::string& path, bool wait) {
 std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
   const std::string abs = Absolute(path);
   std::string name;
-  const std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  const View view(files_);
+  const std::optional<std::string> dir = ResolveDirectory(view, abs, &name);
   if (!dir || name.empty()) {
     return nullptr;
   }
   // A file of that name in another letter case is replaced; otherwise the
   // name is created as given.
   const std::string target =
-      *dir + MatchEntry(*dir, name, Kind::kAny).value_or(name);
+      *dir + MatchEntry(view, *dir, name).value_or(name);
   if (unwritable_.contains(abs)) {
     unwritable_.insert(target);
   }

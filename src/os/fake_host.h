@@ -141,15 +141,7 @@ class FakeHost final : public Host {
   friend class FakeAppendFile;
   friend class FakeFileLock;
   [[nodiscard]] std::string Absolute(const std::string& path) const;
-  enum class Kind { kFile, kDirectory, kAny };
-  // The entry of dir (ending in '/') called name, exactly or else with a to
-  // z folded, when it is of the kind asked for.
-  [[nodiscard]] std::optional<std::string> MatchEntry(const std::string& dir,
-                                                      std::string_view name,
-                                                      Kind kind) const;
-  // Resolves every component of abs but the last; sets *name to the last.
-  [[nodiscard]] std::optional<std::string> ResolveDirectory(
-      const std::string& abs, std::string* name) const;
+  class View;
 
   // The read failure offset of a resolved path, if any.
   [[nodiscard]] std::size_t ReadFailureOffset(const std::string& path) const;

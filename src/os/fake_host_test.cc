@@ -7,6 +7,8 @@
 namespace korvane {
 namespace {
 
+// The stored files are looked up by the case-folded rule, relative paths
+// from cwd_; a directory of stored files is no file itself.
 TEST(FakeHostTest, ResolvesLikeTheRealHost) {
   FakeHost host;
   host.AddFile("/work/area.lst", "lower");
@@ -15,15 +17,11 @@ TEST(FakeHostTest, ResolvesLikeTheRealHost) {
   host.AddFile("/srv/LOGS/other", "");
   EXPECT_EQ(host.ReadWholeFile("area.lst"), "lower");
   EXPECT_EQ(host.ReadWholeFile("AREA.LST"), "mixed");  // first in byte order
-  // Component by component: the exact directory "LOGS" wins, and holds no
-  // TIC, even though "Logs/Tic/Tosser.Log" folds to the same text; "logs"
-  // takes "LOGS" too, the first in byte order.
-  EXPECT_EQ(host.Resolve("/srv/LOGS/TIC/TOSSER.LOG"), std::nullopt);
   EXPECT_EQ(host.Resolve("/srv/logs/TIC/TOSSER.LOG"), std::nullopt);
   EXPECT_EQ(host.Resolve("/srv/Logs/tic/../TIC/tosser.log"),
             "/srv/Logs/Tic/Tosser.Log");
-  // A directory is not a file.
   EXPECT_EQ(host.OpenInput("/srv/logs"), nullptr);
+  EXPECT_EQ(host.Resolve("/srv/logs/other/x"), std::nullopt);
   EXPECT_EQ(host.LocateFile("TOSSER.LOG", {"/nowhere", "/srv/Logs/tic/"}),
             "/srv/Logs/Tic/Tosser.Log");
 }

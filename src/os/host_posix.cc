@@ -20,12 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/arguments.h"
+#include "os/case_folded_path.h"
 #include "os/path.h"
 #include "text/string_util.h"
 
@@ -81,106 +83,31 @@ bool Exists(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
-// Finding the files the user names.
-//
-// Switch values reach the program upper-cased, and settings are often
-// written in another case than the files on disk, so a name that does not
-// exist as written is looked up again component by component, ignoring the
-// case of a to z. An exact match always wins; of several other matches the
-// first in byte order is taken, so the choice never depends on the order in
-// which the directory happens to list its entries.
+// Finding the files the user names: the disk as the case-folded lookup
+// sees it.
 
-// The absolute host path of path. Files Korvane opens are always host
-// paths, even when one happens to look like a DOS drive ("a:b" is a file
-// called "a:b" here), so the text is anchored before it is expanded.
-std::string HostAbsolute(const std::string& path, const std::string& cwd) {
-  if (path.empty()) {
-    return ExpandPath("", cwd);
+class DiskView final : public DirectoryView {
+ public:
+  [[nodiscard]] bool Exists(const std::string& path) const override {
+    return korvane::Exists(path);
   }
-  if (IsPathSeparator(path[0])) {
-    return ExpandPath("/" + path, cwd);
-  }
-  return ExpandPath("./" + path, cwd);
-}
-
-std::vector<std::string_view> Components(std::string_view abs) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start < abs.size()) {
-    const std::size_t end = abs.find('/', start);
-    const std::size_t stop = end == std::string_view::npos ? abs.size() : end;
-    if (stop > start) {
-      parts.push_back(abs.substr(start, stop - start));
+  void List(const std::string& dir,
+            const std::function<void(std::string_view)>& each) const override {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+      return;
     }
-    start = stop + 1;
-  }
-  return parts;
-}
-
-// The entry of dir (ending in '/') called name, exactly or else ignoring
-// case; std::nullopt when there is neither.
-std::optional<std::string> MatchEntry(const std::string& dir,
-                                      std::string_view name) {
-  std::string exact = dir;
-  exact.append(name);
-  if (Exists(exact)) {
-    return std::string(name);
-  }
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    return std::nullopt;
-  }
-  std::optional<std::string> best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry = e->d_name;
-    if (EqualsIgnoreCase(entry, name) && (!best || entry < *best)) {
-      best = std::string(entry);
+    while (const dirent* e = ::readdir(d)) {
+      each(e->d_name);
     }
+    ::closedir(d);
   }
-  ::closedir(d);
-  return best;
-}
-
-// Resolves every component of abs but the last one; returns the directory
-// (ending in '/') and sets *name to the last component. std::nullopt when a
-// directory is missing; abs being the root gives "/" and an empty name.
-std::optional<std::string> ResolveDirectory(const std::string& abs,
-                                            std::string* name) {
-  const std::vector<std::string_view> parts = Components(abs);
-  std::string dir = "/";
-  name->clear();
-  if (parts.empty()) {
-    return dir;
-  }
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::optional<std::string> found = MatchEntry(dir, parts[i]);
-    if (!found) {
-      return std::nullopt;
-    }
-    dir += *found;
-    dir += '/';
-  }
-  name->assign(parts.back());
-  return dir;
-}
+};
 
 // The path, as it is on disk, of the existing entry the user named.
 std::optional<std::string> ResolveExisting(const std::string& path,
                                            const std::string& cwd) {
-  const std::string abs = HostAbsolute(path, cwd);
-  if (Exists(abs)) {
-    return abs;
-  }
-  std::string name;
-  std::optional<std::string> dir = ResolveDirectory(abs, &name);
-  if (!dir || name.empty()) {
-    return std::nullopt;
-  }
-  std::optional<std::string> found = MatchEntry(*dir, name);
-  if (!found) {
-    return std::nullopt;
-  }
-  return *dir + *found;
+  return ResolveExisting(DiskView(), HostAbsolute(path, cwd));
 }
 
 // Opens an existing regular file. O_NONBLOCK keeps a FIFO given by mistake
@@ -785,7 +712,8 @@ LockResult PosixHost::LockFile(const std::string& path, bool wait) {
 std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   const std::string abs = HostAbsolute(path, CurrentDirectory());
   std::string name;
-  std::optional<std::string> dir = ResolveDirectory(abs, &name);
+  const DiskView disk;
+  std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
   if (!dir || name.empty()) {
     return nullptr;
   }
@@ -793,7 +721,7 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   // name is created as given. A symbolic link is followed to the file it
   // names, as a shell's ">" follows it.
   const std::optional<std::string> target =
-      FollowLinks(*dir + MatchEntry(*dir, name).value_or(name));
+      FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
   if (!target) {
     return nullptr;
   }

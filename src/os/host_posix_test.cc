@@ -148,45 +148,22 @@ TEST_F(PosixHostTest, SystemConfigDirectoryIsAnEtcDirectory) {
   EXPECT_EQ(etc.substr(etc.size() - 5), "/etc/");
 }
 
-TEST_F(PosixHostTest, ExactNameWinsOverOtherCase) {
-  Put("area.lst", "lower");
-  Put("AREA.LST", "upper");
-  Put("Area.Lst", "mixed");
+// The disk is looked up by the case-folded rule: the exact name first,
+// else the first of the directory's entries in byte order, component by
+// component, after "." and ".." are taken as text.
+TEST_F(PosixHostTest, NamesAreFoundOnDiskIgnoringCase) {
+  MakeDir("Logs");
+  Put("Logs/area.lst", "lower");
+  Put("Logs/Area.Lst", "mixed");
+  Put("zz.lst", "");
   PosixHost host = MakeHost();
-  EXPECT_EQ(host.ReadWholeFile("area.lst"), "lower");
-  EXPECT_EQ(host.ReadWholeFile("Area.Lst"), "mixed");
-  EXPECT_EQ(host.ReadWholeFile(dir_ + "AREA.LST"), "upper");
-}
-
-TEST_F(PosixHostTest, OtherCaseFallbackTakesFirstInByteOrder) {
-  Put("area.lst", "lower");
-  Put("Area.Lst", "mixed");
-  PosixHost host = MakeHost();
-  // "Area.Lst" < "area.lst" in byte order.
-  EXPECT_EQ(host.ReadWholeFile("AREA.LST"), "mixed");
-  auto in = host.OpenInput("aREA.lST");
+  EXPECT_EQ(host.ReadWholeFile("Logs/area.lst"), "lower");
+  EXPECT_EQ(host.ReadWholeFile(dir_ + "LOGS/AREA.LST"), "mixed");
+  EXPECT_EQ(host.ReadWholeFile("./logs/../LOGS/./aREA.lST"), "mixed");
+  auto in = host.OpenInput("logs//area.LST");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(ReadAll(*in), "mixed");
-}
-
-TEST_F(PosixHostTest, FallbackWorksComponentByComponent) {
-  MakeDir("Logs");
-  MakeDir("Logs/Tic");
-  Put("Logs/Tic/Tosser.Log", "log");
-  PosixHost host = MakeHost();
-  EXPECT_EQ(host.ReadWholeFile("logs/TIC/tosser.log"), "log");
-  // "." and ".." are taken as text before the lookup.
-  EXPECT_EQ(host.ReadWholeFile("./logs/../LOGS/./tic//TOSSER.LOG"), "log");
-  // Each component is chosen on its own, never by what lies below it: the
-  // exact "LOGS" wins over "Logs", and "LOGS" < "Logs" is taken for "logs".
-  MakeDir("LOGS");
-  EXPECT_EQ(host.ReadWholeFile("LOGS/TIC/TOSSER.LOG"), std::nullopt);
-  EXPECT_EQ(host.ReadWholeFile("logs/tic/tosser.log"), std::nullopt);
-  EXPECT_EQ(host.ReadWholeFile("Logs/TIC/TOSSER.LOG"), "log");
-  // Only a to z are folded.
-  Put("\xe4rea.lst", "x");
-  EXPECT_EQ(host.ReadWholeFile("\xc4REA.LST"), std::nullopt);
-  EXPECT_EQ(host.ReadWholeFile("\xe4REA.LST"), "x");
+  EXPECT_EQ(host.ReadWholeFile("LOGS/ZZ.LST"), std::nullopt);
 }
 
 TEST_F(PosixHostTest, DirectoriesAndFifosAreNotFiles) {

@@ -181,6 +181,16 @@ std::string ExpandPath(std::string_view path, std::string_view current_dir) {
   return ExpandHostPath(path, current_dir);
 }
 
+std::string HostAbsolute(std::string_view path,
+                         std::string_view current_dir) {
+  if (path.empty()) {
+    return ExpandPath("", current_dir);
+  }
+  std::string anchored(IsPathSeparator(path[0]) ? "/" : "./");
+  anchored.append(path);
+  return ExpandPath(anchored, current_dir);
+}
+
 std::string_view DirectoryPart(std::string_view path) {
   const std::size_t last = path.find_last_of("\\/");
   if (last != std::string_view::npos) {

@@ -32,6 +32,13 @@ namespace korvane {
 [[nodiscard]] std::string ExpandPath(std::string_view path,
                                      std::string_view current_dir);
 
+// The absolute host path of path, taken from current_dir. Files Korvane
+// opens are always host paths, even when one happens to look like a DOS
+// drive ("a:b" is a file called "a:b" here), so the text is anchored before
+// it is expanded.
+[[nodiscard]] std::string HostAbsolute(std::string_view path,
+                                       std::string_view current_dir);
+
 // The directory part of a path: everything through its last '\' or '/';
 // for a DOS-form path with no separator, through the drive's colon; empty
 // when there is neither.

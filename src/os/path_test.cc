@@ -181,6 +181,27 @@ TEST(PathTest, SplitsIntoDirectoryNameAndStem) {
   }
 }
 
+// Files Korvane opens are host paths, whatever they look like.
+TEST(PathTest, HostAbsolute) {
+  struct Case {
+    std::string_view path;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"area.lst", "/work/area.lst"},
+      {"a:b", "/work/a:b"},
+      {"D:\\FILES\\NEWS", "/work/D:/FILES/NEWS"},
+      {"\\srv\\logs", "/srv/logs"},
+      {"/srv/logs/../LOGS/./tic//TOSSER.LOG", "/srv/LOGS/tic/TOSSER.LOG"},
+      {"../../..", "/"},
+      {"", "/work/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path));
+    EXPECT_EQ(HostAbsolute(c.path, "/work/"), c.expected);
+  }
+}
+
 TEST(PathTest, Separators) {
   EXPECT_TRUE(IsPathSeparator('/'));
   EXPECT_TRUE(IsPathSeparator('\\'));

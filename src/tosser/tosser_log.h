@@ -1,5 +1,5 @@
 // The tosser's TICK-style log: reading accepted-file lines since Korvane's
-// last completion entry, and appending that entry.
+// last completion entry (the entry itself is written by completion_entry.h).
 //
 // A line: flag (column 1), date (3-8), time (10-17), tag (19-22), text (24-).
 #ifndef KORVANE_TOSSER_TOSSER_LOG_H_
@@ -123,30 +123,6 @@ struct LogGrowth {
 [[nodiscard]] LogGrowth CheckLogGrowth(AppendFile& log,
                                        const TosserScanResult& scan,
                                        const std::string& tosser_name);
-
-// value in decimal, with a leading "0" when it has one digit.
-[[nodiscard]] std::string TwoDigits(int value);
-
-enum class EntryOutcome {
-  kWritten,
-  kReadFailed,   // its end could not be read
-  kWriteFailed,  // nothing of the entry is left in the log
-  kLogChanged,   // the log's size is no longer expected_size; nothing written
-};
-
-// Appends one line in the log's format to log: it replaces exactly the
-// Ctrl-Z bytes at the log's end, and is preceded by CR LF when the last
-// line has no line end. A failed or short append cuts the log back to what
-// it was, final Ctrl-Z bytes included. With expected_size (not negative),
-// a log of another size is left alone.
-EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
-                           std::string_view tag, std::string_view text,
-                           bool echo, std::int64_t expected_size = -1);
-
-// Opens the existing log log_file_name (standard output when empty) and
-// appends the entry there. True when the line was written.
-bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,
-                    std::string_view tag, std::string_view text, bool echo);
 
 }  // namespace korvane
 

@@ -14,6 +14,7 @@
 #include "os/fake_host.h"
 #include "text/string_util.h"
 #include "tosser/area_file_writer_test_util.h"
+#include "tosser/completion_entry.h"
 
 namespace korvane {
 namespace {
