@@ -13,7 +13,7 @@
 
 #include "os/fake_host.h"
 #include "tosser/area_file_writer_test_util.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace korvane {
 namespace {

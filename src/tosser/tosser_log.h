@@ -14,7 +14,7 @@
 
 #include "arealist/area_list.h"
 #include "os/host.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace korvane {
 

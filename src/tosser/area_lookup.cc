@@ -1,4 +1,4 @@
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 #include <algorithm>
 #include <deque>

@@ -12,8 +12,8 @@
 // time. Answers of a failed stream are never kept. It holds at most
 // kFindFileCacheCapacity entries; once full it keeps no further answers, and
 // those directories are searched again each time.
-#ifndef KORVANE_TOSSER_FIND_FILE_LIST_H_
-#define KORVANE_TOSSER_FIND_FILE_LIST_H_
+#ifndef KORVANE_TOSSER_AREA_LOOKUP_H_
+#define KORVANE_TOSSER_AREA_LOOKUP_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -108,4 +108,4 @@ class AreaLookup {
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_FIND_FILE_LIST_H_
+#endif  // KORVANE_TOSSER_AREA_LOOKUP_H_

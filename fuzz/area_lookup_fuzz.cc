@@ -21,7 +21,7 @@
 #include "driver/fatal_error.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace {
 
