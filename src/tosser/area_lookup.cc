@@ -71,9 +71,8 @@ class FindFileCache {
   struct Text {
     std::string dir;
     const Entry* entry = nullptr;
-    // When not 0: the index of this number (AreaLookup counts the indexes
-    // it builds) answered that no area claims dir.
-    std::uint32_t unclaimed_in = 0;
+    // The area file's index answered that no area claims dir.
+    bool unclaimed_by_index = false;
   };
 
   // The Text for text, whose HashBytes is hash, or nullptr.
@@ -128,9 +127,9 @@ class FindFileCache {
   // Sets the entry that the Text of text names, and keeps its answer beside
   // the text where there is room.
   void SetEntry(std::string_view text, std::uint64_t hash, Text* known,
-                const Entry* entry, std::uint32_t unclaimed_in) {
+                const Entry* entry, bool unclaimed_by_index) {
     known->entry = entry;
-    known->unclaimed_in = entry == nullptr ? unclaimed_in : 0;
+    known->unclaimed_by_index = entry == nullptr && unclaimed_by_index;
     Slot* slot = FindSlot(text, hash);
     if (slot == nullptr) {
       return;
@@ -217,8 +216,6 @@ void AreaLookup::OpenFindFileCache() {
 
 void AreaLookup::CloseFindFileCache() {
   cache_.reset();
-  index_.reset();
-  index_stream_ = nullptr;
   have_current_dir_ = false;
 }
 
@@ -280,21 +277,14 @@ const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
   return entry.file_list;
 }
 
-bool AreaLookup::IndexFits(const AreaFileStream& stream, bool three_x,
-                           std::uint16_t record_size) const {
-  return index_ != nullptr && index_stream_ == &stream &&
-         index_image_ == stream.Peek(0, 0).data() &&
-         index_size_ == stream.Size() && index_->three_x() == three_x &&
-         index_->record_size() == record_size;
-}
-
-AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
+AreaScanResult AreaLookup::Scan(AreaFile& file, const std::string& dir,
                                 bool* three_x, bool* from_index) {
+  AreaFileStream& stream = file.mutable_stream();
   Host* trace = debug_trace_ ? &host_ : nullptr;
   if (trace != nullptr) {
     trace->Write("FindFileList: Searching " + dir + "\n");
   }
-  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
+  const std::uint16_t record_size = file.DetectVersion(&version_);
   if (trace != nullptr) {
     trace->Write("   Maximus Version " + std::to_string(version_.major) + "." +
                  std::to_string(version_.minor) + "\n");
@@ -305,55 +295,44 @@ AreaScanResult AreaLookup::Scan(AreaFileStream& stream, const std::string& dir,
   // the file built on its first search. The trace shows every area read, so
   // with it the file is read through each time.
   if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
-    if (!IndexFits(stream, *three_x, record_size)) {
-      index_.reset();
-      index_ = std::make_unique<AreaFileIndex>(stream, *three_x, record_size);
-      index_stream_ = &stream;
-      index_image_ = stream.Peek(0, 0).data();
-      index_size_ = stream.Size();
-      ++index_number_;
-    }
     *from_index = true;
-    return index_->Lookup(stream, dir);
+    return file.Index(*three_x).Lookup(stream, dir);
   }
   return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
                   : ScanAreaDat(stream, record_size, dir, trace);
 }
 
-bool AreaLookup::AnswerUnclaimed(AreaFileStream& stream,
-                                 std::uint32_t index_number) {
-  if (debug_trace_ || index_number != index_number_) {
+bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
+  if (debug_trace_) {
     return false;
   }
   // What Scan does up to the index, and what the index does for a directory
-  // no area claims. Reading the header again changes nothing when the index
-  // does not fit after all: Scan then reads it once more.
-  const std::uint16_t record_size = DetectAreaFileVersion(stream, &version_);
-  if (stream.ErrorState() != 0 ||
-      !IndexFits(stream, version_.major >= 3, record_size)) {
+  // no area claims.
+  file.DetectVersion(&version_);
+  const AreaFileIndex* index = file.index();
+  if (file.stream().ErrorState() != 0 || index == nullptr ||
+      index->three_x() != (version_.major >= 3)) {
     return false;
   }
-  index_->LeaveAtEnd(stream);
+  index->LeaveAtEnd(file.mutable_stream());
   return true;
 }
 
-std::string AreaLookup::FindFileList(std::string_view path,
-                                     AreaFileStream& stream,
+std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,
                                      std::string* area_name) {
   std::string file_list;
-  Lookup(path, stream, area_name, &file_list, nullptr, nullptr);
+  Lookup(path, file, area_name, &file_list, nullptr, nullptr);
   return file_list;
 }
 
-ScanOutcome AreaLookup::FindAreaName(std::string_view path,
-                                     AreaFileStream& stream,
+ScanOutcome AreaLookup::FindAreaName(std::string_view path, AreaFile& file,
                                      std::string* area_name,
                                      std::string* unclaimed_dir,
                                      std::uint64_t* area_hash) {
-  return Lookup(path, stream, area_name, nullptr, unclaimed_dir, area_hash);
+  return Lookup(path, file, area_name, nullptr, unclaimed_dir, area_hash);
 }
 
-ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
+ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
                                std::string* area_name, std::string* file_list,
                                std::string* unclaimed_dir,
                                std::uint64_t* area_hash) {
@@ -392,8 +371,8 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   }
   // A directory that no area claims, asked again without its file list:
   // the index would answer as before.
-  if (known != nullptr && known->unclaimed_in != 0 && file_list == nullptr &&
-      AnswerUnclaimed(stream, known->unclaimed_in)) {
+  if (known != nullptr && known->unclaimed_by_index && file_list == nullptr &&
+      AnswerUnclaimed(file)) {
     area_name->clear();
     if (area_hash != nullptr) {
       *area_hash = HashBytes({});
@@ -426,7 +405,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   const std::string& dir = known != nullptr ? known->dir : expanded_dir;
   // What text names, kept for the next path with the same text.
   const auto remember = [&](const FindFileCache::Entry* entry,
-                            std::uint32_t unclaimed_in) {
+                            bool unclaimed_by_index) {
     if (!by_text) {
       return;
     }
@@ -434,20 +413,20 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
       known = cache_->RememberText(text, text_hash, dir);
     }
     if (known != nullptr) {
-      cache_->SetEntry(text, text_hash, known, entry, unclaimed_in);
+      cache_->SetEntry(text, text_hash, known, entry, unclaimed_by_index);
     }
   };
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      remember(hit, 0);
+      remember(hit, false);
       return answer(*hit, dir);
     }
   }
 
   bool three_x = false;
   bool from_index = false;
-  AreaScanResult scan = Scan(stream, dir, &three_x, &from_index);
+  AreaScanResult scan = Scan(file, dir, &three_x, &from_index);
   const bool keep = three_x ? scan.outcome == ScanOutcome::Found
                             : scan.outcome != ScanOutcome::StreamFailed;
   const FindFileCache::Entry* entry = nullptr;
@@ -457,9 +436,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFileStream& stream,
   }
   // Also a directory that is searched again each time: its expansion is
   // kept, and whether the index found no area for it.
-  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound
-                      ? index_number_
-                      : 0);
+  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound);
   *area_name = std::move(scan.areaName);
   if (file_list != nullptr) {
     *file_list = std::move(scan.fileList);

@@ -46,14 +46,14 @@ TEST_P(FixtureTest, GivesTheArea) {
   const FixtureCase& c = GetParam();
   FakeHost host;
   AreaLookup lookup(host, false);
-  AreaFileStream stream(Fixture(c.file));
+  AreaFile file(Fixture(c.file));
   std::string area = "unchanged";
-  const std::string list = lookup.FindFileList(c.path, stream, &area);
+  const std::string list = lookup.FindFileList(c.path, file, &area);
   EXPECT_EQ(area, c.area);
   if (!c.file_list.empty()) {
     EXPECT_EQ(list, c.file_list);
   }
-  EXPECT_EQ(stream.ErrorState(), 0);
+  EXPECT_EQ(file.stream().ErrorState(), 0);
   EXPECT_EQ(lookup.maximus_version().major,
             c.file.find("FArea") != std::string::npos ||
                     c.file.find("MArea") != std::string::npos
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
 TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
   FakeHost host;
   AreaLookup lookup(host, true);
-  AreaFileStream stream(Fixture("linux/Area.Dat"));
+  AreaFile file(Fixture("linux/Area.Dat"));
   std::string area;
-  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", stream, &area);
+  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", file, &area);
   EXPECT_EQ(area, "LINUX");
   EXPECT_EQ(host.out_,
             "FindFileList: Searching /VAR/MAX/FILES/LINUX\n"
@@ -126,9 +126,9 @@ TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
 
 class FindFileListTest : public testing::Test {
  protected:
-  std::string Find(const std::string& path, AreaFileStream& stream) {
+  std::string Find(const std::string& path, AreaFile& file) {
     area_ = "unchanged";
-    return lookup_.FindFileList(path, stream, &area_);
+    return lookup_.FindFileList(path, file, &area_);
   }
   std::string TakeTrace() {
     std::string out;
@@ -156,7 +156,7 @@ std::string BoardFAreaDat() {
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
   lookup_.OpenFindFileCache();
-  AreaFileStream s(BoardAreaDat());
+  AreaFile s(BoardAreaDat());
   EXPECT_EQ(Find("D:\\FILES\\UTILS\\A.ZIP", s), "D:\\LISTS\\UTILS.BBS");
   EXPECT_EQ(area_, "UTILS");
   EXPECT_EQ(TakeTrace(),
@@ -187,7 +187,7 @@ TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed3x) {
   lookup_.OpenFindFileCache();
-  AreaFileStream s(BoardFAreaDat());
+  AreaFile s(BoardFAreaDat());
   EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
   EXPECT_EQ(area_, "NEWS");
   EXPECT_EQ(TakeTrace(),
@@ -225,7 +225,7 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
   for (const bool three_x : {true, false}) {
     SCOPED_TRACE(three_x);
     const std::string name = three_x ? name60 : name40;
-    AreaFileStream s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
+    AreaFile s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
                              : AreaDatFile({{name, "D:\\FILES\\LONG", ""}}));
     lookup_.OpenFindFileCache();
     Find("D:\\FILES\\LONG\\A.ZIP", s);
@@ -240,7 +240,7 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
 
 TEST_F(FindFileListTest, RootOfADrive) {
   for (const std::string& image : {BoardAreaDat(), BoardFAreaDat()}) {
-    AreaFileStream s(image);
+    AreaFile s(image);
     EXPECT_EQ(Find("C:\\NEW.ZIP", s), "C:\\Files.BBS");
     EXPECT_EQ(area_, "ROOT");
     EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching C:\n", 0), 0u);
@@ -250,7 +250,7 @@ TEST_F(FindFileListTest, RootOfADrive) {
 TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
   host_.cwd_ = "/srv/files/";
   lookup_.OpenFindFileCache();
-  AreaFileStream s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
+  AreaFile s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
   EXPECT_EQ(Find("/srv/Files/Linux/a.tgz", s), "/srv/files/linux/Files.BBS");
   EXPECT_EQ(area_, "LINUX");
   EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching /SRV/FILES/LINUX\n", 0),
@@ -267,7 +267,7 @@ TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
 TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
   host_.cwd_ = "C:\\Bbs\\";
   lookup_.OpenFindFileCache();
-  AreaFileStream s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
+  AreaFile s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
                                  {"LOCAL", "C:\\BBS\\LOCAL"}}));
   EXPECT_EQ(Find("\\Files\\News\\a.zip", s), "C:\\FILES\\NEWS\\Files.BBS");
   EXPECT_EQ(area_, "NEWS");
@@ -286,13 +286,13 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
     std::string image = three_x ? BoardFAreaDat() : BoardAreaDat();
     image.pop_back();  // the last area is cut short
     lookup_.OpenFindFileCache();
-    AreaFileStream s(image);
+    AreaFile s(image);
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     // Reading to the end fails the stream.
     EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
               "D:\\FILES\\UPLOAD\\Files.Bbs");
     EXPECT_EQ(area_, "");
-    EXPECT_NE(s.ErrorState(), 0);
+    EXPECT_NE(s.stream().ErrorState(), 0);
     TakeTrace();
     for (int i = 0; i < 2; ++i) {  // never cached
       EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
@@ -308,7 +308,7 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
 }
 
 TEST_F(FindFileListTest, ClosedCacheScansEveryTime) {
-  AreaFileStream s(BoardAreaDat());
+  AreaFile s(BoardAreaDat());
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     EXPECT_EQ(area_, "NEWS");
@@ -327,16 +327,16 @@ TEST_F(FindFileListTest, ClosedCacheScansEveryTime) {
 TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
   std::string image = BoardFAreaDat();
   image[0] = 'X';
-  AreaFileStream unknown(image);
+  AreaFile unknown(image);
   // At the start of the run: 0.0, read as a 2.x file.
   Find("D:\\FILES\\NEWS\\A.ZIP", unknown);
   EXPECT_EQ(area_, "");
   EXPECT_NE(TakeTrace().find("   Maximus Version 0.0\n   Record Size :64\n"),
             std::string::npos);
-  AreaFileStream good(BoardFAreaDat());
+  AreaFile good(BoardFAreaDat());
   Find("D:\\FILES\\NEWS\\A.ZIP", good);
   TakeTrace();
-  AreaFileStream again(image);
+  AreaFile again(image);
   Find("D:\\FILES\\NEWS\\A.ZIP", again);
   EXPECT_EQ(area_, "NEWS");
   EXPECT_NE(TakeTrace().find("   Maximus Version 3.0\n"), std::string::npos);
@@ -346,7 +346,7 @@ TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   FakeHost host;
   AreaLookup lookup(host, true);
   lookup.OpenFindFileCache();
-  AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
+  AreaFile s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
   // In ascending order, so that filling the cache stays quick.
   const auto dir = [](std::size_t i) {
@@ -395,8 +395,8 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
   quick_host.cwd_ = full_host.cwd_ = "/srv/files/";
   AreaLookup quick(quick_host, false);
   AreaLookup full(full_host, true);
-  AreaFileStream quick_stream(c.image);
-  AreaFileStream full_stream(c.image);
+  AreaFile quick_file(c.image);
+  AreaFile full_file(c.image);
   quick.OpenFindFileCache();
   full.OpenFindFileCache();
   for (const std::string& path : c.paths) {
@@ -408,11 +408,11 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
     }
     std::string quick_area = "a";
     std::string full_area = "b";
-    EXPECT_EQ(quick.FindFileList(path, quick_stream, &quick_area),
-              full.FindFileList(path, full_stream, &full_area));
+    EXPECT_EQ(quick.FindFileList(path, quick_file, &quick_area),
+              full.FindFileList(path, full_file, &full_area));
     EXPECT_EQ(quick_area, full_area);
-    EXPECT_EQ(quick_stream.ErrorState(), full_stream.ErrorState());
-    EXPECT_EQ(quick_stream.Position(), full_stream.Position());
+    EXPECT_EQ(quick_file.stream().ErrorState(), full_file.stream().ErrorState());
+    EXPECT_EQ(quick_file.stream().Position(), full_file.stream().Position());
     EXPECT_EQ(quick.maximus_version().major, full.maximus_version().major);
     EXPECT_EQ(quick.maximus_version().minor, full.maximus_version().minor);
   }
@@ -504,7 +504,7 @@ TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
   FakeHost host;
   AreaLookup lookup(host, false);
   lookup.OpenFindFileCache();
-  AreaFileStream s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
+  AreaFile s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
                                 {"FILES", "D:\\FILES", ""},
                                 {"SHARE", "\\\\SRV\\FILES", ""},
                                 {"SERVER", "\\\\SRV\\A.ZIP", ""}}));
@@ -542,16 +542,16 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
   AreaLookup by_name(name_host, true);
   by_list.OpenFindFileCache();
   by_name.OpenFindFileCache();
-  AreaFileStream list_stream(image);
-  AreaFileStream name_stream(image);
+  AreaFile list_file(image);
+  AreaFile name_file(image);
   for (const char* path :
        {"D:\\FILES\\NEWS\\A.ZIP", "d:/files/news/B.ZIP", "C:A.ZIP",
         "C:B.ZIP", "A.ZIP", "B.ZIP", "D:\\FILES\\NEWS\\..", "D:\\X\\A.ZIP",
         "D:\\X\\B.ZIP"}) {
     std::string list_area = "x";
     std::string name_area = "y";
-    by_list.FindFileList(path, list_stream, &list_area);
-    by_name.FindAreaName(path, name_stream, &name_area);
+    by_list.FindFileList(path, list_file, &list_area);
+    by_name.FindAreaName(path, name_file, &name_area);
     EXPECT_EQ(name_area, list_area) << path;
     EXPECT_EQ(name_host.out_, list_host.out_) << path;
   }
@@ -567,7 +567,7 @@ TEST(QuickPathTextTest, CurrentDirectoryIsTakenOncePerPass) {
   FakeHost host;
   host.cwd_ = "/srv/files/";
   AreaLookup lookup(host, false);
-  AreaFileStream s(FAreaDatFile(
+  AreaFile s(FAreaDatFile(
       {{"NEWS", "/srv/files/news/"}, {"OTHER", "/srv/other/news/"}}));
   std::string area;
   lookup.OpenFindFileCache();

@@ -53,7 +53,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     return result;
   }
   ReadStatus area_status = ReadStatus::kOk;
-  AreaFileStream stream = AreaFileStream::Open(host, area_file_name, &area_status);
+  AreaFile area_file(AreaFileStream::Open(host, area_file_name, &area_status));
+  const AreaFileStream& stream = area_file.stream();
   if (area_status == ReadStatus::kReadFailed) {
     result.read_failed = area_file_name;
     return result;
@@ -104,7 +105,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         // A search that the damaged area file cut short says nothing of the
         // directory: only one that read the file through may warn of it.
         std::uint64_t area_hash = 0;
-        if (lookup.FindAreaName(path, stream, &area_name, &unclaimed_dir,
+        if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
                                 &area_hash) == ScanOutcome::NotFound &&
             stream.ErrorState() == 0 &&
             unclaimed_seen.insert(unclaimed_dir).second) {

@@ -182,9 +182,9 @@ TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
   // With the cache closed, a change of the area file is seen at once.
   b.host_.AddFile("/work/FAREA.DAT",
                   test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
-  AreaFileStream stream = AreaFileStream::Open(b.host_, "FAREA.DAT");
+  AreaFile file(AreaFileStream::Open(b.host_, "FAREA.DAT"));
   std::string area;
-  b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", stream, &area);
+  b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", file, &area);
   EXPECT_EQ(area, "OTHER");
 }
 
