@@ -160,6 +160,31 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   EXPECT_TRUE(r.read_failed.empty());
 }
 
+// A 2.x answer is kept even when the search that gave it ran into the
+// damage: the stream's failure is for good, so no later search could name an
+// area, and the directory is never warned of, traced or not.
+TEST(ScanTosserLogTest, DirectoryOfACutShortSearchIsNeverWarnedOf) {
+  for (const bool trace : {false, true}) {
+    SCOPED_TRACE(trace);
+    Board b(trace);
+    std::string dat = test::AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
+                                         {"UTILS", "D:\\FILES\\UTILS", ""}});
+    dat.pop_back();  // the last record is cut short
+    b.host_.AddFile("/work/FAREA.DAT", dat);
+    const std::string log =
+        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
+        Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+        Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
+        Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n";
+    const TosserScanResult r = b.Scan(log, "SEAL");
+    EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
+    EXPECT_EQ(b.host_.out_.find("Warning:"), std::string::npos)
+        << b.host_.out_;
+    EXPECT_TRUE(b.host_.out_.ends_with("Error: FAREA.DAT is damaged\n"));
+    EXPECT_TRUE(r.area_file_damaged);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The lookup's cache during a pass.
 
