@@ -11,9 +11,11 @@
 // each (the expansion is the same for the same text during a pass). A 2.x
 // answer is kept whether or not an area claimed the directory; a 3.x answer
 // only when one did, so that an unclaimed directory is searched again each
-// time. Answers of a failed stream are never kept. It holds at most
-// kFindFileCacheCapacity entries; once full it keeps no further answers, and
-// those directories are searched again each time.
+// time. Answers of a stream that had failed before the search are never
+// kept; a 2.x answer of the search that failed the stream is: the failure
+// is for good, so no later search of the pass could name an area. It holds
+// at most kFindFileCacheCapacity entries; once full it keeps no further
+// answers, and those directories are searched again each time.
 #ifndef KORVANE_TOSSER_AREA_LOOKUP_H_
 #define KORVANE_TOSSER_AREA_LOOKUP_H_
 
