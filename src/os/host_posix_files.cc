@@ -14,13 +14,13 @@
 
 #include "os/host_posix.h"
 #include "os/host_posix_io.h"
+#include "os/whole_file.h"
 
 namespace korvane {
 
 namespace {
 
 using posix::CloseFd;
-using posix::kMaxWholeFile;
 using posix::OpenRegular;
 using posix::ReadSome;
 using posix::ResolveOnDisk;
@@ -216,31 +216,13 @@ std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
   }
   std::optional<std::string> result;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size <= kMaxWholeFile) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[64 * 1024];
-    bool ok = true;
-    for (;;) {
-      const ssize_t got = ReadSome(fd, buf, sizeof buf);
-      if (got < 0) {
-        ok = false;
-        outcome = ReadStatus::kReadFailed;
-        break;
-      }
-      if (got == 0) {
-        break;
-      }
-      bytes.append(buf, static_cast<std::size_t>(got));
-      if (static_cast<std::int64_t>(bytes.size()) > kMaxWholeFile) {
-        ok = false;  // grew past the limit while being read
-        break;
-      }
-    }
-    if (ok) {
-      outcome = ReadStatus::kOk;
-      result = std::move(bytes);
-    }
+  if (::fstat(fd, &st) == 0) {
+    result = ReadWholeThrough(
+        static_cast<std::int64_t>(st.st_size),
+        [fd](char* buf, std::size_t n) -> std::int64_t {
+          return ReadSome(fd, buf, n);
+        },
+        &outcome);
   }
   CloseFd(fd);
   return result;

@@ -50,9 +50,6 @@ int OpenRegular(const std::string& path, int flags);
 // The folder of an absolute path, through its last '/'.
 std::string FolderOf(const std::string& path);
 
-// Positions in Korvane's files are 32-bit.
-constexpr std::int64_t kMaxWholeFile = INT32_MAX;
-
 }  // namespace korvane::posix
 
 #endif  // KORVANE_OS_HOST_POSIX_IO_H_

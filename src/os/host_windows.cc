@@ -109,20 +109,14 @@ DateTime WindowsHost::CurrentDateTime() {
 const std::vector<std::string>& WindowsHost::Arguments() { return args_; }
 
 std::string WindowsHost::CurrentDirectory() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(buf.size()),
-                                           buf.data());
-    if (n == 0) {
-      return "C:\\";
-    }
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    buf.resize(n);
+  const std::optional<std::wstring> buf =
+      windows::SystemText([](wchar_t* text, DWORD size) {
+        return ::GetCurrentDirectoryW(size, text);
+      });
+  if (!buf) {
+    return "C:\\";
   }
-  std::string dir = windows::Narrow(windows::Spelled(buf));
+  std::string dir = windows::Narrow(windows::Spelled(*buf));
   if (dir.empty() || !IsPathSeparator(dir.back())) {
     dir += '\\';
   }

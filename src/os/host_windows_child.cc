@@ -36,19 +36,12 @@ bool IsBatchFile(std::string_view program) {
 }
 
 std::wstring EnvironmentVariable(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD n = ::GetEnvironmentVariableW(
-        name, value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) {
-      return {};
-    }
-    if (n < value.size()) {
-      value.resize(n);
-      return value;
-    }
-    value.resize(n);
-  }
+  return windows::SystemText(
+             [name](wchar_t* buf, DWORD size) {
+               return ::GetEnvironmentVariableW(name, buf, size);
+             },
+             256)
+      .value_or(std::wstring());
 }
 
 // A bare program name searched along PATH only (never the current directory

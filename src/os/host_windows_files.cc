@@ -7,6 +7,7 @@
 
 #include "os/host_windows.h"
 #include "os/host_windows_io.h"
+#include "os/whole_file.h"
 
 namespace korvane {
 
@@ -16,7 +17,6 @@ using windows::Chunk;
 using windows::FullPath;
 using windows::Handle;
 using windows::IsDeviceNamespace;
-using windows::kMaxWholeFile;
 using windows::LongForm;
 using windows::OpenDiskFile;
 using windows::WriteAll;
@@ -132,32 +132,19 @@ std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
     return std::nullopt;
   }
   LARGE_INTEGER size;
-  if (::GetFileSizeEx(h.get(), &size) == 0 || size.QuadPart > kMaxWholeFile) {
+  if (::GetFileSizeEx(h.get(), &size) == 0) {
     return std::nullopt;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-  std::string buf(std::size_t{64} * 1024, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (::ReadFile(h.get(), buf.data(), static_cast<DWORD>(buf.size()), &got,
-                   nullptr) == 0) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) {
-        break;
-      }
-      outcome = ReadStatus::kReadFailed;
-      return std::nullopt;
-    }
-    if (got == 0) {
-      break;
-    }
-    bytes.append(buf.data(), got);
-    if (static_cast<std::int64_t>(bytes.size()) > kMaxWholeFile) {
-      return std::nullopt;  // grew past the limit while being read
-    }
-  }
-  outcome = ReadStatus::kOk;
-  return bytes;
+  return ReadWholeThrough(
+      size.QuadPart,
+      [&h](char* buf, std::size_t n) -> std::int64_t {
+        DWORD got = 0;
+        if (::ReadFile(h.get(), buf, Chunk(n), &got, nullptr) == 0) {
+          return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        }
+        return got;
+      },
+      &outcome);
 }
 
 std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {

@@ -57,6 +57,23 @@ void AppendWithCrLf(std::string* out, std::string_view text) {
 // ---------------------------------------------------------------------------
 // Handles and paths.
 
+std::optional<std::wstring> SystemText(
+    const std::function<DWORD(wchar_t* buf, DWORD size)>& fill,
+    std::size_t first_size) {
+  std::wstring text(first_size, L'\0');
+  for (;;) {
+    const DWORD n = fill(text.data(), static_cast<DWORD>(text.size()));
+    if (n == 0) {
+      return std::nullopt;
+    }
+    if (n < text.size()) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(n);
+  }
+}
+
 DWORD Chunk(std::size_t n) {
   return static_cast<DWORD>(std::min<std::size_t>(n, DWORD{1} << 30));
 }
@@ -83,20 +100,10 @@ std::wstring FullPath(const std::wstring& path) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos) {
     return {};
   }
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFullPathNameW(path.c_str(),
-                                       static_cast<DWORD>(buf.size()),
-                                       buf.data(), nullptr);
-    if (n == 0) {
-      return {};
-    }
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(n);
-  }
+  return SystemText([&path](wchar_t* buf, DWORD size) {
+           return ::GetFullPathNameW(path.c_str(), size, buf, nullptr);
+         })
+      .value_or(std::wstring());
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -178,19 +185,15 @@ std::wstring FinalPath(const std::wstring& full) {
   if (!h.valid()) {
     return Spelled(full);
   }
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(
-        h.get(), buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-    if (n == 0) {
-      return Spelled(full);
-    }
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    buf.resize(n);
+  const std::optional<std::wstring> found =
+      SystemText([&h](wchar_t* buf, DWORD size) {
+        return ::GetFinalPathNameByHandleW(h.get(), buf, size,
+                                           VOLUME_NAME_DOS);
+      });
+  if (!found) {
+    return Spelled(full);
   }
+  const std::wstring& buf = *found;
   // "\\?\C:\..." and "\\?\UNC\SERVER\..." in their usual forms.
   if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) {
     return L"\\\\" + buf.substr(8);

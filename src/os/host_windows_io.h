@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,13 @@ class Handle {
  private:
   HANDLE h_;
 };
+
+// The text a system function gives that fills a buffer of size characters
+// and returns the text's length when it fits, the size it needs when it
+// does not, and 0 on failure; std::nullopt on failure.
+std::optional<std::wstring> SystemText(
+    const std::function<DWORD(wchar_t* buf, DWORD size)>& fill,
+    std::size_t first_size = MAX_PATH);
 
 // Every read and write asks for at most this much at once.
 DWORD Chunk(std::size_t n);
@@ -82,9 +91,6 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access);
 
 // Whether path names an existing entry that is not a directory.
 bool IsExistingFile(const std::wstring& path);
-
-// Positions in Korvane's files are 32-bit.
-constexpr std::int64_t kMaxWholeFile = INT32_MAX;
 
 }  // namespace korvane::windows
 

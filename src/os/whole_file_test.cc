@@ -1,0 +1,73 @@
+#include "os/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace korvane {
+namespace {
+
+// A file given a few bytes at a time, failing after fail_after bytes when
+// that is set.
+struct PieceReader {
+  explicit PieceReader(std::string file = {}) : bytes(std::move(file)) {}
+
+  std::string bytes;
+  std::size_t piece = 3;
+  std::optional<std::size_t> fail_after;
+  std::size_t at = 0;
+  int reads = 0;
+
+  std::int64_t operator()(char* buf, std::size_t n) {
+    ++reads;
+    if (fail_after && at >= *fail_after) {
+      return -1;
+    }
+    const std::size_t take = std::min({n, piece, bytes.size() - at});
+    std::memcpy(buf, bytes.data() + at, take);
+    at += take;
+    return static_cast<std::int64_t>(take);
+  }
+};
+
+TEST(WholeFileTest, ReadsToTheEnd) {
+  PieceReader file{"AREA NEWS\nAREA UTILS\n"};
+  ReadStatus outcome = ReadStatus::kNotFound;
+  EXPECT_EQ(ReadWholeThrough(4, std::ref(file), &outcome),
+            "AREA NEWS\nAREA UTILS\n");
+  EXPECT_EQ(outcome, ReadStatus::kOk);
+
+  PieceReader empty;
+  EXPECT_EQ(ReadWholeThrough(0, std::ref(empty), &outcome), "");
+  EXPECT_EQ(outcome, ReadStatus::kOk);
+}
+
+TEST(WholeFileTest, AFailedReadIsToldFromAMissingFile) {
+  PieceReader file{"AREA NEWS\n"};
+  file.fail_after = 6;
+  ReadStatus outcome = ReadStatus::kOk;
+  EXPECT_EQ(ReadWholeThrough(10, std::ref(file), &outcome), std::nullopt);
+  EXPECT_EQ(outcome, ReadStatus::kReadFailed);
+}
+
+// Past the 32-bit positions of Korvane's files, without reading a byte.
+TEST(WholeFileTest, FilesOver2GiBAreRefusedUnread) {
+  PieceReader file{"x"};
+  ReadStatus outcome = ReadStatus::kOk;
+  EXPECT_EQ(ReadWholeThrough(std::int64_t{INT32_MAX} + 1, std::ref(file),
+                             &outcome),
+            std::nullopt);
+  EXPECT_EQ(outcome, ReadStatus::kNotFound);
+  EXPECT_EQ(file.reads, 0);
+  EXPECT_EQ(ReadWholeThrough(INT32_MAX, std::ref(file), &outcome), "x");
+}
+
+}  // namespace
+}  // namespace korvane
