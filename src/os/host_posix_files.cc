@@ -142,30 +142,15 @@ class PosixAppendFile final : public AppendFile {
   }
 
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
-    out->clear();
-    if (offset < 0) {
-      return false;
-    }
-    out->resize(n);
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t got =
-          ::pread(fd_, out->data() + done, n - done,
-                  static_cast<off_t>(offset) + static_cast<off_t>(done));
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        out->clear();
-        return false;
-      }
-      if (got == 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    out->resize(done);
-    return true;
+    return ReadRangeThrough(
+        offset, n, out,
+        [this](char* buf, std::size_t count, std::uint64_t at) -> std::int64_t {
+          ssize_t got;
+          do {
+            got = ::pread(fd_, buf, count, static_cast<off_t>(at));
+          } while (got < 0 && errno == EINTR);
+          return got;
+        });
   }
 
   bool Truncate(std::int64_t size) override {
@@ -203,9 +188,7 @@ std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
 
 std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
                                                     ReadStatus* status) {
-  ReadStatus ignored = ReadStatus::kOk;
-  ReadStatus& outcome = status != nullptr ? *status : ignored;
-  outcome = ReadStatus::kNotFound;
+  SetNotFound(status);
   std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
   if (!found) {
     return std::nullopt;
@@ -222,7 +205,7 @@ std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
         [fd](char* buf, std::size_t n) -> std::int64_t {
           return ReadSome(fd, buf, n);
         },
-        &outcome);
+        status);
   }
   CloseFd(fd);
   return result;

@@ -63,33 +63,18 @@ class WindowsAppendFile final : public AppendFile {
   }
 
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
-    out->clear();
-    if (offset < 0) {
-      return false;
-    }
-    out->resize(n);
-    std::size_t done = 0;
-    while (done < n) {
-      const auto at = static_cast<std::uint64_t>(offset) + done;
-      OVERLAPPED where{};
-      where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-      where.OffsetHigh = static_cast<DWORD>(at >> 32);
-      DWORD got = 0;
-      if (::ReadFile(h_.get(), out->data() + done, Chunk(n - done), &got,
-                     &where) == 0) {
-        if (::GetLastError() == ERROR_HANDLE_EOF) {
-          break;
-        }
-        out->clear();
-        return false;
-      }
-      if (got == 0) {
-        break;
-      }
-      done += got;
-    }
-    out->resize(done);
-    return true;
+    return ReadRangeThrough(
+        offset, n, out,
+        [this](char* buf, std::size_t count, std::uint64_t at) -> std::int64_t {
+          OVERLAPPED where{};
+          where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+          where.OffsetHigh = static_cast<DWORD>(at >> 32);
+          DWORD got = 0;
+          if (::ReadFile(h_.get(), buf, Chunk(count), &got, &where) == 0) {
+            return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+          }
+          return got;
+        });
   }
 
   bool Truncate(std::int64_t size) override {
@@ -124,9 +109,7 @@ std::unique_ptr<InputFile> WindowsHost::OpenInput(const std::string& path) {
 
 std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
                                                       ReadStatus* status) {
-  ReadStatus ignored = ReadStatus::kNotFound;
-  ReadStatus& outcome = status != nullptr ? *status : ignored;
-  outcome = ReadStatus::kNotFound;
+  SetNotFound(status);
   Handle h(OpenDiskFile(path, GENERIC_READ));
   if (!h.valid()) {
     return std::nullopt;
@@ -144,7 +127,7 @@ std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
         }
         return got;
       },
-      &outcome);
+      status);
 }
 
 std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {

@@ -10,8 +10,10 @@ constexpr std::int64_t kMaxWholeFile = INT32_MAX;
 
 std::optional<std::string> ReadWholeThrough(std::int64_t size,
                                             const ReadSomeFunction& read_some,
-                                            ReadStatus* outcome) {
-  *outcome = ReadStatus::kNotFound;
+                                            ReadStatus* status) {
+  ReadStatus ignored = ReadStatus::kNotFound;
+  ReadStatus& outcome = status != nullptr ? *status : ignored;
+  outcome = ReadStatus::kNotFound;
   if (size > kMaxWholeFile) {
     return std::nullopt;
   }
@@ -21,7 +23,7 @@ std::optional<std::string> ReadWholeThrough(std::int64_t size,
   for (;;) {
     const std::int64_t got = read_some(buf.data(), buf.size());
     if (got < 0) {
-      *outcome = ReadStatus::kReadFailed;
+      outcome = ReadStatus::kReadFailed;
       return std::nullopt;
     }
     if (got == 0) {
@@ -32,8 +34,33 @@ std::optional<std::string> ReadWholeThrough(std::int64_t size,
       return std::nullopt;  // grew past the limit while being read
     }
   }
-  *outcome = ReadStatus::kOk;
+  outcome = ReadStatus::kOk;
   return bytes;
+}
+
+bool ReadRangeThrough(std::int64_t offset, std::size_t n, std::string* out,
+                      const ReadAtFunction& read_at) {
+  out->clear();
+  if (offset < 0) {
+    return false;
+  }
+  out->resize(n);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::int64_t got =
+        read_at(out->data() + done, n - done,
+                static_cast<std::uint64_t>(offset) + done);
+    if (got < 0) {
+      out->clear();
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  out->resize(done);
+  return true;
 }
 
 }  // namespace korvane

@@ -47,6 +47,8 @@ TEST(WholeFileTest, ReadsToTheEnd) {
   PieceReader empty;
   EXPECT_EQ(ReadWholeThrough(0, std::ref(empty), &outcome), "");
   EXPECT_EQ(outcome, ReadStatus::kOk);
+  PieceReader untold("x");
+  EXPECT_EQ(ReadWholeThrough(1, std::ref(untold), nullptr), "x");
 }
 
 TEST(WholeFileTest, AFailedReadIsToldFromAMissingFile) {
@@ -67,6 +69,37 @@ TEST(WholeFileTest, FilesOver2GiBAreRefusedUnread) {
   EXPECT_EQ(outcome, ReadStatus::kNotFound);
   EXPECT_EQ(file.reads, 0);
   EXPECT_EQ(ReadWholeThrough(INT32_MAX, std::ref(file), &outcome), "x");
+}
+
+// A range is read in as many pieces as the reader gives, and stops short
+// at the end of the file.
+TEST(WholeFileTest, RangesAreReadToTheirEndOrTheFileEnd) {
+  const std::string file = "0123456789";
+  std::optional<std::uint64_t> fail_at;
+  const auto read_at = [&](char* buf, std::size_t n,
+                           std::uint64_t at) -> std::int64_t {
+    if (fail_at && at >= *fail_at) {
+      return -1;
+    }
+    const std::size_t take =
+        at >= file.size() ? 0 : std::min({n, std::size_t{3}, file.size() - at});
+    std::memcpy(buf, file.data() + at, take);
+    return static_cast<std::int64_t>(take);
+  };
+  std::string out = "old";
+  EXPECT_TRUE(ReadRangeThrough(2, 7, &out, read_at));
+  EXPECT_EQ(out, "2345678");
+  EXPECT_TRUE(ReadRangeThrough(6, 10, &out, read_at));
+  EXPECT_EQ(out, "6789");
+  EXPECT_TRUE(ReadRangeThrough(12, 4, &out, read_at));
+  EXPECT_EQ(out, "");
+  out = "old";
+  EXPECT_FALSE(ReadRangeThrough(-1, 4, &out, read_at));
+  EXPECT_EQ(out, "");
+  fail_at = 5;
+  out = "old";
+  EXPECT_FALSE(ReadRangeThrough(0, 8, &out, read_at));
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace
