@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,7 +30,7 @@ struct PieceReader {
       return -1;
     }
     const std::size_t take = std::min({n, piece, bytes.size() - at});
-    std::memcpy(buf, bytes.data() + at, take);
+    bytes.copy(buf, take, at);
     at += take;
     return static_cast<std::int64_t>(take);
   }
@@ -81,10 +80,11 @@ TEST(WholeFileTest, RangesAreReadToTheirEndOrTheFileEnd) {
     if (fail_at && at >= *fail_at) {
       return -1;
     }
-    const std::size_t take =
-        at >= file.size() ? 0 : std::min({n, std::size_t{3}, file.size() - at});
-    std::memcpy(buf, file.data() + at, take);
-    return static_cast<std::int64_t>(take);
+    if (at >= file.size()) {
+      return 0;
+    }
+    return static_cast<std::int64_t>(
+        file.copy(buf, std::min({n, std::size_t{3}, file.size() - at}), at));
   };
   std::string out = "old";
   EXPECT_TRUE(ReadRangeThrough(2, 7, &out, read_at));
