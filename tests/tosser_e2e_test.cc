@@ -21,15 +21,6 @@ using ::testing::ElementsAreArray;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-std::string Fixture(const std::string& relative) {
-  std::ifstream f(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                      "tests/fixtures/maximus" / relative,
-                  std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // What the tosser wrote before the first run: one earlier batch of files
 // (already rebuilt by an earlier run, whose completion entry follows it) and
 // a new batch.
@@ -170,7 +161,7 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
 // its .exe.
 std::string InstallRebuild(const TempDir& dir) {
   if (kWindows) {
-    std::filesystem::copy_file(ARGV_RECORDER, dir.path() / "rebuild.exe");
+    std::filesystem::copy_file(CHILD_STAND_IN, dir.path() / "rebuild.exe");
     return ".\\rebuild";
   }
   dir.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
