@@ -157,8 +157,8 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
 
 // The rebuild program of the run-mode test, as Command names it. POSIX: a
 // shell script. Windows runs no script (a batch file would go through
-// cmd.exe), so it is a copy of the recording program there, named without
-// its .exe.
+// cmd.exe), so it is a copy of the child stand-in there (no rebuild.do:
+// it records its arguments in argv.log), named without its .exe.
 std::string InstallRebuild(const TempDir& dir) {
   if (kWindows) {
     std::filesystem::copy_file(CHILD_STAND_IN, dir.path() / "rebuild.exe");
