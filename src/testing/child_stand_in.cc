@@ -98,6 +98,7 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
     return 126;
   }
   std::vector<const char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) {
     args.push_back(a.c_str());
   }
