@@ -195,17 +195,9 @@ std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
 
 std::optional<std::string> FakeHost::LocateFile(
     std::string_view name, const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
-    std::string candidate = dir;
-    if (!candidate.empty() && !IsPathSeparator(candidate.back())) {
-      candidate += '/';
-    }
-    candidate += name;
-    if (auto found = Resolve(candidate)) {
-      return found;
-    }
-  }
-  return std::nullopt;
+  return FindInDirectories(name, dirs, [this](const std::string& candidate) {
+    return Resolve(candidate);
+  });
 }
 
 std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
