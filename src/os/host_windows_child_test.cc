@@ -22,7 +22,8 @@ TEST_F(WindowsHostTest, ChildReceivesEveryWordAsItWas) {
     tail += ' ';
   }
   // Words with blanks cannot be: the text is split at blanks.
-  const ChildResult r = host.StartChild(ARGV_RECORDER, "args.bin " + tail);
+  const ChildResult r =
+      host.StartChild(ARGV_RECORDER, "--write-args args.bin " + tail);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> expected;

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "os/fake_host.h"
+#include "testing/fixture.h"
 #include "tosser/area_file_writer_test_util.h"
 #include "tosser/area_lookup_test_util.h"
 
@@ -16,16 +15,9 @@ namespace {
 
 using test::AreaDatFile;
 using test::FAreaDatFile;
+using test::Fixture;
 using test::LookupBoardAreaDat;
 using test::LookupBoardFAreaDat;
-
-std::string Fixture(const std::string& name) {
-  const std::string path =
-      std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/maximus/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // ---------------------------------------------------------------------------
 // The answers on the area files that the area compiler wrote.
