@@ -29,7 +29,7 @@ std::string AreaDir(int i) {
 std::string AreaName(int i) { return "AREA" + std::to_string(i); }
 
 const std::string& FAreaDat() {
-  static const std::string image = [] {
+  static const std::string kImage = [] {
     std::vector<test::FAreaDatArea> areas;
     for (int i = 0; i < kAreas; ++i) {
       test::FAreaDatArea a(AreaName(i), AreaDir(i));
@@ -39,18 +39,18 @@ const std::string& FAreaDat() {
     }
     return test::FAreaDatFile(areas);
   }();
-  return image;
+  return kImage;
 }
 
 const std::string& AreaDat() {
-  static const std::string image = [] {
+  static const std::string kImage = [] {
     std::vector<test::AreaDatRecord> records;
     for (int i = 0; i < kAreas; ++i) {
       records.emplace_back(AreaName(i), AreaDir(i));
     }
     return test::AreaDatFile(records);
   }();
-  return image;
+  return kImage;
 }
 
 const std::string& Image(int format) {
@@ -59,7 +59,7 @@ const std::string& Image(int format) {
 
 // The lookup paths of one pass.
 const std::vector<std::string>& PassPaths() {
-  static const std::vector<std::string> paths = [] {
+  static const std::vector<std::string> kPaths = [] {
     std::vector<std::string> p;
     p.reserve(kLookups);
     unsigned state = 12345;
@@ -75,7 +75,7 @@ const std::vector<std::string>& PassPaths() {
     }
     return p;
   }();
-  return paths;
+  return kPaths;
 }
 
 void BM_Pass(benchmark::State& state) {
@@ -134,7 +134,7 @@ void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   std::string area;
   for (auto _ : state) {
     benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
-    host.out_.clear();
+    host.out.clear();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0);
   {
     korvane::AreaList list(false);
-    host.out_.clear();
+    host.out.clear();
     korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG", tosser);
     Check(list.Count() == 0);
   }

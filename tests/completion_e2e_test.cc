@@ -81,7 +81,7 @@ class CompletionTest : public testing::Test {
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
 #if defined(_WIN32)
-    fs::copy_file(CHILD_STAND_IN, dir_.path() / "rebuild.exe");
+    fs::copy_file(CHILD_STAND_IN, dir_.Path() / "rebuild.exe");
 #endif
     Rebuild("", "");
   }
@@ -104,7 +104,7 @@ class CompletionTest : public testing::Test {
     if (options.timeout.count() == 0) {
       options.timeout = kTimeout;
     }
-    RunResult r = RunProgram(dir_.path(), args, options);
+    RunResult r = RunProgram(dir_.Path(), args, options);
     EXPECT_EQ(r.signal, 0) << r.err;
     return r;
   }
@@ -261,7 +261,7 @@ class HeldLock {
 #endif
 
 TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   RunOptions options;
   options.program = SHORT_LOCK_KORVANE;
   const RunResult r = Korvane(kWriteArgs, options);
@@ -275,7 +275,7 @@ TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
 }
 
 TEST_F(CompletionTest, DryRunTakesNoLock) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   RunOptions options;
   options.program = SHORT_LOCK_KORVANE;
   std::vector<std::string> args = kWriteArgs;
@@ -289,7 +289,7 @@ TEST_F(CompletionTest, DryRunTakesNoLock) {
 }
 
 TEST_F(CompletionTest, RunWaitsUntilTheOtherRunEnds) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   std::thread release([&lock] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     lock.Release();
@@ -364,15 +364,15 @@ TEST_F(CompletionTest, StandardOutputIntoAClosedPipeIsAWriteFailure) {
 #if !defined(_WIN32)
 TEST_F(CompletionTest, SymbolicLinkIsFollowedAndStays) {
   dir_.Write("real/target.bat", "old\r\n");
-  fs::create_symlink("real/target.bat", dir_.path() / "OUT.BAT");
-  fs::create_symlink("real/new.bat", dir_.path() / "NEW.BAT");  // dangling
+  fs::create_symlink("real/target.bat", dir_.Path() / "OUT.BAT");
+  fs::create_symlink("real/new.bat", dir_.Path() / "NEW.BAT");  // dangling
   for (const char* name : {"OUT.BAT", "NEW.BAT"}) {
     SCOPED_TRACE(name);
     dir_.Write("SEAL.LOG", kNews);
     const RunResult r = Korvane({"RUNFB.DAT", std::string("/w") + name,
                                  "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(fs::is_symlink(dir_.path() / name));
+    EXPECT_TRUE(fs::is_symlink(dir_.Path() / name));
     EXPECT_EQ(dir_.Read(name), "./rebuild.sh NEWS \n");
     EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
   }
@@ -381,7 +381,7 @@ TEST_F(CompletionTest, SymbolicLinkIsFollowedAndStays) {
 }
 
 TEST_F(CompletionTest, FifoIsWrittenInPlace) {
-  const fs::path fifo = dir_.path() / "OUT.BAT";
+  const fs::path fifo = dir_.Path() / "OUT.BAT";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] {
@@ -409,8 +409,8 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
     GTEST_SKIP() << "making device nodes needs root";
   }
   // Private nodes inside the test's own folder: a null and a full device.
-  const fs::path null = dir_.path() / "null";
-  const fs::path full = dir_.path() / "full";
+  const fs::path null = dir_.Path() / "null";
+  const fs::path full = dir_.Path() / "full";
   if (::mknod(null.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
       ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
     GTEST_SKIP() << "this file system takes no device nodes";
@@ -443,7 +443,7 @@ TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
   std::vector<std::string> targets = {"SEAL.LOG", "FAREA.DAT", "RUNFB.DAT",
                                       "KORVANE.INI"};
   if (!kWindows) {
-    fs::create_symlink("SEAL.LOG", dir_.path() / "LINK.BAT");
+    fs::create_symlink("SEAL.LOG", dir_.Path() / "LINK.BAT");
     targets.push_back("LINK.BAT");
   }
   for (const std::string& target : targets) {
@@ -457,7 +457,7 @@ TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(Log(), kNews);
   }
   if (!kWindows) {
-    EXPECT_TRUE(fs::is_symlink(dir_.path() / "LINK.BAT"));
+    EXPECT_TRUE(fs::is_symlink(dir_.Path() / "LINK.BAT"));
   }
   EXPECT_EQ(dir_.Read("RUNFB.DAT"), "");
 }
@@ -482,7 +482,7 @@ class FullDisk {
   FullDisk(const FullDisk&) = delete;
   FullDisk& operator=(const FullDisk&) = delete;
 
-  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] bool Mounted() const { return mounted_; }
 
   // Writes until the file system has no byte left.
   void Fill() const {
@@ -509,8 +509,8 @@ class FullDiskTest : public CompletionTest {
     if (::geteuid() != 0) {
       GTEST_SKIP() << "mounting a private tmpfs needs root";
     }
-    disk_ = std::make_unique<FullDisk>(dir_.path() / "mnt");
-    if (!disk_->mounted()) {
+    disk_ = std::make_unique<FullDisk>(dir_.Path() / "mnt");
+    if (!disk_->Mounted()) {
       GTEST_SKIP() << "tmpfs cannot be mounted here";
     }
   }
@@ -528,7 +528,7 @@ TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
         full_page.substr(0, 4093) + "\r\n\x1a"}) {
     SCOPED_TRACE(testing::PrintToString(log.substr(log.size() - 3)));
     ASSERT_EQ(log.size(), 4096u);
-    fs::remove(dir_.path() / "mnt/filler");
+    fs::remove(dir_.Path() / "mnt/filler");
     dir_.Write("mnt/SEAL.LOG", log);
     disk_->Fill();
     const RunResult r = Korvane(
@@ -554,7 +554,7 @@ TEST_F(FullDiskTest, WriteModeFileOnAFullDiskLeavesNoEntry) {
 }
 
 TEST_F(FullDiskTest, StandardOutputOnAFullDiskLeavesNoEntry) {
-  const int out = ::open((dir_.path() / "mnt/out").c_str(),
+  const int out = ::open((dir_.Path() / "mnt/out").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(out, 0);
   disk_->Fill();
@@ -601,10 +601,10 @@ TEST_F(ReadErrorTest, EveryInputsReadErrorEndsTheRunWithCode4) {
   ExpectReadError({"/proc/self/mem", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG",
                    "/AFAREA.DAT"},
                   "Error: unable to read /proc/self/mem");
-  fs::remove(dir_.path() / "korvane.ini");
-  fs::create_symlink("/proc/self/mem", dir_.path() / "korvane.ini");
+  fs::remove(dir_.Path() / "korvane.ini");
+  fs::create_symlink("/proc/self/mem", dir_.Path() / "korvane.ini");
   ExpectReadError(kWriteArgs, "Error: unable to read " +
-                                  fs::canonical(dir_.path()).string() +
+                                  fs::canonical(dir_.Path()).string() +
                                   "/korvane.ini");
 }
 

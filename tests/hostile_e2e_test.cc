@@ -156,7 +156,7 @@ void HoldWithoutSharing(const TempDir&, const std::string& name) {
 
 void HoldNamed(const TempDir& dir) {
   for (const std::string& name : ToHold()) {
-    const HANDLE h = CreateFileW((dir.path() / name).wstring().c_str(),
+    const HANDLE h = CreateFileW((dir.Path() / name).wstring().c_str(),
                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
@@ -180,17 +180,17 @@ void HoldNamed(const TempDir&) {}
 void ReleaseHeld() {}
 
 void MakeFifo(const TempDir& dir, const std::string& name) {
-  fs::remove(dir.path() / name);
-  ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0);
+  fs::remove(dir.Path() / name);
+  ASSERT_EQ(::mkfifo((dir.Path() / name).c_str(), 0644), 0);
 }
 
 // name becomes a symbolic link to target (a device that never ends, or the
 // link itself, which makes a loop).
 void MakeLink(const TempDir& dir, const std::string& name,
               const std::string& target) {
-  fs::remove(dir.path() / name);
-  fs::create_symlink(target == "loop" ? (dir.path() / name).string() : target,
-                     dir.path() / name);
+  fs::remove(dir.Path() / name);
+  fs::create_symlink(target == "loop" ? (dir.Path() / name).string() : target,
+                     dir.Path() / name);
 }
 #endif
 
@@ -201,8 +201,8 @@ auto Hold(std::string name) {
 }
 
 void MakeDirectory(const TempDir& dir, const std::string& name) {
-  fs::remove(dir.path() / name);
-  fs::create_directory(dir.path() / name);
+  fs::remove(dir.Path() / name);
+  fs::create_directory(dir.Path() / name);
 }
 
 auto WriteFile(std::string name, std::function<std::string()> bytes) {
@@ -241,7 +241,7 @@ std::vector<HostileCase> Cases() {
       {"AreaListEmpty", WriteFile("RUNFB.DAT", [] { return ""; }), kArgs3x, 0,
        LogAfter::kEntryAppended},
       {"AreaListMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "RUNFB.DAT"); }, kArgs3x, 2,
+       [](const TempDir& d) { fs::remove(d.Path() / "RUNFB.DAT"); }, kArgs3x, 2,
        LogAfter::kUnchanged},
       {"AreaListIsADirectory",
        [](const TempDir& d) { MakeDirectory(d, "RUNFB.DAT"); }, kArgs3x, 2,
@@ -257,7 +257,7 @@ std::vector<HostileCase> Cases() {
        LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListUnreadable",
        [](const TempDir& d) {
-         fs::permissions(d.path() / "RUNFB.DAT", fs::perms::none);
+         fs::permissions(d.Path() / "RUNFB.DAT", fs::perms::none);
        },
        kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"AreaListRandomBytes",
@@ -332,7 +332,7 @@ std::vector<HostileCase> Cases() {
        1, LogAfter::kNotAFile, false, On::kPosix},
       {"LogUnreadable",
        [](const TempDir& d) {
-         fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
+         fs::permissions(d.Path() / "SEAL.LOG", fs::perms::none);
        },
        kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"LogWithMoreDirectoriesThanTheCacheHolds",
@@ -512,7 +512,7 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   }
 #endif
   c.setup(dir_);
-  const fs::path log_path = dir_.path() / "SEAL.LOG";
+  const fs::path log_path = dir_.Path() / "SEAL.LOG";
   const bool log_is_file = fs::is_regular_file(log_path);
   std::string before;
   if (log_is_file) {
@@ -526,7 +526,7 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   RunOptions options;
   options.timeout = kTimeout;
   HoldNamed(dir_);
-  const RunResult r = RunProgram(dir_.path(), c.args, options);
+  const RunResult r = RunProgram(dir_.Path(), c.args, options);
   ReleaseHeld();
 
   ASSERT_FALSE(r.timed_out) << "still running after the timeout";
@@ -609,7 +609,7 @@ class OutputFileTest : public testing::Test {
 
   [[nodiscard]] std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) {
+    for (const auto& e : fs::directory_iterator(dir_.Path())) {
       names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -633,7 +633,7 @@ TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   RunOptions options;
   options.timeout = kTimeout;
   options.file_size_limit = 1 << 20;
-  const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
+  const RunResult r = RunProgram(dir_.Path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_EQ(Lines(r.out).back(), "Error: unable to write OUT.BAT");
@@ -647,7 +647,7 @@ TEST_F(OutputFileTest, LargeOutputReplacesTheOldFileWhole) {
   const std::vector<std::string> files_before = Files();
   RunOptions options;
   options.timeout = kTimeout;
-  const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
+  const RunResult r = RunProgram(dir_.Path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> lines = Lines(dir_.Read("OUT.BAT"));
@@ -674,7 +674,7 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
   options.timeout = kTimeout;
   options.file_size_limit = 8192;
   const RunResult r = RunProgram(
-      dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+      dir_.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
       options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.err;
@@ -695,7 +695,7 @@ TEST(HarnessTest, TimeoutEndsKorvaneAndTheRebuildItWaitsFor) {
   RunOptions options;
   options.timeout = std::chrono::milliseconds(1000);
   const auto start = std::chrono::steady_clock::now();
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"}, options);
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"}, options);
   EXPECT_TRUE(r.timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   // The rebuild program had started, and was ended with Korvane.
@@ -710,7 +710,7 @@ TEST(HarnessTest, TimeoutKillsAProgramThatHangs) {
   options.timeout = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
   const RunResult r =
-      RunProgram(dir.path(), {"-c", "sleep 30 & wait"}, options);
+      RunProgram(dir.Path(), {"-c", "sleep 30 & wait"}, options);
   EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

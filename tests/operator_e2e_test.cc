@@ -54,13 +54,13 @@ void InstallMakefb(const TempDir& d, const std::string& body,
                    const std::string& steps) {
 #if defined(_WIN32)
   (void)body;
-  fs::copy_file(CHILD_STAND_IN, d.path() / kMakefbFile,
+  fs::copy_file(CHILD_STAND_IN, d.Path() / kMakefbFile,
                 fs::copy_options::overwrite_existing);
   d.Write("rebuild.do", steps);
 #else
   (void)steps;
   d.Write(kMakefbFile, "#!/bin/sh\n" + body + "\n");
-  fs::permissions(d.path() / kMakefbFile, fs::perms::owner_all);
+  fs::permissions(d.Path() / kMakefbFile, fs::perms::owner_all);
 #endif
 }
 
@@ -79,7 +79,7 @@ class Board : public ::testing::Test {
   RunResult Screen(std::vector<std::string> args) const {
     RunOptions screen;
     screen.screen = true;
-    return RunProgram(dir_.path(), args, screen);
+    return RunProgram(dir_.Path(), args, screen);
   }
 
   // The report lines without the banner and the "INI File:" line.
@@ -104,8 +104,8 @@ class Board : public ::testing::Test {
   // Every file of the board and its bytes.
   [[nodiscard]] std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
-      const std::string rel = fs::relative(e.path(), dir_.path()).string();
+    for (const auto& e : fs::recursive_directory_iterator(dir_.Path())) {
+      const std::string rel = fs::relative(e.path(), dir_.Path()).string();
       files[rel] = e.is_regular_file() ? dir_.Read(rel) : "(not a file)";
     }
     return files;
@@ -299,13 +299,13 @@ std::vector<ExitCase> ExitCases() {
       {"EverythingDone", Nothing, run, 0, true},
       {"WriteModeDone", Nothing, With(run, {"/wOUT.BAT"}), 0, true},
       {"AreaListFileMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "RUNFB.DAT"); }, run, 2,
+       [](const TempDir& d) { fs::remove(d.Path() / "RUNFB.DAT"); }, run, 2,
        false},
       {"LogMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "SEAL.LOG"); }, run, 1,
+       [](const TempDir& d) { fs::remove(d.Path() / "SEAL.LOG"); }, run, 1,
        false},
       {"AreaFileMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "FAREA.DAT"); }, run, 1,
+       [](const TempDir& d) { fs::remove(d.Path() / "FAREA.DAT"); }, run, 1,
        false},
       // A lookup reads past the end of the cut file.
       {"AreaFileDamaged",
@@ -317,15 +317,18 @@ std::vector<ExitCase> ExitCases() {
        run, 1, false},
       {"OutputFileUnwritable", Nothing, With(run, {"/wNODIR/OUT.BAT"}), 3,
        false},
-      {"TosserWroteNoLine", Nothing,
-       {"RUNFB.DAT", "/TNSAEL", "/TLSEAL.LOG", "/AFAREA.DAT"}, 0, false},
+      {"TosserWroteNoLine",
+       Nothing,
+       {"RUNFB.DAT", "/TNSAEL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+       0,
+       false},
       {"DryRun", Nothing, With(run, {"--dry-run"}), 0, false},
       {"DryRunWithAreaFileMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "FAREA.DAT"); },
+       [](const TempDir& d) { fs::remove(d.Path() / "FAREA.DAT"); },
        With(run, {"--dry-run"}), 1, false},
       {"RebuildFails", script("exit 9", "exit 9\n"), run, 1, false},
       {"RebuildCannotStart",
-       [](const TempDir& d) { fs::remove(d.path() / kMakefbFile); }, run, 1,
+       [](const TempDir& d) { fs::remove(d.Path() / kMakefbFile); }, run, 1,
        false},
       {"WarningsOnly", Nothing, With(run, {"/verbose"}), 0, true},
   };
@@ -344,7 +347,7 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   dir_.Write("RUNFB.DAT", "NODELIST\r\n" + std::string(300, 'L') + "\r\n");
   const std::vector<std::string> args =
       With({"RUNFB.DAT", "/w", "/odd"}, kTosser);
-  const RunResult r = RunProgram(dir_.path(), args);
+  const RunResult r = RunProgram(dir_.Path(), args);
   EXPECT_EQ(r.exit_code, 0);
   // Byte for byte: "korvane RUNFB.DAT /w > fb.sh" gives a script.
   const std::string eol(kEol);
@@ -370,14 +373,14 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
 }
 
 TEST_F(Board, WriteModeToStandardOutputSendsErrorsToStandardError) {
-  const RunResult missing = RunProgram(dir_.path(), {"NOPE.DAT", "/w"});
+  const RunResult missing = RunProgram(dir_.Path(), {"NOPE.DAT", "/w"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_THAT(Lines(missing.err), Contains("Error: NOPE.DAT not found !"));
 
   // Every other mode keeps every line on standard output.
   const RunResult to_file =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser));
   EXPECT_EQ(to_file.err, "");
   EXPECT_THAT(Lines(to_file.out), Contains("Done."));
   EXPECT_EQ(dir_.Read("OUT.BAT"), "MAKEFB NEWS UTILS " + std::string(kEol));
@@ -423,7 +426,7 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
 
 TEST_F(Board, DryRunWithWriteModeToStandardOutputKeepsItsCommandsAlone) {
   const RunResult r =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/w", "--dry-run"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/w", "--dry-run"}, kTosser));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "MAKEFB NEWS UTILS " + std::string(kEol));
   EXPECT_THAT(Lines(r.err),
@@ -456,12 +459,12 @@ TEST_F(Board, LongAreaNamesReachTheRebuildProgramWhole) {
                              Accepting("CW.ZIP", "D:\\FILES\\CONTEST\\"));
   const std::string log = dir_.Read("SEAL.LOG");
   const RunResult three =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/w"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/w"}, kTosser));
   EXPECT_EQ(three.out,
             "MAKEFB " + name30 + " " + name60 + " " + std::string(kEol));
   dir_.Write("SEAL.LOG", log);
   const RunResult two = RunProgram(
-      dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
+      dir_.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   EXPECT_EQ(two.out, "MAKEFB " + name40 + " " + std::string(kEol));
 }
 

@@ -61,7 +61,7 @@ TEST(ReadAreaListFileTest, Table) {
     EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", c.filter, list),
               AreaListFileRead::kRead) << c.what;
     EXPECT_EQ(list.Names(), c.names) << c.what;
-    EXPECT_EQ(host.out_, "") << c.what;
+    EXPECT_EQ(host.out, "") << c.what;
   }
 }
 
@@ -82,7 +82,7 @@ TEST(ReadAreaListFileTest, MissingFile) {
   list.InsertName("KEPT");
   EXPECT_EQ(ReadAreaListFile(host, "MISSING.LST", "", list),
             AreaListFileRead::kNotFound);
-  EXPECT_EQ(host.out_, "Error: MISSING.LST not found !\n");
+  EXPECT_EQ(host.out, "Error: MISSING.LST not found !\n");
   EXPECT_EQ(list.Names(), (Names{"KEPT"}));
 }
 

@@ -24,10 +24,10 @@ class Issuer {
 
   // Returns false when the output could not be opened; the error is printed.
   bool Open() {
-    if (settings_.WriteMode && !settings_.OutFile.empty()) {
+    if (settings_.write_mode && !settings_.out_file.empty()) {
       // The file is created (replacing an old one) even when no command
       // line follows, so that an old batch file is never run again.
-      out_ = host_.CreateOutput(settings_.OutFile);
+      out_ = host_.CreateOutput(settings_.out_file);
       if (out_ == nullptr) {
         return WriteFailed();
       }
@@ -40,22 +40,22 @@ class Issuer {
   bool Issue(const std::string& pre_text, const std::string& batch_line,
              const std::string& post_text) {
     const std::string tail = pre_text + batch_line + " " + post_text;
-    if (settings_.WriteMode) {
-      const std::string line = settings_.Command + " " + tail + "\n";
+    if (settings_.write_mode) {
+      const std::string line = settings_.command + " " + tail + "\n";
       if (out_ == nullptr) {
         host_.WriteStandardOutput(line);
         return true;
       }
       return out_->Write(line) || WriteFailed();
     }
-    host_.Write("Starting " + settings_.Command + "\n");
-    const ChildResult result = host_.StartChild(settings_.Command, tail);
+    host_.Write("Starting " + settings_.command + "\n");
+    const ChildResult result = host_.StartChild(settings_.command, tail);
     if (!result.started) {
-      host_.Write("Error: unable to start " + settings_.Command + " (" +
+      host_.Write("Error: unable to start " + settings_.command + " (" +
                   result.reason + ")\n");
       rebuild_failed_ = true;
     } else if (result.exit_code != 0) {
-      std::string message = "Error: " + settings_.Command +
+      std::string message = "Error: " + settings_.command +
                             " ended with exit code " +
                             std::to_string(result.exit_code);
       if (!result.signal_name.empty()) {
@@ -70,11 +70,11 @@ class Issuer {
   // Returns false when the output file cannot be put in place.
   bool Close() { return out_ == nullptr || out_->Commit() || WriteFailed(); }
 
-  [[nodiscard]] bool rebuild_failed() const { return rebuild_failed_; }
+  [[nodiscard]] bool RebuildFailed() const { return rebuild_failed_; }
 
  private:
   bool WriteFailed() {
-    host_.Write("Error: unable to write " + settings_.OutFile + "\n");
+    host_.Write("Error: unable to write " + settings_.out_file + "\n");
     return false;
   }
 
@@ -92,16 +92,16 @@ BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
   if (!issuer.Open()) {
     return BatchOutcome::kWriteFailed;
   }
-  const std::string pre_text = WithBlank(settings.PreOptions);
-  const std::string post_text = WithBlank(settings.PostOptions);
+  const std::string pre_text = WithBlank(settings.pre_options);
+  const std::string post_text = WithBlank(settings.post_options);
   // The room for the names: what MaxLength leaves beside the fixed texts,
   // the blank after Command and the blank after the names. A line holding
   // names therefore stays below MaxLength.
-  const long budget = long{settings.MaxLength} -
-                      static_cast<long>(settings.Command.size() +
+  const long budget = long{settings.max_length} -
+                      static_cast<long>(settings.command.size() +
                                         pre_text.size() + post_text.size() + 2);
   // A MaxAreas below 1 would let no batch take a name.
-  const int max_areas = std::max<int>(settings.MaxAreas, 1);
+  const int max_areas = std::max<int>(settings.max_areas, 1);
 
   while (list.Count() > 0) {
     std::string batch_line;
@@ -135,8 +135,8 @@ BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
   if (!issuer.Close()) {
     return BatchOutcome::kWriteFailed;
   }
-  return issuer.rebuild_failed() ? BatchOutcome::kRebuildFailed
-                                 : BatchOutcome::kOk;
+  return issuer.RebuildFailed() ? BatchOutcome::kRebuildFailed
+                                : BatchOutcome::kOk;
 }
 
 }  // namespace korvane

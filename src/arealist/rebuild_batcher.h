@@ -12,13 +12,13 @@
 namespace korvane {
 
 struct BatchSettings {
-  bool WriteMode = false;
-  std::string OutFile;  // empty: standard output
-  std::string Command;
-  std::string PreOptions;
-  std::string PostOptions;
-  std::int16_t MaxAreas = 1;
-  std::int16_t MaxLength = 127;
+  bool write_mode = false;
+  std::string out_file;  // empty: standard output
+  std::string command;
+  std::string pre_options;
+  std::string post_options;
+  std::int16_t max_areas = 1;
+  std::int16_t max_length = 127;
 };
 
 enum class BatchOutcome {

@@ -16,12 +16,12 @@ using Names = std::vector<std::string>;
 BatchSettings Settings(std::string command, std::string pre, std::string post,
                        std::int16_t max_areas, std::int16_t max_length) {
   BatchSettings s;
-  s.WriteMode = true;
-  s.Command = std::move(command);
-  s.PreOptions = std::move(pre);
-  s.PostOptions = std::move(post);
-  s.MaxAreas = max_areas;
-  s.MaxLength = max_length;
+  s.write_mode = true;
+  s.command = std::move(command);
+  s.pre_options = std::move(pre);
+  s.post_options = std::move(post);
+  s.max_areas = max_areas;
+  s.max_length = max_length;
   return s;
 }
 
@@ -122,8 +122,8 @@ TEST(RunRebuildCommandsTest, WriteModeTable) {
   for (const Case& c : cases) {
     FakeHost host;
     EXPECT_EQ(RunOn(host, c.settings, c.names), BatchOutcome::kOk) << c.what;
-    EXPECT_EQ(host.out_, c.output) << c.what;
-    EXPECT_TRUE(host.children_started_.empty()) << c.what;
+    EXPECT_EQ(host.out, c.output) << c.what;
+    EXPECT_TRUE(host.children_started.empty()) << c.what;
   }
 }
 
@@ -137,9 +137,9 @@ TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
     std::size_t start = 0;
     std::size_t taken = 0;
     for (std::size_t end;
-         (end = host.out_.find('\n', start)) != std::string::npos;
+         (end = host.out.find('\n', start)) != std::string::npos;
          start = end + 1) {
-      const std::string line = host.out_.substr(start, end - start);
+      const std::string line = host.out.substr(start, end - start);
       EXPECT_LE(line.size(), static_cast<std::size_t>(max_length - 1)) << line;
       taken +=
           static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) -
@@ -153,19 +153,19 @@ TEST(RunRebuildCommandsTest, WritesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "old contents\n");
   BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.OutFile = "OUT.BAT";
+  settings.out_file = "OUT.BAT";
   EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}), BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"),
             "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n");
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
 }
 
 TEST(RunRebuildCommandsTest, EmptyListStillCreatesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "MAKEFB OLD \n");
   BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.OutFile = "OUT.BAT";
+  settings.out_file = "OUT.BAT";
   EXPECT_EQ(RunOn(host, settings, {}), BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"), "");
@@ -176,9 +176,9 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
     FakeHost host;
     host.FailWritesTo("OUT.BAT");
     BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-    settings.OutFile = "OUT.BAT";
+    settings.out_file = "OUT.BAT";
     EXPECT_EQ(RunOn(host, settings, names), BatchOutcome::kWriteFailed);
-    EXPECT_EQ(host.out_, "Error: unable to write OUT.BAT\n");
+    EXPECT_EQ(host.out, "Error: unable to write OUT.BAT\n");
     EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
   }
 }
@@ -186,57 +186,57 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
 TEST(RunRebuildCommandsTest, RunMode) {
   FakeHost host;
   BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.WriteMode = false;
+  settings.write_mode = false;
   EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}), BatchOutcome::kOk);
-  EXPECT_EQ(host.out_, "Starting MAKEFB\nStarting MAKEFB\n");
-  ASSERT_EQ(host.children_started_.size(), 2u);
-  EXPECT_EQ(host.children_started_[0].program, "MAKEFB");
-  EXPECT_EQ(host.children_started_[0].tail, "-A N1 N2 -Q ");
-  EXPECT_EQ(host.children_started_[1].program, "MAKEFB");
-  EXPECT_EQ(host.children_started_[1].tail, "-A N3 -Q ");
+  EXPECT_EQ(host.out, "Starting MAKEFB\nStarting MAKEFB\n");
+  ASSERT_EQ(host.children_started.size(), 2u);
+  EXPECT_EQ(host.children_started[0].program, "MAKEFB");
+  EXPECT_EQ(host.children_started[0].tail, "-A N1 N2 -Q ");
+  EXPECT_EQ(host.children_started[1].program, "MAKEFB");
+  EXPECT_EQ(host.children_started[1].tail, "-A N3 -Q ");
 }
 
 TEST(RunRebuildCommandsTest, RunModeWithoutOptions) {
   FakeHost host;
   BatchSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
-  settings.WriteMode = false;
+  settings.write_mode = false;
   EXPECT_EQ(RunOn(host, settings, {"A"}), BatchOutcome::kOk);
-  ASSERT_EQ(host.children_started_.size(), 1u);
-  EXPECT_EQ(host.children_started_[0].tail, "A ");
+  ASSERT_EQ(host.children_started.size(), 1u);
+  EXPECT_EQ(host.children_started[0].tail, "A ");
 }
 
 TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
   FakeHost host;
-  host.next_results_ = {{false, 0, "No such file or directory"},
-                        {true, 3},
-                        {true, 143, "", "Terminated"},
-                        {true, 0}};
+  host.next_results = {{false, 0, "No such file or directory"},
+                       {true, 3},
+                       {true, 143, "", "Terminated"},
+                       {true, 0}};
   BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.WriteMode = false;
+  settings.write_mode = false;
   EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}),
             BatchOutcome::kRebuildFailed);
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "Starting MAKEFB\n"
             "Error: unable to start MAKEFB (No such file or directory)\n"
             "Starting MAKEFB\nError: MAKEFB ended with exit code 3\n"
             "Starting MAKEFB\n"
             "Error: MAKEFB ended with exit code 143 (Terminated)\n"
             "Starting MAKEFB\nStarting MAKEFB\n");
-  ASSERT_EQ(host.children_started_.size(), 5u);
-  EXPECT_EQ(host.children_started_[4].tail, "E ");
+  ASSERT_EQ(host.children_started.size(), 5u);
+  EXPECT_EQ(host.children_started[4].tail, "E ");
 }
 
 TEST(RunRebuildCommandsTest, RunModeWarnsAndStartsAnOversizedName) {
   FakeHost host;
   BatchSettings settings = Settings("FB", "", "", 3, 10);
-  settings.WriteMode = false;
+  settings.write_mode = false;
   EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}), BatchOutcome::kOk);
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "Warning: area LONGNAME exceeds MaxLength\nStarting FB\n"
             "Starting FB\n");
-  ASSERT_EQ(host.children_started_.size(), 2u);
-  EXPECT_EQ(host.children_started_[0].tail, "LONGNAME ");
-  EXPECT_EQ(host.children_started_[1].tail, "S ");
+  ASSERT_EQ(host.children_started.size(), 2u);
+  EXPECT_EQ(host.children_started[0].tail, "LONGNAME ");
+  EXPECT_EQ(host.children_started[1].tail, "S ");
 }
 
 }  // namespace

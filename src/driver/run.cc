@@ -291,7 +291,7 @@ int Run(Host& host) {
         entry_withheld = true;
       }
       PrintLine(host, "Maximus Version " +
-                          std::to_string(lookup.maximus_version().major) +
+                          std::to_string(lookup.Version().major) +
                           " area file.");
       PrintLine(host, Count16(list.Count()) + " File Tosser entries.");
     }
@@ -311,8 +311,7 @@ int Run(Host& host) {
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
     if (!switches.AreaFile.empty()) {
-      WarnOfUnknownNames(host, switches.AreaFile, lookup.maximus_version(),
-                         listed);
+      WarnOfUnknownNames(host, switches.AreaFile, lookup.Version(), listed);
     }
 
     const std::int16_t before_purge = list.Count();
@@ -323,29 +322,29 @@ int Run(Host& host) {
     PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
 
     BatchSettings batch;
-    batch.WriteMode = switches.WriteMode;
-    batch.OutFile = switches.OutFile;
+    batch.write_mode = switches.WriteMode;
+    batch.out_file = switches.OutFile;
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
       for (const std::string& route : scan.routes) {
         PrintLine(host, "  " + route);
       }
-      batch.WriteMode = true;
-      batch.OutFile.clear();
+      batch.write_mode = true;
+      batch.out_file.clear();
     }
-    batch.Command = settings.Command;
-    batch.PreOptions = settings.PreOptions;
-    batch.PostOptions = settings.PostOptions;
-    batch.MaxAreas = settings.MaxAreas;
-    batch.MaxLength = settings.MaxLength;
+    batch.command = settings.Command;
+    batch.pre_options = settings.PreOptions;
+    batch.post_options = settings.PostOptions;
+    batch.max_areas = settings.MaxAreas;
+    batch.max_length = settings.MaxLength;
     const BatchOutcome outcome = RunRebuildCommands(host, batch, list);
     if (outcome == BatchOutcome::kWriteFailed) {
       return Code(ExitCode::kWriteFailed);
     }
     // Commands written to standard output count as handed on only once
     // they have left the program.
-    if (batch.WriteMode && batch.OutFile.empty() && !host.FlushOutput()) {
+    if (batch.write_mode && batch.out_file.empty() && !host.FlushOutput()) {
       PrintLine(host, UnableToWrite("standard output"));
       return Code(ExitCode::kWriteFailed);
     }

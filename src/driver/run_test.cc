@@ -26,8 +26,8 @@ const std::string kAreaDat = "ADAT" + std::string(1116, '\0');
 class RunTest : public testing::Test {
  protected:
   int RunWith(const std::vector<std::string>& args) {
-    host_.args_ = {"/usr/local/bin/korvane"};
-    host_.args_.insert(host_.args_.end(), args.begin(), args.end());
+    host_.args = {"/usr/local/bin/korvane"};
+    host_.args.insert(host_.args.end(), args.begin(), args.end());
     return KorvaneMain(host_);
   }
 
@@ -47,7 +47,7 @@ class RunTest : public testing::Test {
 TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(host_.out_, "Korvane V1.2\n" + test::UsageText());
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText());
 }
 
 // The usage text stays as it is; --help adds the dry run after it.
@@ -57,22 +57,20 @@ constexpr char kHelpAfterUsage[] =
 
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
-  EXPECT_EQ(host_.out_,
-            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
-  EXPECT_EQ(host_.out_,
-            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);
-  EXPECT_EQ(host_.out_, "Korvane V1.2\n");
+  EXPECT_EQ(host_.out, "Korvane V1.2\n");
 }
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_THAT(OutputLines(host_.err),
               testing::Contains("Error: --help not found !"));
 }
 
@@ -82,13 +80,13 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
   // Standard output carries the command lines alone; the report goes to
   // standard error.
-  EXPECT_EQ(host_.out_, "MAKEFB ALPHA \nMAKEFB beta \n");
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_EQ(host_.out, "MAKEFB ALPHA \nMAKEFB beta \n");
+  EXPECT_THAT(OutputLines(host_.err),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Loading/Sorting....", "3 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
                           "Done."));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
 }
 
 TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
@@ -99,13 +97,12 @@ TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
         std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT"},
         std::vector<std::string>{"RUNFB.DAT"}}) {
     SCOPED_TRACE(args.back());
-    host_.out_.clear();
-    host_.err_.clear();
+    host_.out.clear();
+    host_.err.clear();
     EXPECT_EQ(RunWith(args), 0);
-    const std::string& report =
-        args.back() == "/w" ? host_.err_ : host_.out_;
+    const std::string& report = args.back() == "/w" ? host_.err : host_.out;
     EXPECT_EQ(OutputLines(report).back(), "Done.");
-    EXPECT_EQ(args.back() == "/w" ? host_.out_ : host_.err_,
+    EXPECT_EQ(args.back() == "/w" ? host_.out : host_.err,
               args.back() == "/w" ? "MAKEFB A \n" : "");
   }
 }
@@ -117,25 +114,25 @@ TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
   const std::string* written = host_.FileBytes("/work/OUT.BAT");
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(*written, "MAKEFB A B \n");
-  EXPECT_THAT(host_.out_, Not(HasSubstr("MAKEFB")));
+  EXPECT_THAT(host_.out, Not(HasSubstr("MAKEFB")));
 }
 
 TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
   host_.AddFile("/work/RUNFB.DAT", "");
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
   EXPECT_THAT(
-      OutputLines(host_.out_),
+      OutputLines(host_.out),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "0 infile Entries.", "Purged 0 duplicate entries.",
                   "Re-building 0 areas.", "Done."));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
 }
 
 TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
   AddTosserFiles();
   EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
   EXPECT_THAT(
-      OutputLines(host_.out_),
+      OutputLines(host_.out),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "Maximus Version 0 area file.", "0 File Tosser entries.",
                   "Error: Nope.dat not found !"));
@@ -164,7 +161,7 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
               GetParam().switches.end());
   EXPECT_EQ(RunWith(args), 0);
 
-  const std::vector<std::string> lines = OutputLines(host_.err_);
+  const std::vector<std::string> lines = OutputLines(host_.err);
   if (GetParam().in_use) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
@@ -175,8 +172,8 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
     EXPECT_EQ(entry.substr(0, 2), ": ");
     EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
   } else {
-    EXPECT_THAT(host_.err_, Not(HasSubstr("Maximus Version")));
-    EXPECT_THAT(host_.err_, Not(HasSubstr("File Tosser entries")));
+    EXPECT_THAT(host_.err, Not(HasSubstr("Maximus Version")));
+    EXPECT_THAT(host_.err, Not(HasSubstr("File Tosser entries")));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[2],
               "Warning: /TN, /TL and /A go together; the tosser log is not "
@@ -206,9 +203,9 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
       RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_THAT(OutputLines(host_.err),
               testing::Contains("Error: AREA.DAT not found !"));
-  EXPECT_EQ(OutputLines(host_.err_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.err).back(), "Done.");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -216,13 +213,13 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   AddTosserFiles();
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nPreOptions=-A\n");
   host_.AddFile("/work/RUNFB.DAT", "C B A\r\n");
-  host_.next_results_ = {{true, 0}, {true, 5}, {true, 0}};
+  host_.next_results = {{true, 0}, {true, 5}, {true, 0}};
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
-  ASSERT_EQ(host_.children_started_.size(), 3u);
-  EXPECT_EQ(host_.children_started_[0].program, "MAKEFB");
-  EXPECT_EQ(host_.children_started_[0].tail, "-A A ");
-  EXPECT_EQ(host_.children_started_[2].tail, "-A C ");
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  ASSERT_EQ(host_.children_started.size(), 3u);
+  EXPECT_EQ(host_.children_started[0].program, "MAKEFB");
+  EXPECT_EQ(host_.children_started[0].tail, "-A A ");
+  EXPECT_EQ(host_.children_started[2].tail, "-A C ");
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
   EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
@@ -233,12 +230,12 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
   host_.AddFile("/work/korvane.ini", "Command=/no/such/program\n");
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
-  host_.next_results_ = {{false, 0, "No such file or directory"}};
+  host_.next_results = {{false, 0, "No such file or directory"}};
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Error: unable to start /no/such/program (No "
                                 "such file or directory)"));
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.out).back(), "Done.");
 }
 
 TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
@@ -248,7 +245,7 @@ TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat", "/TNSEAL", "/TLTICK.LOG",
                      "/AAREA.DAT"}),
             3);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_EQ(lines.back(), "Error: unable to write OUT.BAT");
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
@@ -261,10 +258,10 @@ TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
-  EXPECT_EQ(host_.out_, "");
-  ASSERT_FALSE(host_.err_.empty());
-  EXPECT_EQ(OutputLines(host_.err_).back(), "Runtime error 214");
-  EXPECT_THAT(host_.err_, Not(HasSubstr("Done.")));
+  EXPECT_EQ(host_.out, "");
+  ASSERT_FALSE(host_.err.empty());
+  EXPECT_EQ(OutputLines(host_.err).back(), "Runtime error 214");
+  EXPECT_THAT(host_.err, Not(HasSubstr("Done.")));
 }
 
 TEST_F(RunTest, DuplicatesDoNotFillTheList) {
@@ -275,7 +272,8 @@ TEST_F(RunTest, DuplicatesDoNotFillTheList) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.err_), testing::Contains("Re-building 7 areas."));
+  EXPECT_THAT(OutputLines(host_.err),
+              testing::Contains("Re-building 7 areas."));
 }
 
 // ---------------------------------------------------------------------------
@@ -306,13 +304,13 @@ class EntryTest : public RunTest {
 TEST_F(EntryTest, FailedOrUnstartableRebuildLeavesNoEntry) {
   for (const ChildResult& result :
        {ChildResult{true, 2}, ChildResult{false, 0}}) {
-    host_.out_.clear();
-    host_.next_results_ = {result};
+    host_.out.clear();
+    host_.next_results = {result};
     EXPECT_EQ(RunTosser(), 1);
-    EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+    EXPECT_EQ(OutputLines(host_.out).back(), "Done.");
     EXPECT_EQ(TickLog(), kEmptyTickLog);
   }
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunTosser(), 0);
   EXPECT_TRUE(EntryWritten());
 }
@@ -322,18 +320,18 @@ TEST_F(EntryTest, AppendThatFailsIsUndoneAndReported) {
   host_.AddFile("/work/TICK.LOG", log);
   host_.LimitFileSize("TICK.LOG", log.size() + 20);
   EXPECT_EQ(RunTosser(), 3);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write TICK.LOG");
   EXPECT_EQ(lines.back(), "Done.");  // the rebuilds did run
-  EXPECT_EQ(host_.children_started_.size(), 1u);
+  EXPECT_EQ(host_.children_started.size(), 1u);
   EXPECT_EQ(TickLog(), log);
 }
 
 TEST_F(EntryTest, LogThatCannotBeAppendedToIsAWriteFailure) {
   host_.FailWritesTo("TICK.LOG");
   EXPECT_EQ(RunTosser(), 3);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Error: unable to write TICK.LOG"));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
@@ -354,10 +352,10 @@ class ReadErrorTest : public EntryTest,
 TEST_P(ReadErrorTest, EndsTheRunWithCode4) {
   host_.FailReadsOf(GetParam().path, 3);
   EXPECT_EQ(RunTosser(), 4);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_EQ(lines.back(), GetParam().message);
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -378,11 +376,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {
   const std::string accepted =
       "! 19 Dec 04:12:33 SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS\r\n";
-  host_.while_child_runs_ = [&](FakeHost& host) {
+  host_.while_child_runs = [&](FakeHost& host) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") + accepted);
   };
   EXPECT_EQ(RunTosser(), 1);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2],
             "Warning: TICK.LOG grew during the run; no completion entry "
@@ -393,7 +391,7 @@ TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {
 
 TEST_F(EntryTest, OtherLinesAddedDuringTheRunDoNotMatter) {
   const std::string other = "! 19 Dec 04:12:33 BINK ACCEPTING A.ZIP D:\\X\r\n";
-  host_.while_child_runs_ = [&](FakeHost& host) {
+  host_.while_child_runs = [&](FakeHost& host) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") + other);
   };
   EXPECT_EQ(RunTosser(), 0);
@@ -403,26 +401,26 @@ TEST_F(EntryTest, OtherLinesAddedDuringTheRunDoNotMatter) {
 
 TEST_F(EntryTest, LockIsHeldFromBeforeTheScanUntilAfterTheEntry) {
   EXPECT_EQ(RunTosser(), 0);
-  EXPECT_THAT(host_.locked_during_children_, ElementsAre(true));
-  EXPECT_TRUE(host_.locked_.empty());
-  EXPECT_THAT(host_.out_, Not(HasSubstr("Waiting")));
+  EXPECT_THAT(host_.locked_during_children, ElementsAre(true));
+  EXPECT_TRUE(host_.locked.empty());
+  EXPECT_THAT(host_.out, Not(HasSubstr("Waiting")));
 }
 
 TEST_F(EntryTest, AnotherRunHoldingTheLockEndsTheRunWithCode5) {
-  host_.other_run_ = FakeHost::OtherRun::kHoldsIt;
+  host_.other_run = FakeHost::OtherRun::kHoldsIt;
   EXPECT_EQ(RunTosser(), 5);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Waiting for another Korvane run on TICK.LOG",
                           "Error: TICK.LOG is in use by another run"));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 TEST_F(EntryTest, ARunThatEndsWhileWeWaitLetsUsGoOn) {
-  host_.other_run_ = FakeHost::OtherRun::kReleasesItSoon;
+  host_.other_run = FakeHost::OtherRun::kReleasesItSoon;
   EXPECT_EQ(RunTosser(), 0);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2], "Waiting for another Korvane run on TICK.LOG");
   EXPECT_EQ(lines[3], "Loading/Sorting....");
@@ -430,21 +428,21 @@ TEST_F(EntryTest, ARunThatEndsWhileWeWaitLetsUsGoOn) {
 }
 
 TEST_F(EntryTest, WithoutLocksTheRunGoesAheadUnlocked) {
-  host_.other_run_ = FakeHost::OtherRun::kNoLocks;
+  host_.other_run = FakeHost::OtherRun::kNoLocks;
   EXPECT_EQ(RunTosser(), 0);
-  EXPECT_THAT(host_.locked_during_children_, ElementsAre(false));
+  EXPECT_THAT(host_.locked_during_children, ElementsAre(false));
   EXPECT_TRUE(EntryWritten());
 }
 
 TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
-  host_.stdout_fails_ = true;
+  host_.stdout_fails = true;
   EXPECT_EQ(RunTosser({"/w"}), 3);
   // The report of a bare /w is on standard error.
-  EXPECT_EQ(OutputLines(host_.err_).back(),
+  EXPECT_EQ(OutputLines(host_.err).back(),
             "Error: unable to write standard output");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
   // Only the commands' standard output is the run's business.
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunTosser(), 0);
 }
 
@@ -457,10 +455,10 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
   for (const std::string& added : {accepted, other}) {
     SCOPED_TRACE(added);
     AddTosserFiles();
-    host_.out_.clear();
-    host_.append_size_calls_ = 0;
+    host_.out.clear();
+    host_.append_size_calls = 0;
     // The first size is the look's; the log grows before the second.
-    host_.on_append_size_ = [&](FakeHost& host, int call) {
+    host_.on_append_size = [&](FakeHost& host, int call) {
       if (call == 2) {
         host.AddFile("/work/TICK.LOG",
                      *host.FileBytes("/work/TICK.LOG") + added);
@@ -469,7 +467,7 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
     const int code = RunTosser();
     if (added == accepted) {
       EXPECT_EQ(code, 1);
-      EXPECT_THAT(OutputLines(host_.out_),
+      EXPECT_THAT(OutputLines(host_.out),
                   testing::Contains("Warning: TICK.LOG grew during the run; "
                                     "no completion entry written"));
       EXPECT_EQ(TickLog(), kEmptyTickLog + added);
@@ -482,12 +480,12 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
 }
 
 TEST_F(EntryTest, LogThatKeepsGrowingIsLeftForTheNextRun) {
-  host_.on_append_size_ = [](FakeHost& host, int) {
+  host_.on_append_size = [](FakeHost& host, int) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") +
                                        "  19 Dec 04:12:33 BINK busy\r\n");
   };
   EXPECT_EQ(RunTosser(), 1);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Warning: TICK.LOG grew during the run; no "
                                 "completion entry written"));
   EXPECT_FALSE(EntryWritten());
@@ -504,17 +502,17 @@ TEST_F(EntryTest, WriteModeOntoAnInputIsRefused) {
     for (char& c : shown) {
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    host_.out_.clear();
+    host_.out.clear();
     const std::string before_list = *host_.FileBytes("/work/RUNFB.DAT");
     EXPECT_EQ(RunTosser({std::string("/w") + target}), 3);
-    EXPECT_THAT(OutputLines(host_.out_),
+    EXPECT_THAT(OutputLines(host_.out),
                 ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                             "Error: unable to write " + shown));
     EXPECT_EQ(TickLog(), kEmptyTickLog);
     EXPECT_EQ(*host_.FileBytes("/work/RUNFB.DAT"), before_list);
   }
   // The log is an input only when it is in use.
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wTICK.LOG"}), 0);
 }
 

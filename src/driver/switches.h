@@ -22,6 +22,9 @@ inline constexpr std::size_t kTosserLogCapacity = 255;
 inline constexpr std::size_t kAreaFileCapacity = 255;
 inline constexpr std::size_t kOutFileCapacity = 255;
 
+// The fields keep the names operators and the documentation know the
+// switches by.
+// NOLINTBEGIN(readability-identifier-naming)
 struct RunSwitches {
   std::string AreaListFile;  // the first argument, as typed
   std::string TosserName;    // "/TN"
@@ -37,6 +40,7 @@ struct RunSwitches {
     return !TosserName.empty() && !TosserLog.empty() && !AreaFile.empty();
   }
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The value of the first argument after args[0] that begins with
 // switch_text: "+" when nothing follows the switch text, empty when no

@@ -72,7 +72,7 @@ RebuildSettings Configuration::ReadRebuildSettings() {
   // The program's own keys stand anywhere in the file: they are read with
   // the whole store selected and without expanding references.
   ini_->SelectSection("");
-  ini_->set_expand_refs(false);
+  ini_->SetExpandRefs(false);
   ini_->ReadString("PreOptions", &settings.PreOptions);
   ini_->ReadString("PostOptions", &settings.PostOptions);
   ini_->ReadString("Command", &settings.Command);

@@ -18,6 +18,8 @@ namespace korvane {
 
 class IniFile;
 
+// The fields keep the spelling of the configuration keys they hold.
+// NOLINTBEGIN(readability-identifier-naming)
 struct RebuildSettings {
   std::string Command;
   std::string PreOptions;
@@ -27,6 +29,7 @@ struct RebuildSettings {
   std::int16_t MaxLength = 127;
   bool CaseSensitive = false;
 };
+// NOLINTEND(readability-identifier-naming)
 
 class Configuration {
  public:
@@ -59,7 +62,7 @@ class Configuration {
     return config_search_path_;
   }
 
-  [[nodiscard]] IniFile& ini() { return *ini_; }
+  [[nodiscard]] IniFile& Ini() { return *ini_; }
 
  private:
   explicit Configuration(Host& host);

@@ -108,7 +108,7 @@ TEST(FakeHostTest, ScriptedFaults) {
   EXPECT_EQ(held.state, LockState::kHeld);
   EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kBusy);
   held.lock.reset();
-  host.other_run_ = FakeHost::OtherRun::kReleasesItSoon;
+  host.other_run = FakeHost::OtherRun::kReleasesItSoon;
   EXPECT_EQ(host.LockFile("tick.log", false).state, LockState::kBusy);
   EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kHeld);
   EXPECT_EQ(host.LockFile("none", false).state, LockState::kNotFound);

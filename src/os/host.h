@@ -149,7 +149,7 @@ class Host {
   // output carries nothing but the command lines) or to standard output.
   // The order of all lines stays as written.
   void ReportToStandardError(bool on) { report_to_error_ = on; }
-  [[nodiscard]] bool report_to_error() const { return report_to_error_; }
+  [[nodiscard]] bool ReportToError() const { return report_to_error_; }
 
   // Flushes standard output. False when any of it could not be written
   // (a full disk, a closed pipe).

@@ -18,7 +18,7 @@ class WindowsFileLock final : public FileLock {
   explicit WindowsFileLock(HANDLE h) : h_(h) {}
   ~WindowsFileLock() override {
     OVERLAPPED where = LockRange();
-    ::UnlockFileEx(h_.get(), 0, 1, 0, &where);
+    ::UnlockFileEx(h_.Get(), 0, 1, 0, &where);
   }
 
   // One byte at 2^63 - 1, beyond any data a writer ever touches.
