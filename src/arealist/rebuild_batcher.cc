@@ -19,15 +19,15 @@ std::string WithBlank(const std::string& text) {
 // Where the command lines go: run one after another, or written out.
 class Issuer {
  public:
-  Issuer(Host& host, const BatchSettings& settings)
-      : host_(host), settings_(settings) {}
+  Issuer(Host& host, const RebuildSettings& settings, const BatchOutput& output)
+      : host_(host), settings_(settings), output_(output) {}
 
   // Returns false when the output could not be opened; the error is printed.
   bool Open() {
-    if (settings_.write_mode && !settings_.out_file.empty()) {
+    if (output_.write_mode && !output_.out_file.empty()) {
       // The file is created (replacing an old one) even when no command
       // line follows, so that an old batch file is never run again.
-      out_ = host_.CreateOutput(settings_.out_file);
+      out_ = host_.CreateOutput(output_.out_file);
       if (out_ == nullptr) {
         return WriteFailed();
       }
@@ -40,22 +40,22 @@ class Issuer {
   bool Issue(const std::string& pre_text, const std::string& batch_line,
              const std::string& post_text) {
     const std::string tail = pre_text + batch_line + " " + post_text;
-    if (settings_.write_mode) {
-      const std::string line = settings_.command + " " + tail + "\n";
+    if (output_.write_mode) {
+      const std::string line = settings_.Command + " " + tail + "\n";
       if (out_ == nullptr) {
         host_.WriteStandardOutput(line);
         return true;
       }
       return out_->Write(line) || WriteFailed();
     }
-    host_.Write("Starting " + settings_.command + "\n");
-    const ChildResult result = host_.StartChild(settings_.command, tail);
+    host_.Write("Starting " + settings_.Command + "\n");
+    const ChildResult result = host_.StartChild(settings_.Command, tail);
     if (!result.started) {
-      host_.Write("Error: unable to start " + settings_.command + " (" +
+      host_.Write("Error: unable to start " + settings_.Command + " (" +
                   result.reason + ")\n");
       rebuild_failed_ = true;
     } else if (result.exit_code != 0) {
-      std::string message = "Error: " + settings_.command +
+      std::string message = "Error: " + settings_.Command +
                             " ended with exit code " +
                             std::to_string(result.exit_code);
       if (!result.signal_name.empty()) {
@@ -74,34 +74,35 @@ class Issuer {
 
  private:
   bool WriteFailed() {
-    host_.Write("Error: unable to write " + settings_.out_file + "\n");
+    host_.Write("Error: unable to write " + output_.out_file + "\n");
     return false;
   }
 
   Host& host_;
-  const BatchSettings& settings_;
+  const RebuildSettings& settings_;
+  const BatchOutput& output_;
   std::unique_ptr<OutputFile> out_;
   bool rebuild_failed_ = false;
 };
 
 }  // namespace
 
-BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
-                                AreaList& list) {
-  Issuer issuer(host, settings);
+BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
+                                const BatchOutput& output, AreaList& list) {
+  Issuer issuer(host, settings, output);
   if (!issuer.Open()) {
     return BatchOutcome::kWriteFailed;
   }
-  const std::string pre_text = WithBlank(settings.pre_options);
-  const std::string post_text = WithBlank(settings.post_options);
+  const std::string pre_text = WithBlank(settings.PreOptions);
+  const std::string post_text = WithBlank(settings.PostOptions);
   // The room for the names: what MaxLength leaves beside the fixed texts,
   // the blank after Command and the blank after the names. A line holding
   // names therefore stays below MaxLength.
-  const long budget = long{settings.max_length} -
-                      static_cast<long>(settings.command.size() +
+  const long budget = long{settings.MaxLength} -
+                      static_cast<long>(settings.Command.size() +
                                         pre_text.size() + post_text.size() + 2);
   // A MaxAreas below 1 would let no batch take a name.
-  const int max_areas = std::max<int>(settings.max_areas, 1);
+  const int max_areas = std::max<int>(settings.MaxAreas, 1);
 
   while (list.Count() > 0) {
     std::string batch_line;

@@ -13,25 +13,28 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-BatchSettings Settings(std::string command, std::string pre, std::string post,
-                       std::int16_t max_areas, std::int16_t max_length) {
-  BatchSettings s;
-  s.write_mode = true;
-  s.command = std::move(command);
-  s.pre_options = std::move(pre);
-  s.post_options = std::move(post);
-  s.max_areas = max_areas;
-  s.max_length = max_length;
+RebuildSettings Settings(std::string command, std::string pre, std::string post,
+                         std::int16_t max_areas, std::int16_t max_length) {
+  RebuildSettings s;
+  s.Command = std::move(command);
+  s.PreOptions = std::move(pre);
+  s.PostOptions = std::move(post);
+  s.MaxAreas = max_areas;
+  s.MaxLength = max_length;
   return s;
 }
 
-BatchOutcome RunOn(FakeHost& host, const BatchSettings& settings,
-                   const Names& names) {
+const BatchOutput kToStandardOutput{.write_mode = true, .out_file = {}};
+const BatchOutput kRunMode{.write_mode = false, .out_file = {}};
+
+BatchOutcome RunOn(FakeHost& host, const RebuildSettings& settings,
+                   const Names& names,
+                   const BatchOutput& output = kToStandardOutput) {
   AreaList list(false);
   for (const std::string& n : names) {
     list.InsertName(n);
   }
-  const BatchOutcome outcome = RunRebuildCommands(host, settings, list);
+  const BatchOutcome outcome = RunRebuildCommands(host, settings, output, list);
   if (outcome != BatchOutcome::kWriteFailed) {
     EXPECT_EQ(list.Count(), 0);
   }
@@ -60,7 +63,7 @@ std::string Lines(const std::string& command, const Names& names, int per) {
 
 struct Case {
   const char* what;
-  BatchSettings settings;
+  RebuildSettings settings;
   Names names;
   std::string output;  // standard output, warnings included
 };
@@ -152,9 +155,10 @@ TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
 TEST(RunRebuildCommandsTest, WritesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "old contents\n");
-  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.out_file = "OUT.BAT";
-  EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+  EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}, output),
+            BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"),
             "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n");
@@ -164,9 +168,9 @@ TEST(RunRebuildCommandsTest, WritesTheOutputFile) {
 TEST(RunRebuildCommandsTest, EmptyListStillCreatesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "MAKEFB OLD \n");
-  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.out_file = "OUT.BAT";
-  EXPECT_EQ(RunOn(host, settings, {}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+  EXPECT_EQ(RunOn(host, settings, {}, output), BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"), "");
 }
@@ -175,9 +179,9 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
   for (const Names& names : {Names{"N1", "N2"}, Names{}}) {
     FakeHost host;
     host.FailWritesTo("OUT.BAT");
-    BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-    settings.out_file = "OUT.BAT";
-    EXPECT_EQ(RunOn(host, settings, names), BatchOutcome::kWriteFailed);
+    const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+    const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+    EXPECT_EQ(RunOn(host, settings, names, output), BatchOutcome::kWriteFailed);
     EXPECT_EQ(host.out, "Error: unable to write OUT.BAT\n");
     EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
   }
@@ -185,9 +189,9 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
 
 TEST(RunRebuildCommandsTest, RunMode) {
   FakeHost host;
-  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.write_mode = false;
-  EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}, kRunMode),
+            BatchOutcome::kOk);
   EXPECT_EQ(host.out, "Starting MAKEFB\nStarting MAKEFB\n");
   ASSERT_EQ(host.children_started.size(), 2u);
   EXPECT_EQ(host.children_started[0].program, "MAKEFB");
@@ -198,9 +202,8 @@ TEST(RunRebuildCommandsTest, RunMode) {
 
 TEST(RunRebuildCommandsTest, RunModeWithoutOptions) {
   FakeHost host;
-  BatchSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
-  settings.write_mode = false;
-  EXPECT_EQ(RunOn(host, settings, {"A"}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
+  EXPECT_EQ(RunOn(host, settings, {"A"}, kRunMode), BatchOutcome::kOk);
   ASSERT_EQ(host.children_started.size(), 1u);
   EXPECT_EQ(host.children_started[0].tail, "A ");
 }
@@ -211,9 +214,8 @@ TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
                        {true, 3},
                        {true, 143, "", "Terminated"},
                        {true, 0}};
-  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.write_mode = false;
-  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}),
+  const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}, kRunMode),
             BatchOutcome::kRebuildFailed);
   EXPECT_EQ(host.out,
             "Starting MAKEFB\n"
@@ -228,9 +230,9 @@ TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
 
 TEST(RunRebuildCommandsTest, RunModeWarnsAndStartsAnOversizedName) {
   FakeHost host;
-  BatchSettings settings = Settings("FB", "", "", 3, 10);
-  settings.write_mode = false;
-  EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("FB", "", "", 3, 10);
+  EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}, kRunMode),
+            BatchOutcome::kOk);
   EXPECT_EQ(host.out,
             "Warning: area LONGNAME exceeds MaxLength\nStarting FB\n"
             "Starting FB\n");

@@ -321,30 +321,24 @@ int Run(Host& host) {
     rebuilt = list.Count();
     PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
 
-    BatchSettings batch;
-    batch.write_mode = switches.WriteMode;
-    batch.out_file = switches.OutFile;
+    BatchOutput output{.write_mode = switches.WriteMode,
+                       .out_file = switches.OutFile};
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
       for (const std::string& route : scan.routes) {
         PrintLine(host, "  " + route);
       }
-      batch.write_mode = true;
-      batch.out_file.clear();
+      output = {.write_mode = true, .out_file = {}};
     }
-    batch.command = settings.Command;
-    batch.pre_options = settings.PreOptions;
-    batch.post_options = settings.PostOptions;
-    batch.max_areas = settings.MaxAreas;
-    batch.max_length = settings.MaxLength;
-    const BatchOutcome outcome = RunRebuildCommands(host, batch, list);
+    const BatchOutcome outcome =
+        RunRebuildCommands(host, settings, output, list);
     if (outcome == BatchOutcome::kWriteFailed) {
       return Code(ExitCode::kWriteFailed);
     }
     // Commands written to standard output count as handed on only once
     // they have left the program.
-    if (batch.write_mode && batch.out_file.empty() && !host.FlushOutput()) {
+    if (output.write_mode && output.out_file.empty() && !host.FlushOutput()) {
       PrintLine(host, UnableToWrite("standard output"));
       return Code(ExitCode::kWriteFailed);
     }

@@ -7,29 +7,16 @@
 #ifndef KORVANE_INIFILE_CONFIGURATION_H_
 #define KORVANE_INIFILE_CONFIGURATION_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/rebuild_settings.h"
 #include "os/host.h"
 
 namespace korvane {
 
 class IniFile;
-
-// The fields keep the spelling of the configuration keys they hold.
-// NOLINTBEGIN(readability-identifier-naming)
-struct RebuildSettings {
-  std::string Command;
-  std::string PreOptions;
-  std::string PostOptions;
-  std::string Filter;  // held in upper case
-  std::int16_t MaxAreas = 1;
-  std::int16_t MaxLength = 127;
-  bool CaseSensitive = false;
-};
-// NOLINTEND(readability-identifier-naming)
 
 class Configuration {
  public:
