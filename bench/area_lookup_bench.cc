@@ -84,7 +84,7 @@ void BM_Pass(benchmark::State& state) {
   std::string area;
   for (auto _ : state) {
     AreaFile file{AreaFileStream(Image(format))};
-    AreaLookup lookup(host, false);
+    AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     for (const std::string& path : PassPaths()) {
       benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
@@ -115,7 +115,7 @@ void BM_AreaNames(benchmark::State& state) {
   std::uint64_t hash = 0;
   for (auto _ : state) {
     AreaFile file{AreaFileStream(FAreaDat())};
-    AreaLookup lookup(host, false);
+    AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     for (const std::string& path : paths) {
       lookup.FindAreaName(path, file, &area, nullptr, &hash);
@@ -140,18 +140,18 @@ void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
 }
 
 void BM_Unclaimed(benchmark::State& state) {
-  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", false);
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", /*trace=*/false);
 }
 BENCHMARK(BM_Unclaimed)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_LastArea(benchmark::State& state) {
-  LookupOnce(state, AreaDir(kAreas - 1) + "FILE.ZIP", false);
+  LookupOnce(state, AreaDir(kAreas - 1) + "FILE.ZIP", /*trace=*/false);
 }
 BENCHMARK(BM_LastArea)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // With the trace on, each area still writes its progress counter.
 void BM_UnclaimedTraced(benchmark::State& state) {
-  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", true);
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", /*trace=*/true);
 }
 BENCHMARK(BM_UnclaimedTraced)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 

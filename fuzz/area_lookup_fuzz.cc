@@ -53,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   AreaFileStream plain_stream(image);
   korvane::AreaFile name_file{AreaFileStream(image)};
   const AreaFileStream& name_stream = name_file.Stream();
-  korvane::SinkHost fast_host(true);
-  korvane::SinkHost traced_host(true);
-  korvane::SinkHost plain_host(true);
-  korvane::SinkHost name_host(true);
+  korvane::SinkHost fast_host(/*keep=*/true);
+  korvane::SinkHost traced_host(/*keep=*/true);
+  korvane::SinkHost plain_host(/*keep=*/true);
+  korvane::SinkHost name_host(/*keep=*/true);
   fast_host.cwd = traced_host.cwd = plain_host.cwd = name_host.cwd = cwd;
-  korvane::AreaLookup fast(fast_host, false);
-  korvane::AreaLookup traced(traced_host, true);
+  korvane::AreaLookup fast(fast_host, /*debug_trace=*/false);
+  korvane::AreaLookup traced(traced_host, /*debug_trace=*/true);
   korvane::reference::Lookup plain(plain_host, true);
   // The lookup of a caller that needs only the area name, traced.
-  korvane::AreaLookup name_only(name_host, true);
+  korvane::AreaLookup name_only(name_host, /*debug_trace=*/true);
   fast.OpenFindFileCache();
   name_only.OpenFindFileCache();
   traced.OpenFindFileCache();

@@ -47,7 +47,7 @@ class SinkHost final : public Host {
   std::optional<FileId> FileIdentity(const std::string&) override {
     return std::nullopt;
   }
-  LockResult LockFile(const std::string&, bool) override { return {}; }
+  LockResult LockFile(const std::string&, LockMode) override { return {}; }
   std::unique_ptr<OutputFile> CreateOutput(const std::string&) override {
     return nullptr;
   }

@@ -96,10 +96,11 @@ inline AreaScanResult ScanAreaDat(AreaFileStream& s, std::uint16_t h,
     result.outcome = ScanOutcome::kFound;
     result.area_name = CString(buf + 8, 40).substr(0, kAreaNameCapacity);
     const std::string list = CString(buf + 638, 80);
-    result.file_list = list.empty() ? DefaultList(path, dir, true) : list;
+    result.file_list =
+        list.empty() ? DefaultList(path, dir, /*found=*/true) : list;
   } else {
     result.outcome = ScanOutcome::kNotFound;
-    result.file_list = DefaultList(std::string(dir), dir, false);
+    result.file_list = DefaultList(std::string(dir), dir, /*found=*/false);
   }
   if (trace != nullptr) {
     trace->Write("FindFileList: Located Area \"" + result.area_name + "\" (" +
@@ -198,12 +199,13 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
   if (found) {
     result.outcome = ScanOutcome::kFound;
     const std::string list = heap_string(U16(fixed + 16));
-    result.file_list = list.empty() ? DefaultList(path, dir, true) : list;
+    result.file_list =
+        list.empty() ? DefaultList(path, dir, /*found=*/true) : list;
     result.area_name =
         heap_string(U16(fixed + 10)).substr(0, kAreaNameCapacity);
   } else {
     result.outcome = ScanOutcome::kNotFound;
-    result.file_list = DefaultList(std::string(dir), dir, false);
+    result.file_list = DefaultList(std::string(dir), dir, /*found=*/false);
   }
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +

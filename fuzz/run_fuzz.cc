@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (const std::string& name : want) {
       const bool present =
           std::any_of(got.begin(), got.end(), [&](const std::string& g) {
-            return korvane::CompareAreaNames(g, name, false) == 0;
+            return korvane::CompareAreaNames(g, name,
+                                             /*case_sensitive=*/false) == 0;
           });
       Check(present);
     }

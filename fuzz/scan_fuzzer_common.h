@@ -42,8 +42,8 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
   Check(fast_size == plain_size);
   AreaScanResult first;
   for (int round = 0; round < 2; ++round) {
-    SinkHost fast_trace(true);
-    SinkHost plain_trace(true);
+    SinkHost fast_trace(/*keep=*/true);
+    SinkHost plain_trace(/*keep=*/true);
     const AreaScanResult a =
         three_x ? ScanFAreaDat(fast, fast_size, in.dir, &fast_trace)
                 : ScanAreaDat(fast, fast_size, in.dir, &fast_trace);

@@ -30,7 +30,7 @@ const BatchOutput kRunMode{.write_mode = false, .out_file = {}};
 BatchOutcome RunOn(FakeHost& host, const RebuildSettings& settings,
                    const Names& names,
                    const BatchOutput& output = kToStandardOutput) {
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   for (const std::string& n : names) {
     list.InsertName(n);
   }

@@ -88,10 +88,10 @@ bool WritesOntoAnInput(Host& host, const RunSwitches& switches,
 // False, after the error line, when the other run keeps it.
 bool LockTosserLog(Host& host, const std::string& log_name,
                    std::unique_ptr<FileLock>* lock) {
-  LockResult result = host.LockFile(log_name, false);
+  LockResult result = host.LockFile(log_name, Host::LockMode::kTryOnce);
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Waiting for another Korvane run on " + log_name);
-    result = host.LockFile(log_name, true);
+    result = host.LockFile(log_name, Host::LockMode::kWait);
   }
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Error: " + log_name + " is in use by another run");

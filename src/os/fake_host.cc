@@ -234,7 +234,8 @@ std::optional<FileId> FakeHost::FileIdentity(const std::string& path) {
   return FileId{1, std::hash<std::string>{}(*found)};
 }
 
-LockResult FakeHost::LockFile(const std::string& path, bool wait) {
+LockResult FakeHost::LockFile(const std::string& path, LockMode mode) {
+  const bool wait = mode == LockMode::kWait;
   auto found = Resolve(path);
   if (!found) {
     return {};

@@ -47,7 +47,8 @@ class SleepingClock final : public LockWaitClock {
 
 }  // namespace
 
-LockResult WindowsHost::LockFile(const std::string& path, bool wait) {
+LockResult WindowsHost::LockFile(const std::string& path, LockMode mode) {
+  const bool wait = mode == LockMode::kWait;
   const HANDLE h = windows::OpenDiskFile(path, GENERIC_READ);
   if (h == INVALID_HANDLE_VALUE) {
     return {};

@@ -228,7 +228,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      remember(hit, false);
+      remember(hit, /*unclaimed_by_index=*/false);
       return answer(*hit, dir);
     }
   }

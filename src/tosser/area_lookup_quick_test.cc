@@ -40,8 +40,8 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
   FakeHost quick_host;
   FakeHost full_host;
   quick_host.cwd = full_host.cwd = "/srv/files/";
-  AreaLookup quick(quick_host, false);
-  AreaLookup full(full_host, true);
+  AreaLookup quick(quick_host, /*debug_trace=*/false);
+  AreaLookup full(full_host, /*debug_trace=*/true);
   AreaFile quick_file(c.image);
   AreaFile full_file(c.image);
   quick.OpenFindFileCache();
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Passes, QuickPassTest, testing::ValuesIn(PassCases()),
 // Answers that a path text remembered from an earlier lookup must not give.
 TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
   FakeHost host;
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, /*debug_trace=*/false);
   lookup.OpenFindFileCache();
   AreaFile s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
                                 {"FILES", "D:\\FILES", ""},
@@ -186,8 +186,8 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
   FakeHost list_host;
   FakeHost name_host;
   list_host.cwd = name_host.cwd = "/srv/files/";
-  AreaLookup by_list(list_host, true);
-  AreaLookup by_name(name_host, true);
+  AreaLookup by_list(list_host, /*debug_trace=*/true);
+  AreaLookup by_name(name_host, /*debug_trace=*/true);
   by_list.OpenFindFileCache();
   by_name.OpenFindFileCache();
   AreaFile list_file(image);
@@ -214,7 +214,7 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
 TEST(QuickPathTextTest, CurrentDirectoryIsTakenOncePerPass) {
   FakeHost host;
   host.cwd = "/srv/files/";
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, /*debug_trace=*/false);
   AreaFile s(FAreaDatFile(
       {{"NEWS", "/srv/files/news/"}, {"OTHER", "/srv/other/news/"}}));
   std::string area;

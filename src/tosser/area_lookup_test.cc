@@ -38,7 +38,7 @@ class FixtureTest : public testing::TestWithParam<FixtureCase> {};
 TEST_P(FixtureTest, GivesTheArea) {
   const FixtureCase& c = GetParam();
   FakeHost host;
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, /*debug_trace=*/false);
   AreaFile file(Fixture(c.file));
   std::string area = "unchanged";
   const std::string list = lookup.FindFileList(c.path, file, &area);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
 
 TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
   FakeHost host;
-  AreaLookup lookup(host, true);
+  AreaLookup lookup(host, /*debug_trace=*/true);
   AreaFile file(Fixture("linux/Area.Dat"));
   std::string area;
   lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", file, &area);
@@ -325,7 +325,7 @@ TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
 
 TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   FakeHost host;
-  AreaLookup lookup(host, true);
+  AreaLookup lookup(host, /*debug_trace=*/true);
   lookup.OpenFindFileCache();
   AreaFile s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
