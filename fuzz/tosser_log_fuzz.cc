@@ -1,6 +1,6 @@
 // Fuzzes the tosser log: the line splitter, htick's line reader, the scan
 // over a log and an area file (a name of HTICK reads htick's form), the
-// pass over a mapped log on several threads in tiny windows against the
+// pass over a mapped log on several threads in tiny chunks against the
 // pass of one reader, the look at what was added to it during the run, and
 // the completion entry appended afterwards (also on a full disk).
 //
@@ -110,7 +110,7 @@ TaggedPass PassOver(const std::string& log, std::size_t mapped,
   return pass;
 }
 
-// The pass in windows and chunks of a few bytes each, on a few threads,
+// The pass in chunks of a few bytes each, a few cut ahead, on a few threads,
 // hands out what one reader does, and ends where it does.
 void CheckParallelPass(const std::string& log, const std::string& tosser,
                        std::size_t hash) {
@@ -121,7 +121,7 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   korvane::LogScanOptions serial;
   serial.parallel_from = static_cast<std::size_t>(-1);
   korvane::LogScanOptions parallel;
-  parallel.window = 1 + (hash >> 24) % 97;
+  parallel.ahead = 1 + (hash >> 24) % 5;
   parallel.chunk = 1 + (hash >> 32) % 29;
   parallel.threads = 1 + static_cast<unsigned>((hash >> 40) % 3);
   parallel.parallel_from = 1;

@@ -153,107 +153,6 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
   out->holds_text = HoldsText(bytes);
 }
 
-// A few threads that run the jobs of one batch at a time.
-class ChunkPool {
- public:
-  explicit ChunkPool(unsigned threads) {
-    threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-      threads_.emplace_back([this] { Work(); });
-    }
-  }
-  ~ChunkPool() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    start_.notify_all();
-    for (std::thread& t : threads_) {
-      t.join();
-    }
-  }
-  ChunkPool(const ChunkPool&) = delete;
-  ChunkPool& operator=(const ChunkPool&) = delete;
-
-  // Starts job(i) for each i in [0, n). REQUIRES: the batch before finished.
-  void Start(std::size_t n, std::function<void(std::size_t)> job) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      job_ = std::move(job);
-      count_ = n;
-      next_ = 0;
-      pending_ = n;
-      ++batch_;
-    }
-    start_.notify_all();
-  }
-
-  // Runs the batch's jobs no thread has taken yet, waits for the others and
-  // rethrows what a job threw.
-  void Finish() {
-    RunJobs();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    if (error_) {
-      std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-  }
-
- private:
-  void RunJobs() {
-    for (;;) {
-      std::size_t i = 0;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ >= count_) {
-          return;
-        }
-        i = next_++;
-      }
-      std::exception_ptr error;
-      try {
-        job_(i);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (error && !error_) {
-        error_ = error;
-      }
-      if (--pending_ == 0) {
-        done_.notify_all();
-      }
-    }
-  }
-
-  void Work() {
-    std::uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        start_.wait(lock, [&] { return stop_ || batch_ != seen; });
-        if (stop_) {
-          return;
-        }
-        seen = batch_;
-      }
-      RunJobs();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable start_;
-  std::condition_variable done_;
-  std::function<void(std::size_t)> job_;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::size_t pending_ = 0;
-  std::uint64_t batch_ = 0;
-  bool stop_ = false;
-  std::exception_ptr error_;
-  std::vector<std::thread> threads_;
-};
-
 unsigned ThreadsFor(const LogScanOptions& options) {
   if (options.threads != 0) {
     return options.threads;
@@ -262,90 +161,173 @@ unsigned ThreadsFor(const LogScanOptions& options) {
   return std::min(cores, kMaxLogScanThreads) - 1;
 }
 
-// The windows of a mapped log, read by the threads a window at a time while
-// the calling thread hands out the events of the window before.
-class WindowScan {
+// The chunks of a mapped log, cut and read by the threads while the
+// calling thread hands out their events in log order. A thread that finds
+// no chunk cut yet makes the next piece of the mapping ready and cuts it
+// (one at a time, so the mapping is made ready in order); at most `ahead`
+// chunks are cut and not yet handed out, which bounds the memory held.
+class ChunkScan {
  public:
-  WindowScan(InputFile& log, std::string_view map, const LogRules& rules,
-             const BytePairs& pairs,
-             const std::function<void(const LogLineDecision&)>& take,
-             const LogScanOptions& options, unsigned threads)
+  ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
+            const BytePairs& pairs,
+            const std::function<void(const LogLineDecision&)>& take,
+            const LogScanOptions& options, unsigned threads)
       : log_(log),
         map_(map),
         rules_(rules),
         pairs_(pairs),
         take_(take),
-        window_(std::max<std::size_t>(options.window, 1)),
         chunk_(std::max<std::size_t>(options.chunk, 1)),
-        pool_(threads) {}
-
-  // Reads the windows; the tail (from TailStart()) is left to the caller.
-  // False on a read error.
-  bool Run() {
-    Window window;
-    if (!NextWindow(0, 0, &window)) {
-      return false;
+        slots_(std::max<std::size_t>(options.ahead, 1)) {
+    threads_.reserve(threads);
+    try {
+      for (unsigned i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { Work(); });
+      }
+    } catch (...) {
+      Stop();
+      throw;
     }
-    int slot = 0;
-    bool have_before = false;
-    for (;;) {
-      Cut(window.begin, window.end, &slots_[slot]);
-      std::vector<ChunkEvents>& chunks = slots_[slot];
-      // The threads make the next window ready (job 0) and read the chunks
-      // of this one, while this thread hands out the events of the window
-      // before: handing out is the one part that cannot be shared.
-      next_ready_ = true;
-      pool_.Start(chunks.size() + 1, [this, &chunks, window](std::size_t i) {
-        if (i == 0) {
-          next_ready_ = window.last ||
-                        NextWindow(window.begin, window.end, &next_window_);
-        } else {
-          ChunkEvents& chunk = chunks[i - 1];
-          ScanChunk(map_.substr(chunk.begin, chunk.end - chunk.begin), rules_,
-                    pairs_, &chunk);
+  }
+  ~ChunkScan() { Stop(); }
+  ChunkScan(const ChunkScan&) = delete;
+  ChunkScan& operator=(const ChunkScan&) = delete;
+
+  // Hands out the events of every chunk; the tail (from TailStart()) is
+  // left to the caller. False on a read error.
+  bool Run() {
+    for (std::size_t n = 0;; ++n) {
+      Slot* slot = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        scanned_.wait(lock, [&] {
+          return error_ || (n < cut_count_ && SlotOf(n).scanned) ||
+                 (n == cut_count_ && (cut_all_ || failed_));
+        });
+        if (error_) {
+          std::rethrow_exception(error_);
         }
-      });
-      if (have_before) {
-        HandOut(slots_[1 - slot]);
+        if (n == cut_count_) {
+          return !failed_;
+        }
+        slot = &SlotOf(n);
       }
-      pool_.Finish();
-      if (!next_ready_ || window.last) {
-        HandOut(chunks);
-        tail_ = window.end;
-        return next_ready_;
+      // The threads leave a scanned slot alone until it was handed out.
+      HandOut(slot->events);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        slot->scanned = false;
+        ++handed_;
       }
-      have_before = true;
-      slot = 1 - slot;
-      window = next_window_;
+      wanted_.notify_all();
     }
   }
 
-  [[nodiscard]] std::size_t TailStart() const { return tail_; }
+  // Where the chunks end. REQUIRES: Run() returned true.
+  [[nodiscard]] std::size_t TailStart() const { return cut_; }
   [[nodiscard]] int TosserLines() const { return tosser_lines_; }
   [[nodiscard]] std::uint64_t ResumeOffset() const { return resume_; }
 
  private:
-  struct Window {
-    std::size_t begin = 0;
-    std::size_t end = 0;  // a line start
-    bool last = false;    // the mapping's last: its end is the tail's start
+  struct Slot {
+    ChunkEvents events;
+    bool scanned = false;  // read, and not yet handed out
   };
 
-  // Makes ready the window from begin on and finds where it ends. The
-  // mapping before done is let go of. False on a read error.
-  bool NextWindow(std::size_t done, std::size_t begin, Window* window) {
-    window->begin = begin;
+  Slot& SlotOf(std::size_t n) { return slots_[n % slots_.size()]; }
+
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wanted_.notify_all();
+    for (std::thread& t : threads_) {
+      t.join();
+    }
+    threads_.clear();
+  }
+
+  // A thread: takes the next chunk, cutting it first where no thread has,
+  // and reads it, until no chunk is left.
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wanted_.wait(lock, [&] {
+        return stop_ || next_ < cut_count_ ||
+               (!cut_all_ && !failed_ && !cutting_ &&
+                cut_count_ < handed_ + slots_.size());
+      });
+      if (stop_) {
+        return;
+      }
+      if (next_ == cut_count_) {
+        // Lets go of the mapping before the first chunk still to be read.
+        std::size_t done = cut_;
+        for (std::size_t n = handed_; n < cut_count_; ++n) {
+          if (!SlotOf(n).scanned) {
+            done = SlotOf(n).events.begin;
+            break;
+          }
+        }
+        cutting_ = true;
+        lock.unlock();
+        std::size_t end = 0;
+        bool last = false;
+        const bool ready = CutNext(done, &end, &last);
+        lock.lock();
+        cutting_ = false;
+        if (!ready) {
+          failed_ = true;
+        } else {
+          if (end > cut_) {
+            ChunkEvents& chunk = SlotOf(cut_count_).events;
+            chunk.begin = cut_;
+            chunk.end = end;
+            ++cut_count_;
+          }
+          cut_ = end;
+          cut_all_ = last;
+        }
+        scanned_.notify_all();
+        wanted_.notify_all();
+        continue;
+      }
+      Slot& slot = SlotOf(next_++);
+      lock.unlock();
+      try {
+        ScanChunk(map_.substr(slot.events.begin,
+                              slot.events.end - slot.events.begin),
+                  rules_, pairs_, &slot.events);
+      } catch (...) {
+        lock.lock();
+        error_ = std::current_exception();
+        stop_ = true;
+        scanned_.notify_all();
+        wanted_.notify_all();
+        return;
+      }
+      lock.lock();
+      slot.scanned = true;
+      scanned_.notify_all();
+    }
+  }
+
+  // Makes ready the chunk from cut_ on and finds where it ends (*last: the
+  // mapping's last line start, where the tail begins). The mapping before
+  // done is let go of. False on a read error. Only one thread at a time.
+  bool CutNext(std::size_t done, std::size_t* end, bool* last) {
     const std::size_t size = map_.size();
-    std::size_t from = begin + window_ - 1;
+    std::size_t from = cut_ + chunk_ - 1;
     while (from < size) {
-      const std::size_t to = std::min(size, from + window_ / 8 + 256);
+      const std::size_t to = std::min(size, from + chunk_ / 8 + 256);
       if (!Prepare(done, to)) {
         return false;
       }
       const std::size_t cut = CutAfter(map_, from, to);
       if (cut != std::string_view::npos) {
-        window->end = cut;
-        window->last = false;
+        *end = cut;
+        *last = false;
         return true;
       }
       from = to;
@@ -353,8 +335,8 @@ class WindowScan {
     if (!Prepare(done, size)) {
       return false;
     }
-    window->end = LastCut(map_, begin, size);
-    window->last = true;
+    *end = LastCut(map_, cut_, size);
+    *last = true;
     return true;
   }
 
@@ -369,49 +351,27 @@ class WindowScan {
     return true;
   }
 
-  // Cuts [begin, end) (end a line start) into chunks at line starts.
-  void Cut(std::size_t begin, std::size_t end,
-           std::vector<ChunkEvents>* chunks) const {
-    std::size_t n = 0;
-    while (begin < end) {
-      std::size_t cut = end;
-      if (end - begin > chunk_) {
-        cut = CutAfter(map_, begin + chunk_ - 1, end);
-      }
-      if (chunks->size() <= n) {
-        chunks->emplace_back();
-      }
-      (*chunks)[n].begin = begin;
-      (*chunks)[n].end = cut;
-      ++n;
-      begin = cut;
+  void HandOut(const ChunkEvents& chunk) {
+    tosser_lines_ += chunk.tosser_lines;
+    if (chunk.holds_text) {
+      resume_ = chunk.begin + chunk.resume;
     }
-    chunks->resize(n);
-  }
-
-  void HandOut(const std::vector<ChunkEvents>& chunks) {
-    for (const ChunkEvents& chunk : chunks) {
-      tosser_lines_ += chunk.tosser_lines;
-      if (chunk.holds_text) {
-        resume_ = chunk.begin + chunk.resume;
+    const std::string_view text = chunk.text;
+    for (const LogEvent& e : chunk.events) {
+      LogLineDecision d;
+      d.kind = e.kind;
+      d.tosser_line = e.tosser_line;
+      d.separator = e.separator;
+      const std::string_view first = text.substr(e.at, e.first);
+      const std::string_view second = text.substr(e.at + e.first, e.second);
+      if (e.kind == LogLineKind::kCompletionEntry) {
+        d.date = first;
+        d.time = second;
+      } else {
+        d.directory = first;
+        d.file_name = second;
       }
-      const std::string_view text = chunk.text;
-      for (const LogEvent& e : chunk.events) {
-        LogLineDecision d;
-        d.kind = e.kind;
-        d.tosser_line = e.tosser_line;
-        d.separator = e.separator;
-        const std::string_view first = text.substr(e.at, e.first);
-        const std::string_view second = text.substr(e.at + e.first, e.second);
-        if (e.kind == LogLineKind::kCompletionEntry) {
-          d.date = first;
-          d.time = second;
-        } else {
-          d.directory = first;
-          d.file_name = second;
-        }
-        take_(d);
-      }
+      take_(d);
     }
   }
 
@@ -420,19 +380,29 @@ class WindowScan {
   const LogRules& rules_;
   const BytePairs& pairs_;
   const std::function<void(const LogLineDecision&)>& take_;
-  std::size_t window_;
   std::size_t chunk_;
-  std::size_t ready_ = 0;  // the mapping is ready up to here
-  // Set by the job that makes the next window ready.
-  Window next_window_;
-  bool next_ready_ = true;
-  std::size_t tail_ = 0;
+  // Of the calling thread alone.
   int tosser_lines_ = 0;
   std::uint64_t resume_ = 0;
-  // The chunks of the window being read and of the one being handed out;
-  // the threads go before them, so that they are gone first.
-  std::array<std::vector<ChunkEvents>, 2> slots_;
-  ChunkPool pool_;
+  // Of the thread cutting (cutting_) alone.
+  std::size_t ready_ = 0;  // the mapping is ready up to here
+
+  std::mutex mutex_;
+  std::condition_variable wanted_;   // a chunk may be taken or cut
+  std::condition_variable scanned_;  // a chunk was read or cut, or all were
+  // Chunk n lives in slots_[n % slots_.size()] from its cut until it was
+  // handed out.
+  std::vector<Slot> slots_;
+  std::size_t cut_ = 0;        // the chunks cut end here, a line start
+  std::size_t cut_count_ = 0;  // chunks cut
+  std::size_t next_ = 0;       // the next chunk to read
+  std::size_t handed_ = 0;     // chunks handed out
+  bool cutting_ = false;
+  bool cut_all_ = false;  // the last chunk is cut
+  bool failed_ = false;   // making the mapping ready failed
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -447,15 +417,15 @@ LogScanEnd ScanTaggedLog(
   std::size_t tail = 0;
   if (threads > 0 && !map.empty() &&
       map.size() >= std::max<std::size_t>(options.parallel_from, 1)) {
-    WindowScan windows(log, map, rules, pairs, take, options, threads);
-    const bool read = windows.Run();
-    result.tosser_lines = windows.TosserLines();
-    result.resume_offset = windows.ResumeOffset();
+    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
+    const bool read = chunks.Run();
+    result.tosser_lines = chunks.TosserLines();
+    result.resume_offset = chunks.ResumeOffset();
     if (!read) {
       result.failed = true;
       return result;
     }
-    tail = windows.TailStart();
+    tail = chunks.TailStart();
   }
   TailInput in(log, map, tail);
   TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,

@@ -1,13 +1,13 @@
 // The pass over a tagged log, on several threads where the log is mapped
 // and large.
 //
-// The log is taken in windows of the mapping, each cut at line starts into
-// chunks; threads read the tagged lines of the chunks of one window and
-// decide them (DecideLogLine), each into an ordered list of events, while
-// the calling thread hands out the events of the window before, in log
-// order, to the one caller-given take. What take sees, and in what order,
-// is thus exactly what a single reader of the whole log would give it; the
-// threads touch nothing but their chunk and their own events.
+// The mapping is cut at line starts into chunks, which a few threads make
+// ready, read (the tagged lines) and decide (DecideLogLine), each into an
+// ordered list of events, while the calling thread hands out the events of
+// the chunks in log order to the one caller-given take. What take sees,
+// and in what order, is thus exactly what a single reader of the whole log
+// would give it; the threads touch nothing but their chunk and their own
+// events.
 //
 // The last line of the mapping, and what was added to the log after it was
 // mapped, are read by one reader as before; so is a log that cannot be
@@ -26,11 +26,12 @@
 namespace korvane {
 
 struct LogScanOptions {
-  // The mapping is made ready and let go of a window at a time; two windows
-  // are held at once (the one being read, the one being handed out).
-  std::size_t window = std::size_t{8} * 1024 * 1024;
-  // A window is cut into chunks of about this size, one a thread at a time.
+  // The mapping is cut at line starts into chunks of about this size, read
+  // by one thread each.
   std::size_t chunk = std::size_t{1} * 1024 * 1024;
+  // At most this many chunks are cut and not yet handed out: what the pass
+  // holds of the mapping, and of events, beyond one chunk.
+  std::size_t ahead = 12;
   // Threads besides the calling one; 0: as many as the machine has cores,
   // at most kMaxLogScanThreads.
   unsigned threads = 0;

@@ -111,10 +111,10 @@ LogScanOptions Serial() {
   return o;
 }
 
-LogScanOptions Parallel(std::size_t window, std::size_t chunk,
+LogScanOptions Parallel(std::size_t ahead, std::size_t chunk,
                         unsigned threads = 3) {
   LogScanOptions o;
-  o.window = window;
+  o.ahead = ahead;
   o.chunk = chunk;
   o.threads = threads;
   o.parallel_from = 1;
@@ -137,7 +137,7 @@ std::string Accepted(const std::string& file, const std::string& dir,
 
 const std::string kEntry = "  201226 13:14:15 KVR  Korvane : 2 areas";
 
-// Logs whose every boundary case a window or chunk of a few bytes meets:
+// Logs whose every boundary case a chunk of a few bytes meets:
 // CR LF cut in two, Ctrl-Z bytes inside and at the end, lines longer than
 // the kept length (with tags beyond it), completion entries, no final line
 // end, tags in the first and last line.
@@ -175,20 +175,21 @@ std::vector<std::string> TrickyLogs() {
   };
 }
 
-TEST(ParallelLogScanTest, TinyWindowsAndChunksGiveTheSerialScan) {
-  const std::vector<std::size_t> windows = {1, 2, 3, 17, 64, 257, 100000};
+TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
+  // Chunks cut ahead of the one handed out.
+  const std::vector<std::size_t> aheads = {1, 2, 3, 17};
   const std::vector<std::size_t> chunks = {1, 2, 5, 33, 100000};
   for (const std::string& log : TrickyLogs()) {
     for (const std::string tosser : {"SEAL", "KVR", "NONE"}) {
       const Scanned want = Scan(log, tosser, Serial(), log.size());
       // The serial scan of the mapped log is that of the log read.
       ExpectSame(Scan(log, tosser, Serial(), 0), want, "read: " + log);
-      for (const std::size_t window : windows) {
+      for (const std::size_t ahead : aheads) {
         for (const std::size_t chunk : chunks) {
-          const std::string what = "window " + std::to_string(window) +
+          const std::string what = "ahead " + std::to_string(ahead) +
                                    " chunk " + std::to_string(chunk) + ": " +
                                    log;
-          ExpectSame(want, Scan(log, tosser, Parallel(window, chunk),
+          ExpectSame(want, Scan(log, tosser, Parallel(ahead, chunk),
                                 log.size()),
                      what);
         }
@@ -212,15 +213,15 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
       log += pieces[random() % pieces.size()];
     }
     const std::size_t mapped = random() % (log.size() + 1);
-    const std::size_t window = 1 + random() % 200;
+    const std::size_t ahead = 1 + random() % 6;
     const std::size_t chunk = 1 + random() % 80;
     const unsigned threads = 1 + static_cast<unsigned>(random() % 4);
     const Scanned want = Scan(log, "SEAL", Serial(), mapped);
     ExpectSame(Scan(log, "SEAL", Serial(), 0), want, "read: " + log);
     ExpectSame(want,
-               Scan(log, "SEAL", Parallel(window, chunk, threads), mapped),
-               "mapped " + std::to_string(mapped) + " window " +
-                   std::to_string(window) + " chunk " +
+               Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped),
+               "mapped " + std::to_string(mapped) + " ahead " +
+                   std::to_string(ahead) + " chunk " +
                    std::to_string(chunk) + ": " + log);
   }
 }
