@@ -158,7 +158,7 @@ unsigned ThreadsFor(const LogScanOptions& options) {
     return options.threads;
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(cores, kMaxLogScanThreads) - 1;
+  return std::min(cores - 1, kMaxLogScanThreads);
 }
 
 // The chunks of a mapped log, cut and read by the threads while the

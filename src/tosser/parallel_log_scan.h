@@ -31,15 +31,17 @@ struct LogScanOptions {
   std::size_t chunk = std::size_t{1} * 1024 * 1024;
   // At most this many chunks are cut and not yet handed out: what the pass
   // holds of the mapping, and of events, beyond one chunk.
-  std::size_t ahead = 12;
-  // Threads besides the calling one; 0: as many as the machine has cores,
-  // at most kMaxLogScanThreads.
+  std::size_t ahead = 8;
+  // Threads besides the calling one; 0: one fewer than the machine has
+  // cores, at most kMaxLogScanThreads. The calling thread's handing out
+  // bounds the pass once a few threads read: more only compete with it
+  // for the caches and the cores.
   unsigned threads = 0;
   // A mapped log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
 };
 
-inline constexpr unsigned kMaxLogScanThreads = 8;
+inline constexpr unsigned kMaxLogScanThreads = 3;
 
 struct LogScanEnd {
   bool failed = false;  // a read error: the log was not read through
