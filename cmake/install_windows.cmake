@@ -58,14 +58,3 @@ set(CPACK_PACKAGE_FILE_NAME korvane-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)
-
-if(KORVANE_BUILD_TESTS)
-  add_test(NAME zip_package
-    COMMAND ${CMAKE_COMMAND}
-      -DBUILD_DIR=${PROJECT_BINARY_DIR}
-      -DWORK_DIR=${PROJECT_BINARY_DIR}/zip_package_test
-      -DCPACK=${CMAKE_CPACK_COMMAND}
-      -DPACKAGE=korvane-${PROJECT_VERSION}-win64
-      -DWITH_MANUAL=$<BOOL:${KORVANE_GROFF}>
-      -P ${PROJECT_SOURCE_DIR}/tests/zip_package_test.cmake)
-endif()

@@ -1,11 +1,52 @@
+# Every library sees only its own headers and those of the libraries it
+# declares (DEPS): its include root is a folder of the build tree holding a
+# single link, named after the library's folder under src/, to that folder.
+# A header of a library not declared is not on the include path, so its
+# #include does not compile. (tests/include_layers.cmake checks the
+# includes against the layer table as well.)
+
+# korvane_include_root(TARGET DIR SCOPE)
+# Puts the include root of src/DIR on TARGET's include path (PUBLIC, or
+# INTERFACE for a header-only library).
+function(korvane_include_root target dir scope)
+  set(root ${PROJECT_BINARY_DIR}/include_roots/${target})
+  set(link ${root}/${dir})
+  set(folder ${PROJECT_SOURCE_DIR}/src/${dir})
+  # A link left by a source tree that has since moved is made again.
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} old)
+    if(NOT old STREQUAL folder)
+      file(REMOVE ${link})
+    endif()
+  endif()
+  if(NOT IS_SYMLINK ${link})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # korvane_library(NAME SOURCES... [DEPS lib...])
-# A subsystem library, with src/ on its include path.
+# A subsystem library: the sources of one folder under src/.
 function(korvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  korvane_include_root(${name} ${dir} PUBLIC)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# korvane_header_library(NAME [DEPS lib...])
+# A library of headers alone.
+function(korvane_header_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  add_library(${name} INTERFACE)
+  korvane_include_root(${name} ${dir} INTERFACE)
+  if(ARG_DEPS)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 

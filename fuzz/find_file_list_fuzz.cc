@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
 #include "tosser/find_file_list.h"

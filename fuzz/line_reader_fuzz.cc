@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "os/fake_host.h"
-#include "os/host.h"
+#include "base/input_file.h"
+#include "testing/chunked_input_file.h"
 #include "text/line_reader.h"
 #include "text/tagged_line_reader.h"
 

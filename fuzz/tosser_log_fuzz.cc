@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "arealist/area_list.h"
 #include "os/fake_host.h"

@@ -76,12 +76,12 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 class CompletionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat"));
+    dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
     dir_.Write("RUNFB.DAT", "");
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
 #if defined(_WIN32)
-    fs::copy_file(REBUILD_STAND_IN, dir_.path() / "rebuild.exe");
+    fs::copy_file(CHILD_STAND_IN, dir_.path() / "rebuild.exe");
 #endif
     Rebuild("", "");
   }

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/fake_host.h"
+#include "testing/output_lines.h"
 #if defined(_WIN32)
 #include "os/host_windows.h"
 #endif
@@ -340,14 +340,6 @@ std::vector<std::string> Lines(const std::string& out) {
 }
 
 #endif
-
-std::string SourceFile(const std::string& relative) {
-  return Slurp(fs::path(KORVANE_SOURCE_DIR) / relative);
-}
-
-std::string MaximusFixture(const std::string& relative) {
-  return SourceFile("tests/fixtures/maximus/" + relative);
-}
 
 std::string Accepting(const std::string& file, const std::string& dir) {
   return "! 19 Dec 03:12:45 SEAL ACCEPTING " + file + " from 2:250/1 " + dir +

@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/fixture.h"
+
 namespace korvane::e2e {
+
+// The files of the source tree the runs are given.
+using test::Fixture;
+using test::SourceFile;
 
 // What the hosts do differently, for the columns of the tests' tables.
 #if defined(_WIN32)
@@ -90,17 +96,10 @@ std::filesystem::path KorvaneExe();
 // the file system spells it), without a final separator.
 std::string ProgramView(const std::filesystem::path& dir);
 
-// The bytes of a file of the source tree (relative to its top), such as
-// tests/fixtures/maximus/dos-style/FArea.Dat; empty when it is missing.
-std::string SourceFile(const std::string& relative);
-
 // Output lines of a run (split at the host's line end, without a last empty
 // line). On Windows a line feed without its carriage return stays in the
 // line, so that a comparison shows it.
 std::vector<std::string> Lines(const std::string& out);
-
-// The bytes of a file under tests/fixtures/maximus/ ("dos-style/FArea.Dat").
-std::string MaximusFixture(const std::string& relative);
 
 // A tosser log line, with its CR LF, of the tosser SEAL accepting file into
 // the directory dir.

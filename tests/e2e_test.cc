@@ -1,6 +1,6 @@
 // End-to-end runs of the built program: the report, the exit codes, the
 // command lines written with /w, and the argument vectors the rebuild
-// program receives in run mode (through argv_recorder).
+// program receives in run mode (through the child stand-in).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "testing/output_lines.h"
 
 namespace korvane::e2e {
 namespace {
@@ -23,39 +24,13 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kRecorder = ARGV_RECORDER;
+const std::string kRecorder = CHILD_STAND_IN;
 // The recorder's path counts towards MaxLength, and it is as long as the
 // path of the build tree. Tests about batches name the largest MaxLength,
 // so that wherever the build lies, only MaxAreas decides the batches.
 const std::string kNoLengthLimit = "\nMaxLength=32767";
 
-const std::vector<std::string> kUsage = {
-    "",
-    "Usage : korvane <infile> [/w[<outfile>]] [/TN<name> /TL<LogFile> "
-    "/A<area.dat>]",
-    "",
-    "Runs the filebase rebuild as few times as possible.",
-    "  infile         is an ascii text file listing area names to build.",
-    "  /w             writes commands to <outfile> instread of running them.",
-    "                 if no outfile is given, the screen is used, so",
-    "                 \"korvane RUNFB.DAT /w > file\" is valid.",
-    "  /TN            Name placed in TICK style log by file tosser.",
-    "  /TL            Name of TICK style log.",
-    "  /A             Name of the Maximus Area.Dat or FArea.Dat",
-    "                 Korvane will auto-detect the maximus version!",
-    "Note : Without /TN /TL and /A, only the <infile> will be scanned.",
-    "",
-    "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT",
-};
-
-std::string Fixture(const std::string& relative) {
-  std::ifstream f(
-      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
-      std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+const std::vector<std::string> kUsage = OutputLines(test::UsageText());
 
 // The folder as the program sees it, and a file in it.
 std::string Real(const TempDir& dir) { return ProgramView(dir.path()); }

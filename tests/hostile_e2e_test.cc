@@ -49,15 +49,6 @@ using testing::HasSubstr;
 // Generous: the slowest case takes a few seconds under the sanitizers.
 constexpr std::chrono::milliseconds kTimeout{120'000};
 
-std::string Fixture(const std::string& relative) {
-  std::ifstream f(
-      fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/maximus" / relative,
-      std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // n bytes from a generator seeded with seed; with no_ctrl_z, Ctrl-Z (which
 // would end the input early) becomes another byte.
 std::string RandomBytes(std::size_t n, std::uint64_t seed,
@@ -699,7 +690,7 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
 // all, and reported as timed out.
 TEST(HarnessTest, TimeoutEndsKorvaneAndTheRebuildItWaitsFor) {
   TempDir dir;
-  dir.Write("korvane.ini", "Command=" ARGV_RECORDER "\n");
+  dir.Write("korvane.ini", "Command=" CHILD_STAND_IN "\n");
   dir.Write("RUNFB.DAT", "HANG\n");
   RunOptions options;
   options.timeout = std::chrono::milliseconds(1000);

@@ -54,7 +54,7 @@ void InstallMakefb(const TempDir& d, const std::string& body,
                    const std::string& steps) {
 #if defined(_WIN32)
   (void)body;
-  fs::copy_file(REBUILD_STAND_IN, d.path() / kMakefbFile,
+  fs::copy_file(CHILD_STAND_IN, d.path() / kMakefbFile,
                 fs::copy_options::overwrite_existing);
   d.Write("rebuild.do", steps);
 #else
@@ -69,8 +69,8 @@ class Board : public ::testing::Test {
   void SetUp() override {
     dir_.Write("korvane.ini",
                "Command=MAKEFB\nMaxAreas=50\nMaxLength=255\n");
-    dir_.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat"));
-    dir_.Write("AREA.DAT", MaximusFixture("dos-style/Area.Dat"));
+    dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
+    dir_.Write("AREA.DAT", Fixture("dos-style/Area.Dat"));
     dir_.Write("SEAL.LOG", kTossLog);
     dir_.Write("RUNFB.DAT", "");
   }
@@ -310,7 +310,7 @@ std::vector<ExitCase> ExitCases() {
       // A lookup reads past the end of the cut file.
       {"AreaFileDamaged",
        [](const TempDir& d) {
-         d.Write("FAREA.DAT", MaximusFixture("dos-style/FArea.Dat").substr(0, 500));
+         d.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat").substr(0, 500));
          d.Write("SEAL.LOG",
                  kTossLog + Accepting("L.ZIP", "D:\\FILES\\HAMRADIO\\LOGGING"));
        },

@@ -21,15 +21,6 @@ using ::testing::ElementsAreArray;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-std::string Fixture(const std::string& relative) {
-  std::ifstream f(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                      "tests/fixtures/maximus" / relative,
-                  std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // What the tosser wrote before the first run: one earlier batch of files
 // (already rebuilt by an earlier run, whose completion entry follows it) and
 // a new batch.
@@ -166,11 +157,11 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
 
 // The rebuild program of the run-mode test, as Command names it. POSIX: a
 // shell script. Windows runs no script (a batch file would go through
-// cmd.exe), so it is a copy of the recording program there, named without
-// its .exe.
+// cmd.exe), so it is a copy of the child stand-in there (no rebuild.do:
+// it records its arguments in argv.log), named without its .exe.
 std::string InstallRebuild(const TempDir& dir) {
   if (kWindows) {
-    std::filesystem::copy_file(ARGV_RECORDER, dir.path() / "rebuild.exe");
+    std::filesystem::copy_file(CHILD_STAND_IN, dir.path() / "rebuild.exe");
     return ".\\rebuild";
   }
   dir.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");

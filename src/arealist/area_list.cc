@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "text/string_util.h"
 
 namespace korvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "text/string_util.h"
 
 namespace korvane {

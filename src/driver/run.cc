@@ -13,7 +13,7 @@
 #include "arealist/area_list_file.h"
 #include "arealist/rebuild_batcher.h"
 #include "driver/exit_code.h"
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/switches.h"
 #include "inifile/configuration.h"
 #include "text/string_util.h"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "os/fake_host.h"
+#include "testing/fixture.h"
+#include "testing/output_lines.h"
 
 namespace korvane {
 namespace {
@@ -15,24 +17,6 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
-
-constexpr char kUsage[] =
-    "\n"
-    "Usage : korvane <infile> [/w[<outfile>]] [/TN<name> /TL<LogFile> "
-    "/A<area.dat>]\n"
-    "\n"
-    "Runs the filebase rebuild as few times as possible.\n"
-    "  infile         is an ascii text file listing area names to build.\n"
-    "  /w             writes commands to <outfile> instread of running them.\n"
-    "                 if no outfile is given, the screen is used, so\n"
-    "                 \"korvane RUNFB.DAT /w > file\" is valid.\n"
-    "  /TN            Name placed in TICK style log by file tosser.\n"
-    "  /TL            Name of TICK style log.\n"
-    "  /A             Name of the Maximus Area.Dat or FArea.Dat\n"
-    "                 Korvane will auto-detect the maximus version!\n"
-    "Note : Without /TN /TL and /A, only the <infile> will be scanned.\n"
-    "\n"
-    "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT\n";
 
 // A tosser log with no accepted file, and a 2.x area file that is never
 // searched because of that.
@@ -63,7 +47,7 @@ class RunTest : public testing::Test {
 TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(host_.out_, std::string("Korvane V1.2\n") + kUsage);
+  EXPECT_EQ(host_.out_, "Korvane V1.2\n" + test::UsageText());
 }
 
 // The usage text stays as it is; --help adds the dry run after it.
@@ -74,12 +58,12 @@ constexpr char kHelpAfterUsage[] =
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
   EXPECT_EQ(host_.out_,
-            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
+            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
   EXPECT_EQ(host_.out_,
-            std::string("Korvane V1.2\n") + kUsage + kHelpAfterUsage);
+            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
   host_.out_.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "inifile/ini_file.h"
-#include "text/stack_remaining.h"
+#include "inifile/stack_remaining.h"
 #include "text/string_util.h"
 
 namespace korvane {

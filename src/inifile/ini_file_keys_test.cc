@@ -4,7 +4,7 @@
 
 #include "inifile/ini_file.h"
 #include "os/fake_host.h"
-#include "text/stack_remaining.h"
+#include "inifile/stack_remaining.h"
 
 namespace korvane {
 namespace {

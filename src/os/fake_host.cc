@@ -1,41 +1,11 @@
 #include "os/fake_host.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "os/case_folded_path.h"
 #include "os/path.h"
 
 namespace korvane {
-
-std::vector<std::string> OutputLines(std::string_view out) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t end = out.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = out.size();
-    }
-    lines.emplace_back(out.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::size_t ChunkedInputFile::Read(char* buf, std::size_t n) {
-  if (failed_) {
-    return 0;
-  }
-  if (pos_ >= fail_at_ && n > 0) {
-    failed_ = true;
-    return 0;
-  }
-  const std::size_t k =
-      std::min({n, chunk_, bytes_.size() - pos_, fail_at_ - pos_});
-  std::memcpy(buf, bytes_.data() + pos_, k);
-  pos_ += k;
-  return k;
-}
 
 class FakeOutputFile final : public OutputFile {
  public:
@@ -225,17 +195,9 @@ std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
 
 std::optional<std::string> FakeHost::LocateFile(
     std::string_view name, const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
-    std::string candidate = dir;
-    if (!candidate.empty() && !IsPathSeparator(candidate.back())) {
-      candidate += '/';
-    }
-    candidate += name;
-    if (auto found = Resolve(candidate)) {
-      return found;
-    }
-  }
-  return std::nullopt;
+  return FindInDirectories(name, dirs, [this](const std::string& candidate) {
+    return Resolve(candidate);
+  });
 }
 
 std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {

@@ -15,33 +15,9 @@
 #include <vector>
 
 #include "os/host.h"
+#include "testing/chunked_input_file.h"
 
 namespace korvane {
-
-inline constexpr std::size_t kNever = static_cast<std::size_t>(-1);
-
-// An in-memory file that hands out at most chunk bytes per Read, like a
-// pipe or a slow disk. With fail_at, a read fails (an I/O error) once the
-// bytes before that offset have been handed out.
-class ChunkedInputFile final : public InputFile {
- public:
-  explicit ChunkedInputFile(std::string bytes, std::size_t chunk = kNever,
-                            std::size_t fail_at = kNever)
-      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
-  std::size_t Read(char* buf, std::size_t n) override;
-  [[nodiscard]] bool Failed() const override { return failed_; }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t fail_at_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-};
-
-// Standard output split into its lines, without their line feeds (and
-// without an empty last line after the final line feed).
-[[nodiscard]] std::vector<std::string> OutputLines(std::string_view out);
 
 class FakeHost final : public Host {
  public:

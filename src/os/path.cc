@@ -1,6 +1,8 @@
 #include "os/path.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +215,27 @@ std::string_view StemPart(std::string_view path) {
     return name;
   }
   return name.substr(0, dot);
+}
+
+std::string PathInDirectory(std::string_view dir, std::string_view name,
+                            char separator) {
+  std::string path(dir);
+  if (!path.empty() && !IsPathSeparator(path.back())) {
+    path += separator;
+  }
+  path.append(name);
+  return path;
+}
+
+std::optional<std::string> FindInDirectories(
+    std::string_view name, const std::vector<std::string>& dirs,
+    const std::function<std::optional<std::string>(const std::string&)>& find) {
+  for (const std::string& dir : dirs) {
+    if (std::optional<std::string> found = find(PathInDirectory(dir, name))) {
+      return found;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace korvane

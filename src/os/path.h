@@ -8,8 +8,11 @@
 #ifndef KORVANE_OS_PATH_H_
 #define KORVANE_OS_PATH_H_
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -50,6 +53,19 @@ namespace korvane {
 // The name part without its extension: up to the last '.' of FileNamePart
 // (the whole name when it holds no dot, or only a leading one).
 [[nodiscard]] std::string_view StemPart(std::string_view path);
+
+// The path of name in dir: dir, separator where dir does not end in one,
+// then name. An empty dir gives name alone (relative to the current
+// directory).
+[[nodiscard]] std::string PathInDirectory(std::string_view dir,
+                                          std::string_view name,
+                                          char separator = '/');
+
+// The first of dirs, in order, in which find accepts name: what find gives
+// for PathInDirectory(dir, name); std::nullopt when it accepts none.
+[[nodiscard]] std::optional<std::string> FindInDirectories(
+    std::string_view name, const std::vector<std::string>& dirs,
+    const std::function<std::optional<std::string>(const std::string&)>& find);
 
 // True when c separates path components ('\' or '/').
 [[nodiscard]] constexpr bool IsPathSeparator(char c) {

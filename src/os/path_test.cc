@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -206,6 +208,44 @@ TEST(PathTest, Separators) {
   EXPECT_TRUE(IsPathSeparator('/'));
   EXPECT_TRUE(IsPathSeparator('\\'));
   EXPECT_FALSE(IsPathSeparator(':'));
+}
+
+// A directory and a name joined as LocateFile joins them.
+TEST(PathTest, PathInDirectory) {
+  struct Case {
+    std::string_view dir;
+    char separator;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"/srv/bbs", '/', "/srv/bbs/MAX.PRM"},
+      {"/srv/bbs/", '/', "/srv/bbs/MAX.PRM"},
+      {"etc\\", '/', "etc\\MAX.PRM"},
+      {"C:\\BBS", '\\', "C:\\BBS\\MAX.PRM"},
+      {"C:\\BBS/", '\\', "C:\\BBS/MAX.PRM"},
+      {"", '/', "MAX.PRM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dir));
+    EXPECT_EQ(PathInDirectory(c.dir, "MAX.PRM", c.separator), c.expected);
+  }
+}
+
+// The directories are tried in order, and the first that finds the name
+// gives the answer, in the form find gives it.
+TEST(PathTest, FindInDirectoriesTakesTheFirstThatFinds) {
+  std::vector<std::string> asked;
+  const auto find = [&asked](const std::string& path) {
+    asked.push_back(path);
+    return path.rfind("/b", 0) == 0 || path.rfind("/c", 0) == 0
+               ? std::optional<std::string>("found " + path)
+               : std::nullopt;
+  };
+  EXPECT_EQ(FindInDirectories("x.ini", {"/a", "/b/", "/c"}, find),
+            "found /b/x.ini");
+  EXPECT_EQ(asked, (std::vector<std::string>{"/a/x.ini", "/b/x.ini"}));
+  EXPECT_EQ(FindInDirectories("x.ini", {"/a", "/d"}, find), std::nullopt);
+  EXPECT_EQ(FindInDirectories("x.ini", {}, find), std::nullopt);
 }
 
 }  // namespace

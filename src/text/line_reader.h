@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/host.h"
+#include "base/input_file.h"
 
 namespace korvane {
 

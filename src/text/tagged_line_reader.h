@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/host.h"
+#include "base/input_file.h"
 #include "text/line_reader.h"
 
 namespace korvane {

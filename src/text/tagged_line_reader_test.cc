@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/fake_host.h"
+#include "testing/chunked_input_file.h"
 #include "text/line_reader.h"
 
 namespace korvane {

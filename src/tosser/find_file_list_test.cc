@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "os/fake_host.h"
+#include "testing/fixture.h"
 #include "tosser/area_file_writer_test_util.h"
 
 namespace korvane {
@@ -17,14 +16,7 @@ using test::AreaDatFile;
 using test::AreaDatRecord;
 using test::FAreaDatArea;
 using test::FAreaDatFile;
-
-std::string Fixture(const std::string& name) {
-  const std::string path =
-      std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/maximus/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::Fixture;
 
 // ---------------------------------------------------------------------------
 // The answers on the area files that the area compiler wrote.

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "os/host.h"
+#include "base/input_file.h"
 #include "text/tagged_line_reader.h"
 #include "tosser/tosser_log.h"
 

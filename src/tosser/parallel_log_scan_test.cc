@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/fake_host.h"
+#include "testing/chunked_input_file.h"
 #include "tosser/log_columns.h"
 
 namespace korvane {

@@ -3,8 +3,8 @@
 // They are the only exceptions Korvane throws. Only main catches them; the
 // unwinding releases everything in the reverse order of its creation, then
 // main prints "Runtime error " and the number and ends with that code.
-#ifndef KORVANE_DRIVER_FATAL_ERROR_H_
-#define KORVANE_DRIVER_FATAL_ERROR_H_
+#ifndef KORVANE_BASE_FATAL_ERROR_H_
+#define KORVANE_BASE_FATAL_ERROR_H_
 
 namespace korvane {
 
@@ -17,4 +17,4 @@ struct FatalError {
 
 }  // namespace korvane
 
-#endif  // KORVANE_DRIVER_FATAL_ERROR_H_
+#endif  // KORVANE_BASE_FATAL_ERROR_H_

@@ -14,8 +14,8 @@
 // optimised build; 134 nested lookups leave more than 511 bytes, the 135th
 // does not. The budget lies far below any stack this program runs on (the
 // main thread has megabytes), even with a sanitizer's larger frames.
-#ifndef KORVANE_TEXT_STACK_REMAINING_H_
-#define KORVANE_TEXT_STACK_REMAINING_H_
+#ifndef KORVANE_INIFILE_STACK_REMAINING_H_
+#define KORVANE_INIFILE_STACK_REMAINING_H_
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ inline constexpr std::uint32_t kNestedLookupCost = 484;
 
 }  // namespace korvane
 
-#endif  // KORVANE_TEXT_STACK_REMAINING_H_
+#endif  // KORVANE_INIFILE_STACK_REMAINING_H_

@@ -1,9 +1,19 @@
-// Stands in for the rebuild program where no shell script can (Windows), in
-// the tests of the completion entry.
+// The one child program of the tests: it stands in for the rebuild program
+// and for any child a host test starts. Its first argument picks the mode:
 //
-// Appends its arguments, separated by blanks, as one line to calls.txt in
-// the current directory; then carries out the steps that rebuild.do there
-// lists, one a line:
+//   child_stand_in --exit N      ends with exit code N
+//   child_stand_in --signal S    ends by signal S
+//   child_stand_in --print TEXT  writes TEXT and a line feed to standard
+//                                output
+//   child_stand_in --write-args FILE ARG...
+//                                writes each ARG to FILE, each followed by a
+//                                NUL byte
+//
+// Any other first argument (or none) makes it the rebuild program, started
+// by korvane with the rebuild arguments. Where the current directory holds
+// rebuild.do, it is the scripted rebuild program: it appends its arguments,
+// separated by blanks, as one line to calls.txt there; then carries out the
+// steps that rebuild.do lists, one a line:
 //   append FROM TO        appends the bytes of FROM to TO, when FROM exists
 //   append-once FROM TO   the same, and removes FROM afterwards
 //   exit N                ends with exit code N
@@ -12,7 +22,15 @@
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
 //                         feed to RC
+// Without rebuild.do it is the recording rebuild program: it appends its
+// arguments to argv.log in the current directory, one per line, followed by
+// a line "----", and ends with exit code 7 when one of its arguments is
+// FAIL, else 0. An argument HANG makes it wait a minute first (for the
+// tests of the time-out).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,6 +46,39 @@
 #endif
 
 namespace {
+
+int WriteArgs(int argc, char** argv) {
+  std::FILE* f = std::fopen(argv[2], "wb");
+  if (f == nullptr) {
+    return 98;
+  }
+  for (int i = 3; i < argc; ++i) {
+    std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, f);
+  }
+  return std::fclose(f) == 0 ? 0 : 97;
+}
+
+int Record(int argc, char** argv) {
+  std::ofstream log("argv.log", std::ios::app | std::ios::binary);
+  bool fail = false;
+  bool hang = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    log << arg << '\n';
+    fail = fail || arg == "FAIL";
+    hang = hang || arg == "HANG";
+  }
+  log << "----\n";
+  log.flush();
+  if (hang) {
+#if defined(_WIN32)
+    Sleep(60'000);
+#else
+    sleep(60);
+#endif
+  }
+  return fail ? 7 : 0;
+}
 
 bool Append(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
@@ -47,6 +98,7 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
     return 126;
   }
   std::vector<const char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) {
     args.push_back(a.c_str());
   }
@@ -68,9 +120,7 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Script(int argc, char** argv, std::ifstream& steps) {
   {
     std::ofstream calls("calls.txt", std::ios::binary | std::ios::app);
     for (int i = 1; i < argc; ++i) {
@@ -78,7 +128,6 @@ int main(int argc, char** argv) {
     }
     calls << '\n';
   }
-  std::ifstream steps("rebuild.do", std::ios::binary);
   for (std::string line; std::getline(steps, line);) {
     std::istringstream words(line);
     std::string step;
@@ -111,4 +160,31 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc == 3 && mode == "--exit") {
+    return std::atoi(argv[2]);
+  }
+  if (argc == 3 && mode == "--signal") {
+    const int sig = std::atoi(argv[2]);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return 100;
+  }
+  if (argc == 3 && mode == "--print") {
+    std::printf("%s\n", argv[2]);
+    return 0;
+  }
+  if (argc >= 3 && mode == "--write-args") {
+    return WriteArgs(argc, argv);
+  }
+  std::ifstream steps("rebuild.do", std::ios::binary);
+  if (steps) {
+    return Script(argc, argv, steps);
+  }
+  return Record(argc, argv);
 }

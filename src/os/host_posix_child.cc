@@ -1,0 +1,89 @@
+// The POSIX host's child programs: started without a shell, waited for.
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/arguments.h"
+#include "os/host_posix.h"
+
+// Not declared by every system's headers.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace korvane {
+
+namespace {
+
+// A child that could not be started, with the system's reason.
+ChildResult NotStarted(int err) {
+  ChildResult result;
+  result.reason = std::strerror(err);
+  return result;
+}
+
+}  // namespace
+
+ChildResult PosixHost::StartChild(const std::string& program,
+                                  const std::string& tail) {
+  // What Korvane printed so far must come before the child's own output.
+  std::fflush(stdout);
+  if (program.empty()) {
+    return NotStarted(ENOENT);
+  }
+  // No shell is involved: every word reaches the child as it stands, so an
+  // area name such as "A;touch X" is one argument and nothing more.
+  std::vector<std::string> words = SplitAtBlanks(tail);
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (std::string& w : words) {
+    argv.push_back(w.data());
+  }
+  argv.push_back(nullptr);
+
+  // The child gets the default action for SIGPIPE back, which this
+  // program ignores for itself.
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  const int err = program.find('/') != std::string::npos
+                      ? ::posix_spawn(&pid, program.c_str(), nullptr, &attr,
+                                      argv.data(), environ)
+                      : ::posix_spawnp(&pid, program.c_str(), nullptr, &attr,
+                                       argv.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
+  if (err != 0) {
+    return NotStarted(err);
+  }
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    return {true, 1};
+  }
+  if (WIFEXITED(status)) {
+    return {true, WEXITSTATUS(status)};
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = ::strsignal(sig);
+    return {true, 128 + sig, {},
+            name != nullptr ? name : "signal " + std::to_string(sig)};
+  }
+  return {true, 1};
+}
+
+}  // namespace korvane

@@ -1,0 +1,236 @@
+// The POSIX host's files that are read or appended to.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/host_posix.h"
+#include "os/host_posix_io.h"
+#include "os/whole_file.h"
+
+namespace korvane {
+
+namespace {
+
+using posix::CloseFd;
+using posix::OpenRegular;
+using posix::ReadSome;
+using posix::ResolveOnDisk;
+using posix::WriteAll;
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override {
+    if (map_ != nullptr) {
+      ::munmap(map_, map_size_);
+    }
+    CloseFd(fd_);
+  }
+
+  std::string_view Map() override {
+    struct stat st;
+    if (map_ != nullptr || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size <= 0 ||
+        static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) {
+      return {};
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (map == MAP_FAILED) {
+      return {};
+    }
+    // Only where the kernel can fault the pages in ahead and report a read
+    // error as such; elsewhere a read error would be a signal on touching
+    // the byte, so the file is read instead.
+    if (!Populate(map, std::min(size, kPage)) ||
+        ::lseek(fd_, st.st_size, SEEK_SET) != st.st_size) {
+      ::munmap(map, size);
+      return {};
+    }
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    map_ = static_cast<char*>(map);
+    map_size_ = size;
+    ready_ = std::min(size, kPage);
+    return {map_, map_size_};
+  }
+
+  bool PrepareMapped(std::size_t done, std::size_t end) override {
+    // Whole pages only; the pages let go of are those wholly before done.
+    const std::size_t release_to = std::min(done, map_size_) / kPage * kPage;
+    if (release_to > released_) {
+      ::madvise(map_ + released_, release_to - released_, MADV_DONTNEED);
+      released_ = release_to;
+    }
+    end = std::min(end, map_size_);
+    if (end > ready_) {
+      const std::size_t to = std::min((end + kPage - 1) / kPage * kPage,
+                                      map_size_);
+      if (!Populate(map_ + ready_, to - ready_)) {
+        return false;
+      }
+      ready_ = to;
+    }
+    return true;
+  }
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (at_end_ || n == 0) {
+      return 0;
+    }
+    const ssize_t got = ReadSome(fd_, buf, n);
+    if (got <= 0) {
+      at_end_ = true;
+      failed_ = got < 0;
+      return 0;
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
+ private:
+  // The unit the mapping is prepared and let go of in (a multiple of the
+  // page size on every host Korvane runs on).
+  static constexpr std::size_t kPage = std::size_t{64} * 1024;
+
+  // Faults in the pages of [at, at + n) of the mapping, reading them from
+  // the disk where needed. False on a read error, and where the system
+  // cannot do this.
+  static bool Populate(void* at, std::size_t n) {
+#ifdef MADV_POPULATE_READ
+    int rc;
+    do {
+      rc = ::madvise(at, n, MADV_POPULATE_READ);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+#else
+    static_cast<void>(at);
+    static_cast<void>(n);
+    return false;
+#endif
+  }
+
+  int fd_;
+  bool at_end_ = false;
+  bool failed_ = false;
+  char* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::size_t ready_ = 0;     // [0, ready_) is faulted in
+  std::size_t released_ = 0;  // [0, released_) was let go of
+};
+
+class PosixAppendFile final : public AppendFile {
+ public:
+  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  ~PosixAppendFile() override { CloseFd(fd_); }
+
+  std::int64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+  bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
+    return ReadRangeThrough(
+        offset, n, out,
+        [this](char* buf, std::size_t count, std::uint64_t at) -> std::int64_t {
+          ssize_t got;
+          do {
+            got = ::pread(fd_, buf, count, static_cast<off_t>(at));
+          } while (got < 0 && errno == EINTR);
+          return got;
+        });
+  }
+
+  bool Truncate(std::int64_t size) override {
+    if (size < 0) {
+      return false;
+    }
+    int r;
+    do {
+      r = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
+
+  // The file is open with O_APPEND, so every write lands at the current
+  // end, also after a Truncate.
+  bool Append(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
+  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+  if (!found) {
+    return nullptr;
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
+                                                    ReadStatus* status) {
+  SetNotFound(status);
+  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+  if (!found) {
+    return std::nullopt;
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> result;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    result = ReadWholeThrough(
+        static_cast<std::int64_t>(st.st_size),
+        [fd](char* buf, std::size_t n) -> std::int64_t {
+          return ReadSome(fd, buf, n);
+        },
+        status);
+  }
+  CloseFd(fd);
+  return result;
+}
+
+std::optional<FileId> PosixHost::FileIdentity(const std::string& path) {
+  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+  struct stat st;
+  if (!found || ::stat(found->c_str(), &st) != 0) {
+    return std::nullopt;
+  }
+  return FileId{static_cast<std::uint64_t>(st.st_dev),
+                static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
+  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+  if (!found) {
+    return nullptr;
+  }
+  const int fd = OpenRegular(*found, O_RDWR | O_APPEND);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixAppendFile>(fd);
+}
+
+}  // namespace korvane

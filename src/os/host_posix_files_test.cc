@@ -1,0 +1,172 @@
+// The POSIX host's files that are read, appended to or locked.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "os/host_posix_test_fixture.h"
+
+namespace korvane {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) {
+    bytes += static_cast<char>(i * 7);
+  }
+  Put("big", bytes);
+  PosixHost host = MakeHost();
+  auto in = host.OpenInput("big");
+  ASSERT_NE(in, nullptr);
+  std::string got;
+  char buf[4096];
+  while (std::size_t n = in->Read(buf, sizeof buf)) {
+    got.append(buf, n);
+  }
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(in->Read(buf, sizeof buf), 0u);
+  EXPECT_EQ(host.ReadWholeFile("big"), bytes);
+  Put("empty", "");
+  EXPECT_EQ(host.ReadWholeFile("empty"), "");
+}
+
+TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) {
+    bytes += static_cast<char>(i * 13);
+  }
+  Put("log", bytes);
+  PosixHost host = MakeHost();
+  auto in = host.OpenInput("log");
+  ASSERT_NE(in, nullptr);
+  const std::string_view map = in->Map();
+  if (map.empty()) {
+    // A system that cannot fault the mapping in ahead: read, as before.
+    EXPECT_EQ(ReadAll(*in), bytes);
+    return;
+  }
+  ASSERT_TRUE(in->PrepareMapped(0, 100000));
+  EXPECT_EQ(map.substr(0, 100000), std::string_view(bytes).substr(0, 100000));
+  // Letting go of the first bytes leaves the others as they were.
+  ASSERT_TRUE(in->PrepareMapped(200000, bytes.size()));
+  EXPECT_EQ(map.substr(200000), std::string_view(bytes).substr(200000));
+  EXPECT_EQ(map.size(), bytes.size());
+  std::ofstream(dir_ + "log", std::ios::binary | std::ios::app) << "added";
+  EXPECT_EQ(ReadAll(*in), "added");
+}
+
+TEST_F(PosixHostTest, FilesWithoutBytesToMapAreRead) {
+  Put("empty", "");
+  PosixHost host = MakeHost();
+  auto empty = host.OpenInput("empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Map().empty());
+  EXPECT_EQ(ReadAll(*empty), "");
+  // Its size says 0, yet it has bytes.
+  auto status = host.OpenInput("/proc/self/status");
+  if (status != nullptr) {
+    EXPECT_TRUE(status->Map().empty());
+    EXPECT_NE(ReadAll(*status).find("Name:"), std::string::npos);
+  }
+}
+
+TEST_F(PosixHostTest, ReadWholeFileRefusesFilesOver2GiB) {
+  const int fd = ::open((dir_ + "huge").c_str(), O_CREAT | O_WRONLY, 0666);
+  // A failed open leaves nothing to close.
+  // cppcheck-suppress resourceLeak
+  ASSERT_GE(fd, 0);
+  // Sparse, so the test stays fast and small.
+  const int cut = ::ftruncate(fd, static_cast<off_t>(INT32_MAX) + 1);
+  ::close(fd);
+  ASSERT_EQ(cut, 0);
+  PosixHost host = MakeHost();
+  EXPECT_EQ(host.ReadWholeFile("huge"), std::nullopt);
+}
+
+TEST_F(PosixHostTest, ReadErrorsAreToldFromTheEndOfTheFile) {
+  PosixHost host = MakeHost();
+  Put("plain.txt", "abc");
+  ReadStatus status = ReadStatus::kReadFailed;
+  EXPECT_EQ(host.ReadWholeFile("plain.txt", &status), "abc");
+  EXPECT_EQ(status, ReadStatus::kOk);
+  EXPECT_EQ(host.ReadWholeFile("missing.txt", &status), std::nullopt);
+  EXPECT_EQ(status, ReadStatus::kNotFound);
+  auto in = host.OpenInput("plain.txt");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "abc");
+  EXPECT_FALSE(in->Failed());
+
+  // A regular file whose first read fails with an I/O error.
+  if (::access("/proc/self/mem", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/self/mem here";
+  }
+  EXPECT_EQ(host.ReadWholeFile("/proc/self/mem", &status), std::nullopt);
+  EXPECT_EQ(status, ReadStatus::kReadFailed);
+  in = host.OpenInput("/proc/self/mem");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadAll(*in), "");
+  EXPECT_TRUE(in->Failed());
+}
+
+TEST_F(PosixHostTest, FileIdentityFollowsLinksAndCase) {
+  PosixHost host = MakeHost();
+  Put("Seal.Log", "x");
+  Put("other.log", "x");
+  ASSERT_EQ(::symlink("Seal.Log", (dir_ + "link").c_str()), 0);
+  const std::optional<FileId> log = host.FileIdentity("SEAL.LOG");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_EQ(host.FileIdentity("link"), log);
+  EXPECT_EQ(host.FileIdentity(dir_ + "Seal.Log"), log);
+  EXPECT_NE(host.FileIdentity("other.log"), log);
+  EXPECT_EQ(host.FileIdentity("missing"), std::nullopt);
+}
+
+TEST_F(PosixHostTest, LockIsExclusiveUntilReleased) {
+  PosixHost host = MakeHost();
+  Put("seal.log", "x");
+  EXPECT_EQ(host.LockFile("missing.log", false).state, LockState::kNotFound);
+  LockResult first = host.LockFile("SEAL.LOG", false);
+  ASSERT_EQ(first.state, LockState::kHeld);
+  ASSERT_NE(first.lock, nullptr);
+  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kBusy);
+  // Waiting gives up after the host's lock wait.
+  host.SetLockWait(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.LockFile("seal.log", true).state, LockState::kBusy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(100));
+  first.lock.reset();
+  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kHeld);
+}
+
+TEST_F(PosixHostTest, OpenAppendNeverCreates) {
+  PosixHost host = MakeHost();
+  EXPECT_EQ(host.OpenAppend("tosser.log"), nullptr);
+  EXPECT_THAT(List(dir_), ElementsAre());
+}
+
+TEST_F(PosixHostTest, AppendFileReadsCutsAndAppends) {
+  Put("Tosser.Log", "line one\r\nline two\x1a");
+  PosixHost host = MakeHost();
+  auto log = host.OpenAppend("TOSSER.LOG");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->Size(), 19);
+  std::string got = "junk";
+  EXPECT_TRUE(log->ReadAt(18, 10, &got));
+  EXPECT_EQ(got, "\x1a");
+  EXPECT_TRUE(log->ReadAt(5, 3, &got));
+  EXPECT_EQ(got, "one");
+  EXPECT_TRUE(log->ReadAt(19, 4, &got));
+  EXPECT_EQ(got, "");
+  EXPECT_FALSE(log->ReadAt(-1, 4, &got));
+  EXPECT_TRUE(log->Truncate(18));
+  EXPECT_TRUE(log->Append("\r\nentry\r\n"));
+  EXPECT_EQ(log->Size(), 27);
+  EXPECT_FALSE(log->Truncate(-1));
+  log.reset();
+  EXPECT_EQ(Get("Tosser.Log"), "line one\r\nline two\r\nentry\r\n");
+  EXPECT_THAT(List(dir_), ElementsAre("Tosser.Log"));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,181 @@
+// The POSIX host's /w files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "os/buffered_output.h"
+#include "os/case_folded_path.h"
+#include "os/host_posix.h"
+#include "os/host_posix_io.h"
+#include "os/path.h"
+
+namespace korvane {
+
+namespace {
+
+using posix::CloseFd;
+using posix::DiskView;
+using posix::FolderOf;
+using posix::OpenRetrying;
+using posix::WriteAll;
+
+// Writes a file in one of two ways: beside its target, into a temporary
+// file renamed onto the target on Commit; or, with an empty temp, straight
+// into the opened target itself (a FIFO, a device, or a regular file in a
+// folder where nothing can be created).
+class PosixOutputFile final : public BufferedOutputFile {
+ public:
+  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
+      : fd_(fd),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        dir_(std::move(dir)) {}
+
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) {
+      CloseFd(fd_);
+    }
+    if (!committed_ && !temp_.empty()) {
+      ::unlink(temp_.c_str());
+    }
+  }
+
+ private:
+  bool WriteOut(std::string_view bytes) override {
+    return fd_ >= 0 && WriteAll(fd_, bytes);
+  }
+
+  bool Finish() override {
+    // A FIFO or a terminal cannot be synced; that is no failure.
+    bool ok = ::fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP ||
+              errno == EROFS;
+    ok = CloseFd(fd_) && ok;
+    fd_ = -1;
+    if (!ok) {
+      return false;
+    }
+    if (temp_.empty()) {
+      committed_ = true;
+      return true;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      return false;
+    }
+    committed_ = true;
+    // Make the rename itself durable; a file system that cannot sync a
+    // directory has still renamed the file.
+    const int dfd =
+        OpenRetrying(dir_.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      CloseFd(dfd);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::string temp_;  // empty: written in place
+  std::string target_;
+  std::string dir_;
+  bool committed_ = false;
+};
+
+// Follows path while it is a symbolic link, to the path of the file (or of
+// the missing file) it finally names. std::nullopt for a loop or a link
+// that cannot be read.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return path;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+      return std::nullopt;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() == '/') {
+      path = std::move(link);
+    } else {
+      path = FolderOf(path).append(link);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
+  const std::string abs = HostAbsolute(path, CurrentDirectory());
+  std::string name;
+  const DiskView disk;
+  std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
+  if (!dir || name.empty()) {
+    return nullptr;
+  }
+  // A file of that name in another letter case is replaced; otherwise the
+  // name is created as given. A symbolic link is followed to the file it
+  // names, as a shell's ">" follows it.
+  const std::optional<std::string> target =
+      FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
+  if (!target) {
+    return nullptr;
+  }
+  struct stat st;
+  const bool exists = ::stat(target->c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    return nullptr;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A FIFO or a device is written in place; replacing it with a regular
+    // file would leave its reader waiting, or the device gone.
+    const int fd =
+        OpenRetrying(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd, "", *target, "");
+  }
+
+  const std::string folder = FolderOf(*target);
+  std::string temp = folder + ".korvane-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (!exists) {
+      return nullptr;
+    }
+    // Nothing can be created beside it (a folder the user may not write
+    // to), but the file itself may be writable: write it in place.
+    const int in_place = OpenRetrying(
+        target->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (in_place < 0) {
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(in_place, "", *target, "");
+  }
+  // The new file keeps the permissions of the one it replaces, or gets
+  // those of any newly created file.
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target,
+                                           folder);
+}
+
+}  // namespace korvane

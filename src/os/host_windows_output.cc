@@ -1,0 +1,138 @@
+// The Windows host's /w files.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "os/buffered_output.h"
+#include "os/host_windows.h"
+#include "os/host_windows_io.h"
+
+namespace korvane {
+
+namespace {
+
+using windows::AppendWithCrLf;
+using windows::FinalPath;
+using windows::FullPath;
+using windows::Handle;
+using windows::IsDeviceNamespace;
+using windows::LongForm;
+using windows::Spelled;
+using windows::WriteAll;
+
+// A /w file. A file on disk is written to a temporary file beside it, which
+// replaces it on Commit; a device (NUL, CON, a printer port) or a pipe is
+// written in place, never replaced.
+class WindowsOutputFile final : public BufferedOutputFile {
+ public:
+  // In place.
+  explicit WindowsOutputFile(HANDLE device) : h_(device) {}
+  // Beside the target.
+  WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target)
+      : h_(temp_file), temp_(std::move(temp)), target_(std::move(target)) {}
+
+  ~WindowsOutputFile() override {
+    h_.Close();
+    if (!committed_ && !temp_.empty()) {
+      ::DeleteFileW(temp_.c_str());
+    }
+  }
+
+ private:
+  void Gather(std::string* piece, std::string_view bytes) override {
+    AppendWithCrLf(piece, bytes);
+  }
+
+  bool WriteOut(std::string_view bytes) override {
+    return WriteAll(h_.get(), bytes);
+  }
+
+  bool Finish() override {
+    if (temp_.empty()) {
+      committed_ = h_.Close();
+      return committed_;
+    }
+    bool ok = ::FlushFileBuffers(h_.get()) != 0;
+    ok = h_.Close() && ok;
+    if (!ok || ::MoveFileExW(temp_.c_str(), target_.c_str(),
+                             MOVEFILE_REPLACE_EXISTING |
+                                 MOVEFILE_WRITE_THROUGH) == 0) {
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+  Handle h_;
+  std::wstring temp_;  // empty: written in place
+  std::wstring target_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
+  const std::wstring given = FullPath(Widen(path));
+  if (given.empty()) {
+    return nullptr;
+  }
+  // A device or a pipe is written in place: /wNUL discards, /wCON writes to
+  // the console. Its name may stand in any folder ("C:\BBS\NUL").
+  {
+    const HANDLE h = ::CreateFileW(LongForm(given).c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (::GetFileType(h) != FILE_TYPE_DISK) {
+        return std::make_unique<WindowsOutputFile>(h);
+      }
+      ::CloseHandle(h);
+    } else if (IsDeviceNamespace(given)) {
+      return nullptr;
+    }
+  }
+  // An existing file is replaced where its links lead, keeping the spelling
+  // of its name (a file of that name in another letter case is replaced).
+  const DWORD attrs = ::GetFileAttributesW(LongForm(given).c_str());
+  const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return nullptr;
+  }
+  const std::wstring target = exists ? FinalPath(given) : Spelled(given);
+  const std::size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return nullptr;
+  }
+  const std::wstring dir = target.substr(0, slash + 1);
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring temp =
+        dir + L".korvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+        std::to_wstring(::GetTickCount() + counter++) + L".tmp";
+    const HANDLE h =
+        ::CreateFileW(LongForm(temp).c_str(), GENERIC_WRITE, 0, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      return std::make_unique<WindowsOutputFile>(h, LongForm(temp),
+                                                 LongForm(target));
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  if (!exists) {
+    return nullptr;
+  }
+  // Nothing can be created beside it (a folder the user may not write to),
+  // but the file itself may be writable: write it in place.
+  const HANDLE in_place = ::CreateFileW(
+      LongForm(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in_place == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsOutputFile>(in_place);
+}
+
+}  // namespace korvane
