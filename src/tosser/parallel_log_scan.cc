@@ -22,6 +22,9 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// The mapping is let go of behind the pass in steps of this size.
+constexpr std::size_t kReleaseStep = std::size_t{4} * 1024 * 1024;
+
 bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 // Just after the first line end in bytes[from, limit), or npos when there is
@@ -344,6 +347,13 @@ class ChunkScan {
     if (to <= ready_) {
       return true;
     }
+    // Letting go of memory interrupts every core that ran one of the
+    // threads (to drop what it cached of the mapping): so only a few
+    // megabytes at a time.
+    if (done < released_ + kReleaseStep) {
+      done = released_;
+    }
+    released_ = done;
     if (!log_.PrepareMapped(done, to)) {
       return false;
     }
@@ -386,6 +396,7 @@ class ChunkScan {
   std::uint64_t resume_ = 0;
   // Of the thread cutting (cutting_) alone.
   std::size_t ready_ = 0;  // the mapping is ready up to here
+  std::size_t released_ = 0;  // and let go of before here
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut
