@@ -71,11 +71,13 @@ class ChunkInput final : public InputFile {
 };
 
 // What follows the chunks: the mapping from a line start on, and what is
-// read after it, as a file of its own.
+// read after it, as a file of its own. After chunks (by_ranges), its
+// mapping is made ready as theirs was.
 class TailInput final : public InputFile {
  public:
-  TailInput(InputFile& in, std::string_view map, std::size_t from)
-      : in_(in), map_(map), from_(from) {}
+  TailInput(InputFile& in, std::string_view map, std::size_t from,
+            bool by_ranges)
+      : in_(in), map_(map), from_(from), by_ranges_(by_ranges) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     const std::size_t got = in_.Read(buf, n);
@@ -84,7 +86,15 @@ class TailInput final : public InputFile {
   }
   std::string_view Map() override { return map_.substr(from_); }
   bool PrepareMapped(std::size_t done, std::size_t end) override {
-    return in_.PrepareMapped(from_ + done, from_ + end);
+    if (!by_ranges_) {
+      return in_.PrepareMapped(from_ + done, from_ + end);
+    }
+    in_.ReleaseMapped(from_ + done);
+    if (end > ready_ && !in_.PrepareMappedRange(from_ + ready_, from_ + end)) {
+      return false;
+    }
+    ready_ = std::max(ready_, end);
+    return true;
   }
   [[nodiscard]] bool Failed() const override { return in_.Failed(); }
 
@@ -98,6 +108,8 @@ class TailInput final : public InputFile {
   InputFile& in_;
   std::string_view map_;
   std::size_t from_;
+  bool by_ranges_;
+  std::size_t ready_ = 0;
   bool read_text_ = false;
 };
 
@@ -214,6 +226,11 @@ class ChunkScan {
           return !failed_;
         }
         slot = &SlotOf(n);
+        if (slot->failed) {
+          // The chunk could not be made ready: the pass ends before it.
+          failed_ = true;
+          return false;
+        }
       }
       // The threads leave a scanned slot alone until it was handed out.
       HandOut(slot->events);
@@ -235,6 +252,7 @@ class ChunkScan {
   struct Slot {
     ChunkEvents events;
     bool scanned = false;  // read, and not yet handed out
+    bool failed = false;   // not read: its bytes could not be made ready
   };
 
   Slot& SlotOf(std::size_t n) { return slots_[n % slots_.size()]; }
@@ -298,10 +316,14 @@ class ChunkScan {
       }
       Slot& slot = SlotOf(next_++);
       lock.unlock();
+      bool failed = false;
       try {
-        ScanChunk(map_.substr(slot.events.begin,
-                              slot.events.end - slot.events.begin),
-                  rules_, pairs_, &slot.events);
+        failed = !log_.PrepareMappedRange(slot.events.begin, slot.events.end);
+        if (!failed) {
+          ScanChunk(map_.substr(slot.events.begin,
+                                slot.events.end - slot.events.begin),
+                    rules_, pairs_, &slot.events);
+        }
       } catch (...) {
         lock.lock();
         error_ = std::current_exception();
@@ -311,20 +333,29 @@ class ChunkScan {
         return;
       }
       lock.lock();
+      slot.failed = failed;
       slot.scanned = true;
       scanned_.notify_all();
     }
   }
 
-  // Makes ready the chunk from cut_ on and finds where it ends (*last: the
-  // mapping's last line start, where the tail begins). The mapping before
+  // Finds where the chunk from cut_ on ends (*last: the mapping's last line
+  // start, where the tail begins), making ready the bytes it looks at (the
+  // thread that reads the chunk makes ready the rest). The mapping before
   // done is let go of. False on a read error. Only one thread at a time.
   bool CutNext(std::size_t done, std::size_t* end, bool* last) {
+    // Letting go of memory interrupts every core that ran one of the
+    // threads (to drop what it cached of the mapping): so only a few
+    // megabytes at a time.
+    if (done >= released_ + kReleaseStep) {
+      log_.ReleaseMapped(done);
+      released_ = done;
+    }
     const std::size_t size = map_.size();
     std::size_t from = cut_ + chunk_ - 1;
     while (from < size) {
       const std::size_t to = std::min(size, from + chunk_ / 8 + 256);
-      if (!Prepare(done, to)) {
+      if (!log_.PrepareMappedRange(from, to)) {
         return false;
       }
       const std::size_t cut = CutAfter(map_, from, to);
@@ -335,29 +366,11 @@ class ChunkScan {
       }
       from = to;
     }
-    if (!Prepare(done, size)) {
+    if (!log_.PrepareMappedRange(cut_, size)) {
       return false;
     }
     *end = LastCut(map_, cut_, size);
     *last = true;
-    return true;
-  }
-
-  bool Prepare(std::size_t done, std::size_t to) {
-    if (to <= ready_) {
-      return true;
-    }
-    // Letting go of memory interrupts every core that ran one of the
-    // threads (to drop what it cached of the mapping): so only a few
-    // megabytes at a time.
-    if (done < released_ + kReleaseStep) {
-      done = released_;
-    }
-    released_ = done;
-    if (!log_.PrepareMapped(done, to)) {
-      return false;
-    }
-    ready_ = to;
     return true;
   }
 
@@ -394,9 +407,9 @@ class ChunkScan {
   // Of the calling thread alone.
   int tosser_lines_ = 0;
   std::uint64_t resume_ = 0;
-  // Of the thread cutting (cutting_) alone.
-  std::size_t ready_ = 0;  // the mapping is ready up to here
-  std::size_t released_ = 0;  // and let go of before here
+  // Of the thread cutting (cutting_) alone: the mapping was let go of
+  // before here.
+  std::size_t released_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut
@@ -426,8 +439,10 @@ LogScanEnd ScanTaggedLog(
   const std::string_view map = log.Map();
   const unsigned threads = ThreadsFor(options);
   std::size_t tail = 0;
-  if (threads > 0 && !map.empty() &&
-      map.size() >= std::max<std::size_t>(options.parallel_from, 1)) {
+  const bool parallel =
+      threads > 0 && !map.empty() && log.PreparesRanges() &&
+      map.size() >= std::max<std::size_t>(options.parallel_from, 1);
+  if (parallel) {
     ChunkScan chunks(log, map, rules, pairs, take, options, threads);
     const bool read = chunks.Run();
     result.tosser_lines = chunks.TosserLines();
@@ -438,7 +453,7 @@ LogScanEnd ScanTaggedLog(
     }
     tail = chunks.TailStart();
   }
-  TailInput in(log, map, tail);
+  TailInput in(log, map, tail, parallel);
   TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
                           CtrlZ::kEndsLine);
   std::string_view line;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,16 +21,21 @@ namespace {
 // Read, as if added after the mapping. A byte of the mapping holds its
 // value only once it was made ready and until it is let go of; before and
 // after, it reads as part of a line that would change every result, so a
-// reader that looks where it may not gives itself away. From fail_at on,
-// making the mapping ready reports a read error.
+// reader that looks where it may not gives itself away (and, on several
+// threads, races with the thread that writes it). Making ready the byte at
+// fail_at reports a read error. With ranges, the mapping can be
+// made ready range by range from several threads.
 class PoisonedMapping final : public InputFile {
  public:
   PoisonedMapping(const std::string& bytes, std::size_t mapped,
-                  std::size_t fail_at = static_cast<std::size_t>(-1))
+                  std::size_t fail_at = static_cast<std::size_t>(-1),
+                  bool ranges = true)
       : bytes_(bytes.substr(0, mapped)),
         map_(Poison(mapped)),
+        ready_bytes_(mapped, false),
         rest_(bytes.substr(mapped), 3),
-        fail_at_(fail_at) {}
+        fail_at_(fail_at),
+        ranges_(ranges) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
@@ -42,21 +48,34 @@ class PoisonedMapping final : public InputFile {
   }
   bool PrepareMapped(std::size_t done, std::size_t end) override {
     EXPECT_LE(done, end);
+    ReleaseMapped(done);
+    return PrepareMappedRange(0, end);
+  }
+  [[nodiscard]] bool PreparesRanges() const override { return ranges_; }
+  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_LE(begin, end);
     EXPECT_LE(end, map_.size());
     end = std::min(end, map_.size());
-    if (end > fail_at_) {
+    if (begin <= fail_at_ && fail_at_ < end) {
       return false;
     }
-    for (std::size_t i = ready_; i < end; ++i) {
-      map_[i] = bytes_[i];
+    for (std::size_t i = std::max(begin, released_); i < end; ++i) {
+      if (!ready_bytes_[i]) {
+        map_[i] = bytes_[i];
+        ready_bytes_[i] = true;
+      }
     }
-    ready_ = std::max(ready_, end);
+    return true;
+  }
+  void ReleaseMapped(std::size_t done) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     const std::string poison = Poison(done);
     for (std::size_t i = released_; i < done && i < map_.size(); ++i) {
       map_[i] = poison[i];
+      ready_bytes_[i] = true;  // never made ready again
     }
     released_ = std::max(released_, done);
-    return true;
   }
 
  private:
@@ -70,11 +89,13 @@ class PoisonedMapping final : public InputFile {
     return p;
   }
 
+  std::mutex mutex_;
   std::string bytes_;
   std::string map_;
+  std::vector<bool> ready_bytes_;  // made ready, or let go of
   ChunkedInputFile rest_;
   std::size_t fail_at_;
-  std::size_t ready_ = 0;
+  bool ranges_;
   std::size_t released_ = 0;
 };
 
@@ -93,8 +114,9 @@ std::string Describe(const LogLineDecision& d) {
 
 Scanned Scan(const std::string& log, const std::string& tosser,
              const LogScanOptions& options, std::size_t mapped,
-             std::size_t fail_at = static_cast<std::size_t>(-1)) {
-  PoisonedMapping in(log, mapped, fail_at);
+             std::size_t fail_at = static_cast<std::size_t>(-1),
+             bool ranges = true) {
+  PoisonedMapping in(log, mapped, fail_at, ranges);
   const LogRules rules(tosser);
   const BytePairs pairs{{rules.tag[0], rules.tag[1]}, {'K', 'V'}};
   Scanned s;
@@ -182,8 +204,13 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
   for (const std::string& log : TrickyLogs()) {
     for (const std::string tosser : {"SEAL", "KVR", "NONE"}) {
       const Scanned want = Scan(log, tosser, Serial(), log.size());
-      // The serial scan of the mapped log is that of the log read.
+      // The serial scan of the mapped log is that of the log read, and of
+      // a mapping that can be made ready only from its start on.
       ExpectSame(Scan(log, tosser, Serial(), 0), want, "read: " + log);
+      ExpectSame(want,
+                 Scan(log, tosser, Parallel(2, 3), log.size(),
+                      static_cast<std::size_t>(-1), false),
+                 "no ranges: " + log);
       for (const std::size_t ahead : aheads) {
         for (const std::size_t chunk : chunks) {
           const std::string what = "ahead " + std::to_string(ahead) +
