@@ -13,7 +13,7 @@
 
 #include "os/fake_host.h"
 #include "tosser/area_file_writer_test_util.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace korvane {
 namespace {
@@ -83,11 +83,11 @@ void BM_Pass(benchmark::State& state) {
   FakeHost host;
   std::string area;
   for (auto _ : state) {
-    AreaFileStream stream(Image(format));
+    AreaFile file{AreaFileStream(Image(format))};
     AreaLookup lookup(host, false);
     lookup.OpenFindFileCache();
     for (const std::string& path : PassPaths()) {
-      benchmark::DoNotOptimize(lookup.FindFileList(path, stream, &area));
+      benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
     }
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
@@ -114,11 +114,11 @@ void BM_AreaNames(benchmark::State& state) {
   std::string area;
   std::uint64_t hash = 0;
   for (auto _ : state) {
-    AreaFileStream stream(FAreaDat());
+    AreaFile file{AreaFileStream(FAreaDat())};
     AreaLookup lookup(host, false);
     lookup.OpenFindFileCache();
     for (const std::string& path : paths) {
-      lookup.FindAreaName(path, stream, &area, nullptr, &hash);
+      lookup.FindAreaName(path, file, &area, nullptr, &hash);
       benchmark::DoNotOptimize(hash);
     }
   }
@@ -129,11 +129,11 @@ BENCHMARK(BM_AreaNames)->Unit(benchmark::kMillisecond);
 void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   const int format = static_cast<int>(state.range(0));
   FakeHost host;
-  AreaFileStream stream(Image(format));
+  AreaFile file{AreaFileStream(Image(format))};
   AreaLookup lookup(host, trace);  // cache closed: every lookup scans
   std::string area;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(lookup.FindFileList(path, stream, &area));
+    benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
     host.out_.clear();
   }
   state.SetItemsProcessed(state.iterations());

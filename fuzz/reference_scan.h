@@ -21,7 +21,7 @@
 #include "os/host.h"
 #include "os/path.h"
 #include "tosser/area_file.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace korvane::reference {
 

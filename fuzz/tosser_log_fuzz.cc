@@ -20,7 +20,7 @@
 #include "os/fake_host.h"
 #include "text/line_reader.h"
 #include "tosser/completion_entry.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 #include "tosser/htick_log.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/tosser_log.h"

@@ -19,7 +19,7 @@
 #include "text/string_util.h"
 #include "tosser/area_file.h"
 #include "tosser/completion_entry.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 #include "tosser/tosser_log.h"
 
 namespace korvane {

@@ -60,4 +60,27 @@ std::vector<std::string_view> AreaNames(AreaFileStream& stream,
   return names;
 }
 
+std::uint16_t AreaFile::DetectVersion(MaximusVersion* version) {
+  if (!header_read_) {
+    header_read_ = true;
+    MaximusVersion read;
+    read.major = 0xFF;  // no signature sets this
+    record_size_ = DetectAreaFileVersion(stream_, &read);
+    signature_known_ = read.major != 0xFF;
+    signature_version_ = read;
+  }
+  if (signature_known_) {
+    *version = signature_version_;
+  }
+  return record_size_;
+}
+
+const AreaFileIndex& AreaFile::Index(bool three_x) {
+  if (index_ == nullptr || index_->three_x() != three_x) {
+    index_.reset();
+    index_ = std::make_unique<AreaFileIndex>(stream_, three_x, record_size_);
+  }
+  return *index_;
+}
+
 }  // namespace korvane

@@ -1,6 +1,7 @@
 // Maximus area files: version detection, the matching rule shared by both
-// scans, the two scans, and the index that answers as they do. The stream
-// they are read through is in area_file_stream.h.
+// scans, the two scans, the index that answers as they do, and the area file
+// of a pass that holds them together. The stream they are read through is in
+// area_file_stream.h.
 //
 // Area.Dat (Maximus 2.x) is a run of fixed-size records; FArea.Dat
 // (Maximus 3.x) a run of variable-length areas. Both are written by other
@@ -10,9 +11,11 @@
 #define KORVANE_TOSSER_AREA_FILE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "os/host.h"
@@ -107,6 +110,48 @@ class AreaFileIndex {
   std::vector<Area> areas_;
   std::unordered_map<std::string, Chain> chains_;
   AreaFileStream::State end_;
+};
+
+// The area file of a pass over the log: the stream it is read through, the
+// version and record size that its header gives, and the index of its areas.
+// The header is read on the first search and the index built on the first
+// search that uses it; both hold for as long as the object lives, since the
+// stream's image never changes. A lookup is handed this object instead of a
+// bare stream, so it never has to ask whether what it worked out before
+// still belongs to the file it is given.
+class AreaFile {
+ public:
+  explicit AreaFile(AreaFileStream stream) : stream_(std::move(stream)) {}
+  // The area file over bytes already in memory.
+  explicit AreaFile(std::string bytes) : stream_(std::move(bytes)) {}
+  AreaFile(const AreaFile&) = delete;
+  AreaFile& operator=(const AreaFile&) = delete;
+
+  // The stream, where the scans leave it.
+  [[nodiscard]] const AreaFileStream& stream() const { return stream_; }
+  // For the lookup's scans, which move it on.
+  AreaFileStream& mutable_stream() { return stream_; }
+
+  // As DetectAreaFileVersion, reading the header on the first call only:
+  // sets *version by the signature (any other signature leaves it) and
+  // returns the header's record size. Reading the header again would give
+  // the same, and what it does to the stream every scan undoes.
+  std::uint16_t DetectVersion(MaximusVersion* version);
+
+  // The index of the file read as a 3.x file (three_x) or a 2.x one, built
+  // on the first call (and again should the reading change).
+  // REQUIRES: the stream is good and DetectVersion has been called.
+  const AreaFileIndex& Index(bool three_x);
+  // The index as built so far, or nullptr.
+  [[nodiscard]] const AreaFileIndex* index() const { return index_.get(); }
+
+ private:
+  AreaFileStream stream_;
+  bool header_read_ = false;
+  bool signature_known_ = false;
+  MaximusVersion signature_version_;
+  std::uint16_t record_size_ = 0;
+  std::unique_ptr<AreaFileIndex> index_;
 };
 
 }  // namespace korvane

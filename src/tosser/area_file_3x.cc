@@ -11,55 +11,41 @@
 namespace korvane {
 
 using area_file_internal::Answer;
+using area_file_internal::BeginScan;
 using area_file_internal::HeapString;
 using area_file_internal::kFixedCap;
 using area_file_internal::kFixedFileList;
 using area_file_internal::kFixedName;
-using area_file_internal::kNoMatch;
-using area_file_internal::MatchedLength;
+using area_file_internal::MatchesDir;
+using area_file_internal::PathMatch;
 using area_file_internal::RecordBytes;
 using area_file_internal::RecordView;
-using area_file_internal::TraceNumberLine;
+using area_file_internal::StreamFailedScan;
 using area_file_internal::WalkFAreaDat;
 
 AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace) {
-  stream.Seek(4);
-  if (stream.ErrorState() != AreaFileStream::kGood) {
-    AreaScanResult result;
-    result.outcome = ScanOutcome::StreamFailed;
-    return result;
-  }
   const std::uint32_t r = RecordBytes(record_size, kFixedCap);
-  if (trace != nullptr) {
-    TraceNumberLine(trace, "   Record Size :", r);
+  if (!BeginScan(stream, 4, r, trace)) {
+    return StreamFailedScan();
   }
-  stream.Seek(4);
 
   std::string_view name;
   std::string_view list;
-  std::string_view matched_path;
-  std::size_t kept_length = 0;
+  PathMatch match;
   const bool found = WalkFAreaDat(
       stream, r, trace,
       [&](const RecordView& fixed, const char* heap, std::uint32_t heap_size,
           std::string_view path) {
-        if (path.empty()) {
-          return false;
-        }
-        const std::int64_t kept = MatchedLength(dir, path);
-        if (kept == kNoMatch) {
+        if (!MatchesDir(dir, path, &match)) {
           return false;
         }
         name = HeapString(heap, heap_size, fixed.U16(kFixedName));
         list = HeapString(heap, heap_size, fixed.U16(kFixedFileList));
-        matched_path = path;
-        kept_length = static_cast<std::size_t>(kept);
         return true;
       });
 
-  AreaScanResult result =
-      Answer(found, name, list, matched_path, kept_length, dir);
+  AreaScanResult result = Answer(found, name, list, match, dir);
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
                  (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +

@@ -70,12 +70,12 @@ AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
       if (area.path.substr(area.core_length).starts_with(tail)) {
         stream.SetState(area.after);
         return area_file_internal::Answer(true, area.name, area.file_list,
-                                          area.path, dir.size(), dir);
+                                          {area.path, dir.size()}, dir);
       }
     }
   }
   stream.SetState(end_);
-  return area_file_internal::Answer(false, {}, {}, {}, 0, dir);
+  return area_file_internal::Answer(false, {}, {}, {}, dir);
 }
 
 }  // namespace korvane

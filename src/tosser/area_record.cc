@@ -62,9 +62,22 @@ void TraceCounter(Host* trace, std::uint32_t counter) {
       std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+bool BeginScan(AreaFileStream& stream, std::int64_t first, std::uint32_t r,
+               Host* trace) {
+  if (stream.ErrorState() != AreaFileStream::kGood) {
+    return false;
+  }
+  stream.Seek(first);
+  if (trace != nullptr) {
+    TraceNumberLine(trace, "   Record Size :", r);
+  }
+  return true;
+}
+
 AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
-                      std::string_view path, std::size_t kept,
-                      std::string_view dir) {
+                      const PathMatch& match, std::string_view dir) {
+  const std::string_view path = match.path;
+  const std::size_t kept = match.kept;
   AreaScanResult result;
   if (found) {
     result.outcome = ScanOutcome::Found;

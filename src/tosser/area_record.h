@@ -103,6 +103,42 @@ inline bool MoreToRead(const AreaFileStream& stream) {
          stream.Position() < stream.Size();
 }
 
+// How a scan begins: false when the stream has already failed (the scan
+// then answers StreamFailedScan()); else the stream is moved to the first
+// area, at `first`, the record size r is traced, and the scan goes on.
+bool BeginScan(AreaFileStream& stream, std::int64_t first, std::uint32_t r,
+               Host* trace);
+
+// The answer of a scan over a stream that had failed before it began.
+inline AreaScanResult StreamFailedScan() {
+  AreaScanResult result;
+  result.outcome = ScanOutcome::StreamFailed;
+  return result;
+}
+
+// The download path of the area that matched, as stored, and how many of
+// its characters PathMatchesDir kept.
+struct PathMatch {
+  std::string_view path;
+  std::size_t kept = 0;
+};
+
+// Whether path, the download path of an area, names dir: never an empty one.
+// Sets *match when it does.
+inline bool MatchesDir(std::string_view dir, std::string_view path,
+                       PathMatch* match) {
+  if (path.empty()) {
+    return false;
+  }
+  const std::int64_t kept = MatchedLength(dir, path);
+  if (kept == kNoMatch) {
+    return false;
+  }
+  match->path = path;
+  match->kept = static_cast<std::size_t>(kept);
+  return true;
+}
+
 // The trace line of a text and a number.
 void TraceNumberLine(Host* trace, std::string_view text, std::uint32_t n);
 
@@ -111,12 +147,10 @@ void TraceNumberLine(Host* trace, std::string_view text, std::uint32_t n);
 void TraceCounter(Host* trace, std::uint32_t counter);
 
 // The answer once the walk has ended: the area that matched (name, file
-// list, its download path as stored, of which PathMatchesDir kept `kept`
-// characters), or none. The name and the file list are read as the
+// list, and its download path), or none. The name and the file list are read as the
 // shortening left them.
 AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
-                      std::string_view path, std::size_t kept,
-                      std::string_view dir);
+                      const PathMatch& match, std::string_view dir);
 
 }  // namespace korvane::area_file_internal
 

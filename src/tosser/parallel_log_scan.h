@@ -21,7 +21,7 @@
 
 #include "base/input_file.h"
 #include "text/tagged_line_reader.h"
-#include "tosser/tosser_log.h"
+#include "tosser/log_line.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,16 @@
 #include "os/fake_host.h"
 #include "testing/fixture.h"
 #include "tosser/area_file_writer_test_util.h"
+#include "tosser/area_lookup_test_util.h"
 
 namespace korvane {
 namespace {
 
 using test::AreaDatFile;
-using test::AreaDatRecord;
-using test::FAreaDatArea;
 using test::FAreaDatFile;
 using test::Fixture;
+using test::LookupBoardAreaDat;
+using test::LookupBoardFAreaDat;
 
 // ---------------------------------------------------------------------------
 // The answers on the area files that the area compiler wrote.
@@ -38,14 +39,14 @@ TEST_P(FixtureTest, GivesTheArea) {
   const FixtureCase& c = GetParam();
   FakeHost host;
   AreaLookup lookup(host, false);
-  AreaFileStream stream(Fixture(c.file));
+  AreaFile file(Fixture(c.file));
   std::string area = "unchanged";
-  const std::string list = lookup.FindFileList(c.path, stream, &area);
+  const std::string list = lookup.FindFileList(c.path, file, &area);
   EXPECT_EQ(area, c.area);
   if (!c.file_list.empty()) {
     EXPECT_EQ(list, c.file_list);
   }
-  EXPECT_EQ(stream.ErrorState(), 0);
+  EXPECT_EQ(file.stream().ErrorState(), 0);
   EXPECT_EQ(lookup.maximus_version().major,
             c.file.find("FArea") != std::string::npos ||
                     c.file.find("MArea") != std::string::npos
@@ -100,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
 TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
   FakeHost host;
   AreaLookup lookup(host, true);
-  AreaFileStream stream(Fixture("linux/Area.Dat"));
+  AreaFile file(Fixture("linux/Area.Dat"));
   std::string area;
-  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", stream, &area);
+  lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", file, &area);
   EXPECT_EQ(area, "LINUX");
   EXPECT_EQ(host.out_,
             "FindFileList: Searching /VAR/MAX/FILES/LINUX\n"
@@ -118,9 +119,9 @@ TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
 
 class FindFileListTest : public testing::Test {
  protected:
-  std::string Find(const std::string& path, AreaFileStream& stream) {
+  std::string Find(const std::string& path, AreaFile& file) {
     area_ = "unchanged";
-    return lookup_.FindFileList(path, stream, &area_);
+    return lookup_.FindFileList(path, file, &area_);
   }
   std::string TakeTrace() {
     std::string out;
@@ -133,22 +134,10 @@ class FindFileListTest : public testing::Test {
   std::string area_;
 };
 
-std::string BoardAreaDat() {
-  return AreaDatFile({{"NEWS", "D:\\FILES\\NEWS\\", ""},
-                      {"ROOT", "C:\\", ""},
-                      {"UTILS", "D:\\FILES\\UTILS\\", "D:\\LISTS\\UTILS.BBS"}});
-}
-
-std::string BoardFAreaDat() {
-  FAreaDatArea utils{"UTILS", "D:\\FILES\\UTILS\\/", "D:\\LISTS\\UTILS.BBS"};
-  utils.entries = 1;
-  return FAreaDatFile(
-      {{"NEWS", "D:\\FILES\\NEWS\\/"}, {"ROOT", "C:\\/"}, utils});
-}
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
   lookup_.OpenFindFileCache();
-  AreaFileStream s(BoardAreaDat());
+  AreaFile s(LookupBoardAreaDat());
   EXPECT_EQ(Find("D:\\FILES\\UTILS\\A.ZIP", s), "D:\\LISTS\\UTILS.BBS");
   EXPECT_EQ(area_, "UTILS");
   EXPECT_EQ(TakeTrace(),
@@ -179,7 +168,7 @@ TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
 
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed3x) {
   lookup_.OpenFindFileCache();
-  AreaFileStream s(BoardFAreaDat());
+  AreaFile s(LookupBoardFAreaDat());
   EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
   EXPECT_EQ(area_, "NEWS");
   EXPECT_EQ(TakeTrace(),
@@ -217,7 +206,7 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
   for (const bool three_x : {true, false}) {
     SCOPED_TRACE(three_x);
     const std::string name = three_x ? name60 : name40;
-    AreaFileStream s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
+    AreaFile s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
                              : AreaDatFile({{name, "D:\\FILES\\LONG", ""}}));
     lookup_.OpenFindFileCache();
     Find("D:\\FILES\\LONG\\A.ZIP", s);
@@ -231,8 +220,8 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
 }
 
 TEST_F(FindFileListTest, RootOfADrive) {
-  for (const std::string& image : {BoardAreaDat(), BoardFAreaDat()}) {
-    AreaFileStream s(image);
+  for (const std::string& image : {LookupBoardAreaDat(), LookupBoardFAreaDat()}) {
+    AreaFile s(image);
     EXPECT_EQ(Find("C:\\NEW.ZIP", s), "C:\\Files.BBS");
     EXPECT_EQ(area_, "ROOT");
     EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching C:\n", 0), 0u);
@@ -242,7 +231,7 @@ TEST_F(FindFileListTest, RootOfADrive) {
 TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
   host_.cwd_ = "/srv/files/";
   lookup_.OpenFindFileCache();
-  AreaFileStream s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
+  AreaFile s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
   EXPECT_EQ(Find("/srv/Files/Linux/a.tgz", s), "/srv/files/linux/Files.BBS");
   EXPECT_EQ(area_, "LINUX");
   EXPECT_EQ(TakeTrace().rfind("FindFileList: Searching /SRV/FILES/LINUX\n", 0),
@@ -259,7 +248,7 @@ TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
 TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
   host_.cwd_ = "C:\\Bbs\\";
   lookup_.OpenFindFileCache();
-  AreaFileStream s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
+  AreaFile s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
                                  {"LOCAL", "C:\\BBS\\LOCAL"}}));
   EXPECT_EQ(Find("\\Files\\News\\a.zip", s), "C:\\FILES\\NEWS\\Files.BBS");
   EXPECT_EQ(area_, "NEWS");
@@ -275,16 +264,16 @@ TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
 TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
   for (const bool three_x : {false, true}) {
     SCOPED_TRACE(three_x);
-    std::string image = three_x ? BoardFAreaDat() : BoardAreaDat();
+    std::string image = three_x ? LookupBoardFAreaDat() : LookupBoardAreaDat();
     image.pop_back();  // the last area is cut short
     lookup_.OpenFindFileCache();
-    AreaFileStream s(image);
+    AreaFile s(image);
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     // Reading to the end fails the stream.
     EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
               "D:\\FILES\\UPLOAD\\Files.Bbs");
     EXPECT_EQ(area_, "");
-    EXPECT_NE(s.ErrorState(), 0);
+    EXPECT_NE(s.stream().ErrorState(), 0);
     TakeTrace();
     for (int i = 0; i < 2; ++i) {  // never cached
       EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
@@ -300,7 +289,7 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
 }
 
 TEST_F(FindFileListTest, ClosedCacheScansEveryTime) {
-  AreaFileStream s(BoardAreaDat());
+  AreaFile s(LookupBoardAreaDat());
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Find("D:\\FILES\\NEWS\\A.ZIP", s), "D:\\FILES\\NEWS\\Files.BBS");
     EXPECT_EQ(area_, "NEWS");
@@ -317,18 +306,18 @@ TEST_F(FindFileListTest, ClosedCacheScansEveryTime) {
 }
 
 TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
-  std::string image = BoardFAreaDat();
+  std::string image = LookupBoardFAreaDat();
   image[0] = 'X';
-  AreaFileStream unknown(image);
+  AreaFile unknown(image);
   // At the start of the run: 0.0, read as a 2.x file.
   Find("D:\\FILES\\NEWS\\A.ZIP", unknown);
   EXPECT_EQ(area_, "");
   EXPECT_NE(TakeTrace().find("   Maximus Version 0.0\n   Record Size :64\n"),
             std::string::npos);
-  AreaFileStream good(BoardFAreaDat());
+  AreaFile good(LookupBoardFAreaDat());
   Find("D:\\FILES\\NEWS\\A.ZIP", good);
   TakeTrace();
-  AreaFileStream again(image);
+  AreaFile again(image);
   Find("D:\\FILES\\NEWS\\A.ZIP", again);
   EXPECT_EQ(area_, "NEWS");
   EXPECT_NE(TakeTrace().find("   Maximus Version 3.0\n"), std::string::npos);
@@ -338,7 +327,7 @@ TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   FakeHost host;
   AreaLookup lookup(host, true);
   lookup.OpenFindFileCache();
-  AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
+  AreaFile s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
   // In ascending order, so that filling the cache stays quick.
   const auto dir = [](std::size_t i) {
@@ -362,221 +351,6 @@ TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
     EXPECT_EQ(host.out_.rfind("FindFileList: Searching D:\\NEWS\n", 0), 0u)
         << host.out_;
   }
-}
-
-// ---------------------------------------------------------------------------
-// The quick paths: a pass without a trace answers from the path texts it has
-// seen and from an index of the area file. Every step must give what the
-// traced lookup gives, which reads the file through each time, and leave the
-// stream alike.
-
-struct PassCase {
-  std::string name;
-  std::string image;
-  std::vector<std::string> paths;  // "" ends the pass and opens the next
-};
-
-void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
-
-class QuickPassTest : public testing::TestWithParam<PassCase> {};
-
-TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
-  const PassCase& c = GetParam();
-  FakeHost quick_host;
-  FakeHost full_host;
-  quick_host.cwd_ = full_host.cwd_ = "/srv/files/";
-  AreaLookup quick(quick_host, false);
-  AreaLookup full(full_host, true);
-  AreaFileStream quick_stream(c.image);
-  AreaFileStream full_stream(c.image);
-  quick.OpenFindFileCache();
-  full.OpenFindFileCache();
-  for (const std::string& path : c.paths) {
-    SCOPED_TRACE(path);
-    if (path.empty()) {
-      quick.OpenFindFileCache();
-      full.OpenFindFileCache();
-      continue;
-    }
-    std::string quick_area = "a";
-    std::string full_area = "b";
-    EXPECT_EQ(quick.FindFileList(path, quick_stream, &quick_area),
-              full.FindFileList(path, full_stream, &full_area));
-    EXPECT_EQ(quick_area, full_area);
-    EXPECT_EQ(quick_stream.ErrorState(), full_stream.ErrorState());
-    EXPECT_EQ(quick_stream.Position(), full_stream.Position());
-    EXPECT_EQ(quick.maximus_version().major, full.maximus_version().major);
-    EXPECT_EQ(quick.maximus_version().minor, full.maximus_version().minor);
-  }
-  EXPECT_EQ(quick_host.out_, "");
-}
-
-std::vector<PassCase> PassCases() {
-  const std::vector<std::string> board_paths = {
-      "D:\\FILES\\UTILS\\A.ZIP", "d:\\files\\utils\\B.ZIP",
-      "D:\\FILES\\UPLOAD\\A.ZIP", "D:\\FILES\\UPLOAD\\B.ZIP",
-      "D:\\FILES\\NEWS\\A.ZIP", "D:/Files/News/C.ZIP", "C:\\NEW.ZIP",
-      "C:NEW.ZIP", "D:\\FILES\\NEWS\\..", "D:\\FILES\\NEWS\\.",
-      "D:\\FILES\\NEWS\\", "D:\\FILES\\NEWS\\X\\..\\Y.ZIP",
-      "\\\\SRV\\FILES", "\\\\SRV\\FILES\\A.ZIP", "\\\\srv\\files\\B.ZIP",
-      "", "D:\\FILES\\UPLOAD\\C.ZIP", "D:\\FILES\\NEWS\\D.ZIP"};
-  std::vector<PassCase> cases = {
-      {"Board2x", BoardAreaDat(), board_paths},
-      {"Board3x", BoardFAreaDat(), board_paths},
-  };
-  // Cut short: the area file fails when a search first reads to its end,
-  // and a search after that answers only from the cache.
-  for (const bool three_x : {false, true}) {
-    std::string image = three_x ? BoardFAreaDat() : BoardAreaDat();
-    image.pop_back();
-    cases.push_back({three_x ? "CutShort3x" : "CutShort2x", image,
-                     {"D:\\FILES\\NEWS\\A.ZIP", "D:\\FILES\\UPLOAD\\A.ZIP",
-                      "D:\\FILES\\NEWS\\B.ZIP", "D:\\FILES\\UTILS\\A.ZIP",
-                      "d:\\files\\news\\C.ZIP", "", "D:\\FILES\\NEWS\\D.ZIP",
-                      "C:\\NEW.ZIP"}});
-  }
-  // Too short for the header: the first search fails the stream.
-  cases.push_back({"NoHeader", "ADA", {"D:\\A.ZIP", "D:\\B.ZIP", "", "D:\\C"}});
-  // The same download path twice: the first area wins; a path with two
-  // trailing separators matches with either removed.
-  cases.push_back(
-      {"FirstAreaWins",
-       FAreaDatFile({{"ONE", "D:\\DUP\\\\"}, {"TWO", "D:\\DUP"},
-                     {"SLASHES", "/"}, {"NETWORK", "\\\\/"}}),
-       {"D:\\DUP\\A.ZIP", "/A.ZIP", "D:\\DUP\\\\B.ZIP", "\\\\",
-        "\\\\."}});
-  // A record size of zero: the first record never moves the stream on.
-  cases.push_back({"ZeroRecordSize",
-                   AreaDatFile({{"NEWS", "D:\\NEWS", ""}}, 0) + "junk",
-                   {"D:\\NEWS\\A.ZIP", "D:\\OTHER\\A.ZIP"}});
-  // A length field that skips past the end fails the stream, yet the record
-  // just read is still examined.
-  AreaDatRecord skip{"SKIP", "D:\\SKIP", ""};
-  skip.length = 4000;
-  cases.push_back({"SkipPastTheEnd2x",
-                   AreaDatFile({{"NEWS", "D:\\NEWS", ""}, skip}),
-                   {"D:\\SKIP\\A.ZIP", "D:\\NEWS\\A.ZIP", "D:\\NONE\\A.ZIP"}});
-  cases.push_back({"SkipPastTheEndUnclaimed2x",
-                   AreaDatFile({{"NEWS", "D:\\NEWS", ""}, skip}),
-                   {"D:\\NONE\\A.ZIP", "D:\\SKIP\\A.ZIP", "D:\\NEWS\\A.ZIP"}});
-  // 12-byte override entries, as the Linux build writes them; a heap that
-  // runs past the end of the file.
-  FAreaDatArea linux_area{"LINUX", "/srv/files/linux/"};
-  linux_area.entries = 2;
-  FAreaDatArea cut{"CUT", "/srv/files/cut/"};
-  cut.heap_size = 500;
-  cases.push_back(
-      {"Entries12", FAreaDatFile({linux_area, {"NEWS", "/srv/files/news"}},
-                                 {.entry_size = 12}),
-       {"/srv/files/news/a.zip", "news/b.zip", "/SRV/FILES/LINUX/c.tgz",
-        "linux/d.tgz", "./linux/../linux/e.tgz", "x.zip"}});
-  cases.push_back({"HeapPastTheEnd",
-                   FAreaDatFile({{"NEWS", "/srv/files/news"}, cut}),
-                   {"/srv/files/cut/a.zip", "news/a.zip", "cut/b.zip"}});
-  // Odd record sizes.
-  cases.push_back({"OddRecordSize2x",
-                   AreaDatFile({{"NEWS", "D:\\NEWS", ""},
-                                {"UTILS", "D:\\UTILS", "D:\\U.BBS"}},
-                               721),
-                   {"D:\\UTILS\\A.ZIP", "D:\\NEWS\\A.ZIP", "D:\\X\\A.ZIP"}});
-  cases.push_back({"OddRecordSize3x",
-                   FAreaDatFile({{"NEWS", "D:\\NEWS"}, {"UTILS", "D:\\UTILS"}},
-                                {.fixed_size = 33}),
-                   {"D:\\UTILS\\A.ZIP", "D:\\NEWS\\A.ZIP", "D:\\X\\A.ZIP"}});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Passes, QuickPassTest, testing::ValuesIn(PassCases()),
-                         [](const testing::TestParamInfo<PassCase>& info) {
-                           return info.param.name;
-                         });
-
-// Answers that a path text remembered from an earlier lookup must not give.
-TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
-  FakeHost host;
-  AreaLookup lookup(host, false);
-  lookup.OpenFindFileCache();
-  AreaFileStream s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
-                                {"FILES", "D:\\FILES", ""},
-                                {"SHARE", "\\\\SRV\\FILES", ""},
-                                {"SERVER", "\\\\SRV\\A.ZIP", ""}}));
-  std::string area;
-  EXPECT_EQ(lookup.FindFileList("D:\\FILES\\NEWS\\A.ZIP", s, &area),
-            "D:\\FILES\\NEWS\\Files.BBS");
-  EXPECT_EQ(area, "NEWS");
-  // ".." leaves the directory, "." and an empty name name it themselves.
-  lookup.FindFileList("D:\\FILES\\NEWS\\..", s, &area);
-  EXPECT_EQ(area, "");
-  lookup.FindFileList("D:\\FILES\\NEWS\\X\\..", s, &area);
-  EXPECT_EQ(area, "FILES");
-  lookup.FindFileList("D:\\FILES\\NEWS\\", s, &area);
-  EXPECT_EQ(area, "FILES");
-  lookup.FindFileList("D:\\FILES\\NEWS\\B.ZIP", s, &area);
-  EXPECT_EQ(area, "NEWS");
-  // A network path's first two names are its root.
-  lookup.FindFileList("\\\\SRV\\FILES\\A.ZIP", s, &area);
-  EXPECT_EQ(area, "SHARE");
-  lookup.FindFileList("\\\\SRV\\A.ZIP", s, &area);
-  EXPECT_EQ(area, "SERVER");
-}
-
-// The area-name-only lookup answers, traces and caches as FindFileList,
-// also for paths without a separator (drive-relative and bare names), whose
-// directory the path library finds.
-TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
-  const std::string image = AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
-                                         {"ROOT", "C:\\", ""},
-                                         {"HOME", "/srv/files", ""}});
-  FakeHost list_host;
-  FakeHost name_host;
-  list_host.cwd_ = name_host.cwd_ = "/srv/files/";
-  AreaLookup by_list(list_host, true);
-  AreaLookup by_name(name_host, true);
-  by_list.OpenFindFileCache();
-  by_name.OpenFindFileCache();
-  AreaFileStream list_stream(image);
-  AreaFileStream name_stream(image);
-  for (const char* path :
-       {"D:\\FILES\\NEWS\\A.ZIP", "d:/files/news/B.ZIP", "C:A.ZIP",
-        "C:B.ZIP", "A.ZIP", "B.ZIP", "D:\\FILES\\NEWS\\..", "D:\\X\\A.ZIP",
-        "D:\\X\\B.ZIP"}) {
-    std::string list_area = "x";
-    std::string name_area = "y";
-    by_list.FindFileList(path, list_stream, &list_area);
-    by_name.FindAreaName(path, name_stream, &name_area);
-    EXPECT_EQ(name_area, list_area) << path;
-    EXPECT_EQ(name_host.out_, list_host.out_) << path;
-  }
-  EXPECT_NE(name_host.out_.find("Cache Hit! \"ROOT\""), std::string::npos)
-      << name_host.out_;
-  EXPECT_NE(name_host.out_.find("Cache Hit! \"HOME\""), std::string::npos)
-      << name_host.out_;
-}
-
-// The current directory is asked for once a pass, when a relative host path
-// first needs it.
-TEST(QuickPathTextTest, CurrentDirectoryIsTakenOncePerPass) {
-  FakeHost host;
-  host.cwd_ = "/srv/files/";
-  AreaLookup lookup(host, false);
-  AreaFileStream s(FAreaDatFile(
-      {{"NEWS", "/srv/files/news/"}, {"OTHER", "/srv/other/news/"}}));
-  std::string area;
-  lookup.OpenFindFileCache();
-  lookup.FindFileList("/srv/other/news/a.zip", s, &area);
-  EXPECT_EQ(area, "OTHER");
-  host.cwd_ = "/srv/files/";  // not yet asked for
-  EXPECT_EQ(lookup.FindFileList("news/a.zip", s, &area),
-            "/srv/files/news/Files.BBS");
-  EXPECT_EQ(area, "NEWS");
-  host.cwd_ = "/srv/other/";
-  lookup.FindFileList("news/b.zip", s, &area);
-  EXPECT_EQ(area, "NEWS");
-  lookup.FindFileList("./news/../news/c.zip", s, &area);
-  EXPECT_EQ(area, "NEWS");
-  lookup.OpenFindFileCache();  // the next pass asks again
-  lookup.FindFileList("news/d.zip", s, &area);
-  EXPECT_EQ(area, "OTHER");
 }
 
 }  // namespace

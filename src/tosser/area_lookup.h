@@ -2,18 +2,22 @@
 //
 // One AreaLookup lives for the whole program; its cache exists only during a
 // pass over the tosser log (OpenFindFileCache .. CloseFindFileCache) and is
-// closed when the lookup is destroyed.
+// closed when the lookup is destroyed. A pass reads one area file: every
+// lookup between OpenFindFileCache and CloseFindFileCache is handed the same
+// AreaFile, which keeps the version and the index worked out for it.
 //
 // The cache holds each directory looked up during the pass, upper-cased, in
 // a hash table, and beside it the directory texts of the paths that named
 // each (the expansion is the same for the same text during a pass). A 2.x
 // answer is kept whether or not an area claimed the directory; a 3.x answer
 // only when one did, so that an unclaimed directory is searched again each
-// time. Answers of a failed stream are never kept. It holds at most
-// kFindFileCacheCapacity entries; once full it keeps no further answers, and
-// those directories are searched again each time.
-#ifndef KORVANE_TOSSER_FIND_FILE_LIST_H_
-#define KORVANE_TOSSER_FIND_FILE_LIST_H_
+// time. Answers of a stream that had failed before the search are never
+// kept; a 2.x answer of the search that failed the stream is: the failure
+// is for good, so no later search of the pass could name an area. It holds
+// at most kFindFileCacheCapacity entries; once full it keeps no further
+// answers, and those directories are searched again each time.
+#ifndef KORVANE_TOSSER_AREA_LOOKUP_H_
+#define KORVANE_TOSSER_AREA_LOOKUP_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +49,7 @@ class AreaLookup {
   // The file list of the area whose download path is the directory of path;
   // *area_name receives the area's name (empty when none). With a failed
   // stream, a directory the cache does not know gives empty strings.
-  std::string FindFileList(std::string_view path, AreaFileStream& stream,
+  std::string FindFileList(std::string_view path, AreaFile& file,
                            std::string* area_name);
 
   // FindFileList for a caller that needs only the area name: the same
@@ -55,7 +59,7 @@ class AreaLookup {
   // lookup compares it), or the stream had failed (StreamFailed).
   // *area_hash (unless nullptr) receives HashBytes(*area_name), most often
   // without hashing anything.
-  ScanOutcome FindAreaName(std::string_view path, AreaFileStream& stream,
+  ScanOutcome FindAreaName(std::string_view path, AreaFile& file,
                            std::string* area_name,
                            std::string* unclaimed_dir = nullptr,
                            std::uint64_t* area_hash = nullptr);
@@ -74,38 +78,26 @@ class AreaLookup {
   // The lookup of FindFileList; *file_list receives the file list unless
   // file_list is nullptr, *area_hash the area name's hash unless nullptr.
   // Returns as FindAreaName.
-  ScanOutcome Lookup(std::string_view path, AreaFileStream& stream,
+  ScanOutcome Lookup(std::string_view path, AreaFile& file,
                      std::string* area_name, std::string* file_list,
                      std::string* unclaimed_dir, std::uint64_t* area_hash);
   // Searches the area file for dir; *three_x: it is a 3.x file;
   // *from_index: the index answered.
-  AreaScanResult Scan(AreaFileStream& stream, const std::string& dir,
-                      bool* three_x, bool* from_index);
-  // Whether the index built from stream, as it is now, is at hand.
-  [[nodiscard]] bool IndexFits(const AreaFileStream& stream, bool three_x,
-                               std::uint16_t record_size) const;
-  // Answers a directory that the index numbered index_number found no area
-  // for, as Scan would without giving the file list; false when that index
-  // is gone or no longer fits (nothing observable has then changed).
-  bool AnswerUnclaimed(AreaFileStream& stream, std::uint32_t index_number);
+  AreaScanResult Scan(AreaFile& file, const std::string& dir, bool* three_x,
+                      bool* from_index);
+  // Answers a directory that the file's index found no area for, as Scan
+  // would without giving the file list; false when the index cannot answer
+  // now (nothing observable has then changed).
+  bool AnswerUnclaimed(AreaFile& file);
 
   Host& host_;
   bool debug_trace_;
   MaximusVersion version_;
   std::unique_ptr<FindFileCache> cache_;
-  // The index of the area file searched in this pass, and which stream and
-  // image it was built from.
-  std::unique_ptr<AreaFileIndex> index_;
-  const AreaFileStream* index_stream_ = nullptr;
-  const char* index_image_ = nullptr;
-  std::int32_t index_size_ = 0;
-  // Counts the indexes built, so that what one index said is not taken
-  // from another.
-  std::uint32_t index_number_ = 0;
   std::string current_dir_;
   bool have_current_dir_ = false;
 };
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_FIND_FILE_LIST_H_
+#endif  // KORVANE_TOSSER_AREA_LOOKUP_H_

@@ -21,7 +21,7 @@
 #include "base/fatal_error.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
-#include "tosser/find_file_list.h"
+#include "tosser/area_lookup.h"
 
 namespace {
 
@@ -46,10 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       "/a/./b/"};
   const std::string cwd = kDirs[data[0] & 3];
 
-  AreaFileStream fast_stream(image);
-  AreaFileStream traced_stream(image);
+  korvane::AreaFile fast_file{AreaFileStream(image)};
+  const AreaFileStream& fast_stream = fast_file.stream();
+  korvane::AreaFile traced_file{AreaFileStream(image)};
+  const AreaFileStream& traced_stream = traced_file.stream();
   AreaFileStream plain_stream(image);
-  AreaFileStream name_stream(image);
+  korvane::AreaFile name_file{AreaFileStream(image)};
+  const AreaFileStream& name_stream = name_file.stream();
   korvane::SinkHost fast_host(true);
   korvane::SinkHost traced_host(true);
   korvane::SinkHost plain_host(true);
@@ -94,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::string plain_list;
     int full = 0;
     try {
-      fast_list = fast.FindFileList(path, fast_stream, &fast_area);
+      fast_list = fast.FindFileList(path, fast_file, &fast_area);
     } catch (const korvane::FatalError&) {
       ++full;
     }
     try {
-      traced_list = traced.FindFileList(path, traced_stream, &traced_area);
+      traced_list = traced.FindFileList(path, traced_file, &traced_area);
     } catch (const korvane::FatalError&) {
       ++full;
     }
@@ -110,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ++full;
     }
     try {
-      name_only.FindAreaName(path, name_stream, &name_area);
+      name_only.FindAreaName(path, name_file, &name_area);
     } catch (const korvane::FatalError&) {
       ++full;
     }

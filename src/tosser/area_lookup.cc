@@ -1,0 +1,262 @@
+#include "tosser/area_lookup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/path.h"
+#include "text/string_util.h"
+#include "tosser/area_lookup_cache.h"
+
+namespace korvane {
+
+AreaLookup::AreaLookup(Host& host, bool debug_trace)
+    : host_(host), debug_trace_(debug_trace) {}
+
+// The end of the lookup is the end of the program's last pass: the cache
+// goes with it if a pass was cut short.
+AreaLookup::~AreaLookup() { CloseFindFileCache(); }
+
+void AreaLookup::OpenFindFileCache() {
+  CloseFindFileCache();
+  cache_ = std::make_unique<FindFileCache>();
+}
+
+void AreaLookup::CloseFindFileCache() {
+  cache_.reset();
+  have_current_dir_ = false;
+}
+
+const std::string& AreaLookup::CurrentDirectory() {
+  if (cache_ == nullptr || !have_current_dir_) {
+    current_dir_ = host_.CurrentDirectory();
+    have_current_dir_ = cache_ != nullptr;
+  }
+  return current_dir_;
+}
+
+namespace {
+
+// True when ExpandPath may take path from the current directory: a
+// relative host path always, a rooted one for its drive where the host's
+// paths are DOS paths (\FILES\NEWS on drive C: is C:\FILES\NEWS).
+bool NeedsCurrentDirectory(std::string_view path) {
+  return !IsDosFormPath(path);
+}
+
+// The directory text of path when the directory FindFileList works out
+// depends on that text alone (and the current directory): the path ends in
+// a plain file name, which the expansion only appends. Not so for "." or
+// "..", an empty name, or a network path, whose first two names are its
+// root whether or not a separator follows them.
+bool DirectoryText(std::string_view path, std::string_view* text) {
+  // The split of DirectoryPart and FileNamePart, found with one backward
+  // loop: a log path always holds a separator, and the library's
+  // find_last_of costs a search of the separator set per character.
+  std::size_t split = path.size();
+  while (split > 0 && path[split - 1] != '\\' && path[split - 1] != '/') {
+    --split;
+  }
+  std::string_view dir;
+  std::string_view name;
+  if (split > 0) {
+    dir = path.substr(0, split);
+    name = path.substr(split);
+  } else {
+    dir = DirectoryPart(path);
+    name = path.substr(dir.size());
+  }
+  if (name.empty() || name == "." || name == ".." ||
+      (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) {
+    return false;
+  }
+  *text = dir;
+  return true;
+}
+
+}  // namespace
+
+const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
+                                   std::string* area_name) {
+  if (debug_trace_) {
+    host_.Write("FindFileList: Cache Hit! \"" + entry.area + "\".\n");
+  }
+  *area_name = entry.area;
+  return entry.file_list;
+}
+
+AreaScanResult AreaLookup::Scan(AreaFile& file, const std::string& dir,
+                                bool* three_x, bool* from_index) {
+  AreaFileStream& stream = file.mutable_stream();
+  Host* trace = debug_trace_ ? &host_ : nullptr;
+  if (trace != nullptr) {
+    trace->Write("FindFileList: Searching " + dir + "\n");
+  }
+  const std::uint16_t record_size = file.DetectVersion(&version_);
+  if (trace != nullptr) {
+    trace->Write("   Maximus Version " + std::to_string(version_.major) + "." +
+                 std::to_string(version_.minor) + "\n");
+  }
+  *three_x = version_.major >= 3;
+  *from_index = false;
+  // During a pass, without a trace, a search is answered from an index of
+  // the file built on its first search. The trace shows every area read, so
+  // with it the file is read through each time.
+  if (trace == nullptr && cache_ != nullptr && stream.ErrorState() == 0) {
+    *from_index = true;
+    return file.Index(*three_x).Lookup(stream, dir);
+  }
+  return *three_x ? ScanFAreaDat(stream, record_size, dir, trace)
+                  : ScanAreaDat(stream, record_size, dir, trace);
+}
+
+bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
+  if (debug_trace_) {
+    return false;
+  }
+  // What Scan does up to the index, and what the index does for a directory
+  // no area claims.
+  file.DetectVersion(&version_);
+  const AreaFileIndex* index = file.index();
+  if (file.stream().ErrorState() != 0 || index == nullptr ||
+      index->three_x() != (version_.major >= 3)) {
+    return false;
+  }
+  index->LeaveAtEnd(file.mutable_stream());
+  return true;
+}
+
+std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,
+                                     std::string* area_name) {
+  std::string file_list;
+  Lookup(path, file, area_name, &file_list, nullptr, nullptr);
+  return file_list;
+}
+
+ScanOutcome AreaLookup::FindAreaName(std::string_view path, AreaFile& file,
+                                     std::string* area_name,
+                                     std::string* unclaimed_dir,
+                                     std::uint64_t* area_hash) {
+  return Lookup(path, file, area_name, nullptr, unclaimed_dir, area_hash);
+}
+
+ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
+                               std::string* area_name, std::string* file_list,
+                               std::string* unclaimed_dir,
+                               std::uint64_t* area_hash) {
+  // A cached answer: its area name, and its file list when one is wanted.
+  const auto answer = [&](const FindFileCache::Entry& entry,
+                          const std::string& dir) {
+    const std::string& list = Hit(entry, area_name);
+    if (file_list != nullptr) {
+      *file_list = list;
+    }
+    if (area_hash != nullptr) {
+      *area_hash = entry.area_hash;
+    }
+    if (entry.found) {
+      return ScanOutcome::Found;
+    }
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = dir;
+    }
+    return ScanOutcome::NotFound;
+  };
+  std::string_view text;
+  const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
+  // The text is hashed once, for both the search and the insertion.
+  const std::uint64_t text_hash = by_text ? HashBytes(text) : 0;
+  std::uint64_t unused_hash;
+  if (by_text && !debug_trace_ && file_list == nullptr &&
+      cache_->FindAnswer(text, text_hash, area_name,
+                         area_hash != nullptr ? area_hash : &unused_hash)) {
+    return ScanOutcome::Found;
+  }
+  FindFileCache::Text* known =
+      by_text ? cache_->FindText(text, text_hash) : nullptr;
+  if (known != nullptr && known->entry != nullptr) {
+    return answer(*known->entry, known->dir);
+  }
+  // A directory that no area claims, asked again without its file list:
+  // the index would answer as before.
+  if (known != nullptr && known->unclaimed_by_index && file_list == nullptr &&
+      AnswerUnclaimed(file)) {
+    area_name->clear();
+    if (area_hash != nullptr) {
+      *area_hash = HashBytes({});
+    }
+    if (unclaimed_dir != nullptr) {
+      *unclaimed_dir = known->dir;
+    }
+    return ScanOutcome::NotFound;
+  }
+
+  // The directory, without the one separator that ends it: a file in the
+  // root of a drive gives "C:". Upper-cased so that the cache, the matching
+  // and the trace behave alike on every host.
+  std::string expanded_dir;
+  if (known == nullptr) {
+    const std::string expanded = ExpandPath(
+        path, NeedsCurrentDirectory(path)
+                  ? std::string_view(CurrentDirectory())
+                  : std::string_view());
+    expanded_dir = DirectoryPart(expanded);
+    if (!expanded_dir.empty() && IsPathSeparator(expanded_dir.back())) {
+      expanded_dir.pop_back();
+    }
+    for (char& c : expanded_dir) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+  }
+  const std::string& dir = known != nullptr ? known->dir : expanded_dir;
+  // What text names, kept for the next path with the same text.
+  const auto remember = [&](const FindFileCache::Entry* entry,
+                            bool unclaimed_by_index) {
+    if (!by_text) {
+      return;
+    }
+    if (known == nullptr) {
+      known = cache_->RememberText(text, text_hash, dir);
+    }
+    if (known != nullptr) {
+      cache_->SetEntry(text, text_hash, known, entry, unclaimed_by_index);
+    }
+  };
+
+  if (cache_ != nullptr) {
+    if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
+      remember(hit, false);
+      return answer(*hit, dir);
+    }
+  }
+
+  bool three_x = false;
+  bool from_index = false;
+  AreaScanResult scan = Scan(file, dir, &three_x, &from_index);
+  const bool keep = three_x ? scan.outcome == ScanOutcome::Found
+                            : scan.outcome != ScanOutcome::StreamFailed;
+  const FindFileCache::Entry* entry = nullptr;
+  if (cache_ != nullptr && keep) {
+    entry = cache_->Insert(dir, scan.fileList, scan.areaName,
+                           scan.outcome == ScanOutcome::Found);
+  }
+  // Also a directory that is searched again each time: its expansion is
+  // kept, and whether the index found no area for it.
+  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound);
+  *area_name = std::move(scan.areaName);
+  if (file_list != nullptr) {
+    *file_list = std::move(scan.fileList);
+  }
+  if (area_hash != nullptr) {
+    *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
+  }
+  if (scan.outcome == ScanOutcome::NotFound && unclaimed_dir != nullptr) {
+    *unclaimed_dir = dir;
+  }
+  return scan.outcome;
+}
+
+}  // namespace korvane

@@ -1,0 +1,217 @@
+#include "tosser/completion_entry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/fake_host.h"
+
+namespace korvane {
+namespace {
+
+// ---------------------------------------------------------------------------
+// TwoDigits and AppendLogEntry.
+
+TEST(TwoDigitsTest, PadsSingleDigits) {
+  EXPECT_EQ(TwoDigits(0), "00");
+  EXPECT_EQ(TwoDigits(7), "07");
+  EXPECT_EQ(TwoDigits(10), "10");
+  EXPECT_EQ(TwoDigits(59), "59");
+  EXPECT_EQ(TwoDigits(99), "99");
+}
+
+class AppendLogEntryTest : public ::testing::Test {
+ protected:
+  AppendLogEntryTest() { host_.now_ = DateTime{2026, 3, 5, 4, 9, 3, 7, 0}; }
+
+  // The log after appending the standard entry to a log holding before.
+  std::string After(const std::string& before) {
+    host_.AddFile("/work/SEAL.LOG", before);
+    EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR",
+                               "Korvane : 12 areas processed", false));
+    return *host_.FileBytes("/work/SEAL.LOG");
+  }
+
+  FakeHost host_;
+};
+
+constexpr char kEntry[] =
+    ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\r\n";
+
+TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
+  const std::string tail200 = std::string(200, 'y') + "\r\n";
+  struct Case {
+    std::string what;
+    std::string before;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"empty log", "", kEntry},
+      {"CR LF lines", "a\r\nb\r\n", std::string("a\r\nb\r\n") + kEntry},
+      {"LF lines", "a\nb\n", std::string("a\nb\n") + kEntry},
+      {"CR line", "a\r", std::string("a\r") + kEntry},
+      {"no final line end", "a\r\nb", std::string("a\r\nb\r\n") + kEntry},
+      {"Ctrl-Z after a line end", "a\r\n\x1a", std::string("a\r\n") + kEntry},
+      {"Ctrl-Z after an open line", "a\r\nb\x1a",
+       std::string("a\r\nb\r\n") + kEntry},
+      {"two Ctrl-Z", "a\r\n\x1a\x1a", std::string("a\r\n") + kEntry},
+      {"Ctrl-Z alone", "\x1a", kEntry},
+      {"Ctrl-Z with lines after it is kept", "a\r\n\x1a" + tail200,
+       "a\r\n\x1a" + tail200 + kEntry},
+      {"Ctrl-Z close to the end with a line after it",
+       "a\r\n\x1a" + std::string(20, 'z') + "\r\n",
+       "a\r\n\x1a" + std::string(20, 'z') + "\r\n" + kEntry},
+      {"Ctrl-Z inside an open last line", "a\r\nb\x1a" "c",
+       std::string("a\r\nb\x1a" "c\r\n") + kEntry},
+      {"marks in the middle and at the end",
+       "a\x1a\x1a" "b\r\n\x1a\x1a\x1a", std::string("a\x1a\x1a" "b\r\n") + kEntry},
+      {"more final marks than one read of the end",
+       "a\r\n" + std::string(5000, '\x1a'), std::string("a\r\n") + kEntry},
+      {"NUL bytes", std::string("a\0b\r\n", 5),
+       std::string("a\0b\r\n", 5) + kEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(After(c.before), c.after);
+    EXPECT_EQ(host_.out_, "");
+  }
+}
+
+TEST_F(AppendLogEntryTest, MissingLogIsNotCreated) {
+  EXPECT_FALSE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", true));
+  EXPECT_EQ(host_.FileBytes("/work/SEAL.LOG"), nullptr);
+  EXPECT_EQ(host_.out_, "");
+}
+
+TEST_F(AppendLogEntryTest, FindsTheLogInAnotherLetterCase) {
+  host_.AddFile("/work/seal.log", "a\r\n");
+  EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR",
+                             "Korvane : 12 areas processed", false));
+  EXPECT_EQ(*host_.FileBytes("/work/seal.log"), std::string("a\r\n") + kEntry);
+  EXPECT_EQ(host_.FileBytes("/work/SEAL.LOG"), nullptr);
+}
+
+TEST_F(AppendLogEntryTest, LaysOutTheColumns) {
+  struct Case {
+    char flag;
+    std::string tag;
+    std::string text;
+    DateTime now;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {':',
+       "KVR",
+       "Korvane : 0 areas processed",
+       {2026, 12, 19, 6, 4, 12, 33, 0},
+       ": 19 Dec 04:12:33 KVR  Korvane : 0 areas processed\r\n"},
+      {'!',
+       "SEALER",
+       "t",
+       {2026, 1, 1, 4, 0, 0, 0, 0},
+       "! 01 Jan 00:00:00 SEAL t\r\n"},
+      {'#',
+       "",
+       "",
+       {2026, 11, 30, 4, 23, 59, 59, 0},
+       "# 30 Nov 23:59:59      \r\n"},
+      {'*',
+       "AB",
+       "x  y ",
+       {2026, 7, 9, 4, 10, 5, 1, 0},
+       "* 09 Jul 10:05:01 AB   x  y \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    host_.now_ = c.now;
+    host_.AddFile("/work/SEAL.LOG", "");
+    EXPECT_TRUE(
+        AppendLogEntry(host_, "SEAL.LOG", c.flag, c.tag, c.text, false));
+    EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), c.line);
+  }
+  const std::vector<std::string> months = {"Jan", "Feb", "Mar", "Apr",
+                                           "May", "Jun", "Jul", "Aug",
+                                           "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 1; m <= 12; ++m) {
+    host_.now_ = DateTime{2026, m, 28, 0, 1, 2, 3, 0};
+    host_.AddFile("/work/SEAL.LOG", "");
+    EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", false));
+    EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"),
+              ": 28 " + months[static_cast<std::size_t>(m - 1)] +
+                  " 01:02:03 KVR  x\r\n");
+  }
+}
+
+TEST_F(AppendLogEntryTest, EchoWritesTheSameLineToStandardOutput) {
+  EXPECT_EQ(After("a\r\n"), std::string("a\r\n") + kEntry);
+  EXPECT_EQ(host_.out_, "");
+  host_.AddFile("/work/SEAL.LOG", "");
+  EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR",
+                             "Korvane : 12 areas processed", true));
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), kEntry);
+  EXPECT_EQ(host_.out_,
+            ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\n");
+}
+
+TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
+  EXPECT_TRUE(AppendLogEntry(host_, "", ':', "KVR",
+                             "Korvane : 1 areas processed", false));
+  EXPECT_EQ(host_.out_, ": 05 Mar 09:03:07 KVR  Korvane : 1 areas processed\n");
+}
+
+// A failed or short append leaves the log as it was, byte for byte, with
+// the final Ctrl-Z bytes it had.
+TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
+  const std::vector<std::string> logs = {
+      "a\r\n", "a\r\nb", "a\r\n\x1a", "a\r\nb\x1a\x1a", "", "\x1a",
+      std::string("a\x1a") + "b\r\n"};
+  for (const std::string& before : logs) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    // Nothing can be written at all.
+    host_.AddFile("/work/SEAL.LOG", before);
+    host_.FailWritesTo("SEAL.LOG");
+    EXPECT_FALSE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", true));
+    EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), before);
+    EXPECT_EQ(host_.out_, "");  // no echo of an entry never written
+  }
+  for (const std::string& before : logs) {
+    for (std::size_t room = 0; room < 12; ++room) {
+      SCOPED_TRACE(testing::PrintToString(before) + " room " +
+                   std::to_string(room));
+      // A full disk: part of the entry fits, the rest does not.
+      FakeHost host;
+      host.AddFile("/work/SEAL.LOG", before);
+      host.LimitFileSize("SEAL.LOG", before.size() + room);
+      const std::unique_ptr<AppendFile> log = host.OpenAppend("SEAL.LOG");
+      ASSERT_NE(log, nullptr);
+      EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR", "x", false),
+                EntryOutcome::kWriteFailed);
+      EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), before);
+    }
+  }
+}
+
+TEST_F(AppendLogEntryTest, LogOfAnotherSizeThanExpectedIsLeftAlone) {
+  host_.AddFile("/work/SEAL.LOG", "a\r\n\x1a");
+  const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 3),
+            EntryOutcome::kLogChanged);
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\n\x1a");
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false, 4),
+            EntryOutcome::kWritten);
+}
+
+TEST_F(AppendLogEntryTest, UnreadableEndIsAReadFailure) {
+  host_.AddFile("/work/SEAL.LOG", "a\r\nb\r\n");
+  const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  host_.FailReadsOf("SEAL.LOG", 0);
+  EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false),
+            EntryOutcome::kReadFailed);
+  EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), "a\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace korvane
