@@ -1,7 +1,6 @@
 #include "tosser/parallel_log_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "tosser/log_columns.h"
@@ -178,9 +176,9 @@ unsigned ThreadsFor(const LogScanOptions& options) {
 
 // The chunks of a mapped log, cut and read by the threads while the
 // calling thread hands out their events in log order. A thread that finds
-// no chunk cut yet makes the next piece of the mapping ready and cuts it
-// (one at a time, so the mapping is made ready in order); at most `ahead`
-// chunks are cut and not yet handed out, which bounds the memory held.
+// no chunk cut yet cuts the next one (one thread at a time); each makes the
+// chunk it reads ready itself. At most `ahead` chunks are cut and not yet
+// handed out, which bounds the memory held.
 class ChunkScan {
  public:
   ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
