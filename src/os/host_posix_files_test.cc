@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,25 @@ namespace korvane {
 namespace {
 
 using ::testing::ElementsAre;
+
+// Writes bytes to path, opens it with host into *in and maps it; an empty
+// view (after checking that it reads as bytes) on a system that cannot
+// fault the mapping in ahead, where it is read as before.
+std::string_view MapOrRead(PosixHost& host, const std::string& path,
+                           const std::string& bytes,
+                           std::unique_ptr<InputFile>* in) {
+  PutFile(path, bytes);
+  *in = host.OpenInput(path);
+  if (*in == nullptr) {
+    ADD_FAILURE() << path << " does not open";
+    return {};
+  }
+  const std::string_view map = (*in)->Map();
+  if (map.empty()) {
+    EXPECT_EQ(ReadAll(**in), bytes);
+  }
+  return map;
+}
 
 TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
   std::string bytes;
@@ -41,14 +61,10 @@ TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
   for (int i = 0; i < 300000; ++i) {
     bytes += static_cast<char>(i * 13);
   }
-  Put("log", bytes);
   PosixHost host = MakeHost();
-  auto in = host.OpenInput("log");
-  ASSERT_NE(in, nullptr);
-  const std::string_view map = in->Map();
+  std::unique_ptr<InputFile> in;
+  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
   if (map.empty()) {
-    // A system that cannot fault the mapping in ahead: read, as before.
-    EXPECT_EQ(ReadAll(*in), bytes);
     return;
   }
   ASSERT_TRUE(in->PrepareMapped(0, 100000));
@@ -68,13 +84,10 @@ TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
   for (int i = 0; i < 1000000; ++i) {
     bytes += static_cast<char>(i * 7 + i / 1000);
   }
-  Put("log", bytes);
   PosixHost host = MakeHost();
-  auto in = host.OpenInput("log");
-  ASSERT_NE(in, nullptr);
-  const std::string_view map = in->Map();
+  std::unique_ptr<InputFile> in;
+  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
   if (map.empty()) {
-    EXPECT_EQ(ReadAll(*in), bytes);
     return;
   }
   ASSERT_TRUE(in->PreparesRanges());
