@@ -350,7 +350,8 @@ class ChunkScan {
       released_ = done;
     }
     const std::size_t size = map_.size();
-    std::size_t from = cut_ + chunk_ - 1;
+    const std::size_t target = cut_ + chunk_ - 1;
+    std::size_t from = target;
     while (from < size) {
       const std::size_t to = std::min(size, from + chunk_ / 8 + 256);
       if (!log_.PrepareMappedRange(from, to)) {
@@ -364,10 +365,12 @@ class ChunkScan {
       }
       from = to;
     }
-    if (!log_.PrepareMappedRange(cut_, size)) {
+    // No line end from the target on: the last one lies before it.
+    const std::size_t before = std::min(size, target);
+    if (!log_.PrepareMappedRange(cut_, before)) {
       return false;
     }
-    *end = LastCut(map_, cut_, size);
+    *end = LastCut(map_, cut_, before);
     *last = true;
     return true;
   }
