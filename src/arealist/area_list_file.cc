@@ -29,11 +29,10 @@ AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
     // Names are separated by blanks only: a tab or any other byte belongs
     // to the name it stands in.
     for (;;) {
-      const std::size_t start = line.find_first_not_of(' ');
-      if (start == std::string_view::npos) {
+      line = TrimChars(line, " ", SideLeft);
+      if (line.empty()) {
         break;
       }
-      line.remove_prefix(start);
       const std::size_t length = std::min(line.find(' '), line.size());
       const std::string_view name = line.substr(0, length);
       line.remove_prefix(length);

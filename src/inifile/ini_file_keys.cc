@@ -26,17 +26,6 @@ constexpr std::size_t kExpansionLength = 41;
 // reserve.
 constexpr int kMaxNestedLookups = 1024;
 
-std::string WithoutBlanks(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (const char c : s) {
-    if (c != ' ') {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -212,7 +201,7 @@ std::string IniFile::ExpandReferences(std::string_view value) {
 }
 
 void IniFile::ReadBool(std::string_view key, bool* flag) {
-  const std::string v = WithoutBlanks(GetValue(key, 11));
+  const std::string v = StripChars(GetValue(key, 11), " ");
   if (EqualsIgnoreCase(v, "TRUE") || EqualsIgnoreCase(v, "YES")) {
     *flag = true;
   } else if (EqualsIgnoreCase(v, "FALSE") || EqualsIgnoreCase(v, "NO")) {
@@ -221,7 +210,7 @@ void IniFile::ReadBool(std::string_view key, bool* flag) {
 }
 
 void IniFile::ReadInt(std::string_view key, std::int16_t* number) {
-  const std::string v = WithoutBlanks(GetValue(key, 21));
+  const std::string v = StripChars(GetValue(key, 21), " ");
   if (const std::optional<std::uint32_t> bits = ParseNumber(v)) {
     *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(*bits));
   }

@@ -36,14 +36,7 @@ bool IniFile::IsBoundaryLine(std::string_view line) {
 }
 
 std::string IniFile::ComparisonForm(std::string_view name) {
-  std::string form;
-  form.reserve(name.size());
-  for (const char c : name) {
-    if (c != ' ') {
-      form.push_back(UpperChar(c));
-    }
-  }
-  return form;
+  return UpperString(StripChars(name, " "));
 }
 
 std::string IniFile::SectionNameOf(std::string_view line, bool normalize,

@@ -40,10 +40,6 @@ std::string Padding(std::string_view fill, std::size_t n) {
   return pad;
 }
 
-std::size_t SafeLength(const char* s) {
-  return s == nullptr ? 0 : std::strlen(s);
-}
-
 }  // namespace
 
 std::int32_t MinLong(std::int32_t a, std::int32_t b) { return a > b ? b : a; }
@@ -81,21 +77,6 @@ std::string UpperString(std::string_view s) {
   return result;
 }
 
-std::string TrimChars(std::string_view s, std::string_view set, Sides sides) {
-  const CharSet members(set);
-  if ((sides & SideLeft) != 0) {
-    while (!s.empty() && members.Has(s.front())) {
-      s.remove_prefix(1);
-    }
-  }
-  if ((sides & SideRight) != 0) {
-    while (!s.empty() && members.Has(s.back())) {
-      s.remove_suffix(1);
-    }
-  }
-  return std::string(s);
-}
-
 std::string StripChars(std::string_view s, std::string_view set) {
   const CharSet members(set);
   std::string result;
@@ -106,54 +87,6 @@ std::string StripChars(std::string_view s, std::string_view set) {
     }
   }
   return result;
-}
-
-char* ReplaceCString(char** slot, const char* source) {
-  if (slot == nullptr) {
-    return nullptr;
-  }
-  // The copy is made before the old string is released, so that a source
-  // pointing into the old string stays readable.
-  char* copy = nullptr;
-  const std::size_t len = SafeLength(source);
-  if (len > 0) {
-    copy = new char[len + 1];
-    std::memcpy(copy, source, len + 1);
-  }
-  delete[] * slot;
-  *slot = copy;
-  return copy;
-}
-
-char* JoinCStrings(char* dest, const char* p1, const char* p2, const char* p3,
-                   const char* p4) {
-  if (dest == nullptr) {
-    return nullptr;
-  }
-  char* at = dest;
-  for (const char* piece : {p1, p2, p3, p4}) {
-    const std::size_t len = SafeLength(piece);
-    // memmove: the first piece may be dest itself (appending to a buffer).
-    std::memmove(at, piece == nullptr ? "" : piece, len);
-    at += len;
-  }
-  *at = '\0';
-  return dest;
-}
-
-char* StripCStringChars(char* target, const char* set) {
-  if (target == nullptr || set == nullptr) {
-    return target;
-  }
-  const CharSet members(set);
-  char* out = target;
-  for (const char* in = target; *in != '\0'; ++in) {
-    if (!members.Has(*in)) {
-      *out++ = *in;
-    }
-  }
-  *out = '\0';
-  return target;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

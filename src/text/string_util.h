@@ -8,6 +8,7 @@
 #ifndef KORVANE_TEXT_STRING_UTIL_H_
 #define KORVANE_TEXT_STRING_UTIL_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,29 +47,23 @@ inline constexpr Sides SideBoth = 3;
 // s with a to z turned into A to Z; its length does not change.
 [[nodiscard]] std::string UpperString(std::string_view s);
 
-// s without the characters of set at the chosen ends.
-[[nodiscard]] std::string TrimChars(std::string_view s, std::string_view set,
-                                    Sides sides);
+// s without the characters of set at the chosen ends: a view into s. Inline,
+// as it trims each line of a tosser log.
+[[nodiscard]] constexpr std::string_view TrimChars(std::string_view s,
+                                                   std::string_view set,
+                                                   Sides sides) {
+  if ((sides & SideLeft) != 0) {
+    s.remove_prefix(std::min(s.find_first_not_of(set), s.size()));
+  }
+  if ((sides & SideRight) != 0) {
+    // No character outside set: npos + 1 wraps to 0, and nothing is left.
+    s.remove_suffix(s.size() - (s.find_last_not_of(set) + 1));
+  }
+  return s;
+}
 
 // s without any character of set, wherever it stands.
 [[nodiscard]] std::string StripChars(std::string_view s, std::string_view set);
-
-// C-string helpers. A null source reads as the empty string; a null
-// destination receives nothing and gives nullptr.
-
-// Releases *slot (a heap C string or nullptr) and makes it a heap copy of
-// source; an empty or null source leaves nullptr. Returns the new *slot.
-char* ReplaceCString(char** slot, const char* source);
-
-// Copies p1 to p4 (nullptr pieces contribute nothing) one after another into
-// dest, with one terminator. Returns dest.
-// REQUIRES: dest holds the joined length plus one.
-char* JoinCStrings(char* dest, const char* p1, const char* p2 = nullptr,
-                   const char* p3 = nullptr, const char* p4 = nullptr);
-
-// Removes from target, in place, every character that occurs in set.
-// Returns target.
-char* StripCStringChars(char* target, const char* set);
 
 // True when a and b are equal with a to z taken as A to Z.
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,57 +102,6 @@ TEST(StripCharsTest, RemovesEverywhere) {
   EXPECT_EQ(StripChars("abc", ""), "abc");
   EXPECT_EQ(StripChars("", " "), "");
   EXPECT_EQ(StripChars("\xff\x80x", "\xff"), "\x80x");
-}
-
-TEST(ReplaceCStringTest, CopiesReleasesAndNeverCopiesEmpty) {
-  char* slot = nullptr;
-  EXPECT_STREQ(ReplaceCString(&slot, "first"), "first");
-  ASSERT_NE(slot, nullptr);
-  const char* source = "second";
-  char* result = ReplaceCString(&slot, source);
-  EXPECT_EQ(result, slot);
-  EXPECT_STREQ(slot, "second");
-  EXPECT_NE(slot, source);  // a heap copy, not the source itself
-
-  EXPECT_EQ(ReplaceCString(&slot, ""), nullptr);
-  EXPECT_EQ(slot, nullptr);
-  ReplaceCString(&slot, "again");
-  EXPECT_EQ(ReplaceCString(&slot, nullptr), nullptr);
-  EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(ReplaceCString(nullptr, "x"), nullptr);
-}
-
-TEST(ReplaceCStringTest, SourceInsideOldValue) {
-  char* slot = nullptr;
-  ReplaceCString(&slot, "KEY=VALUE");
-  ReplaceCString(&slot, slot + 4);
-  EXPECT_STREQ(slot, "VALUE");
-  ReplaceCString(&slot, nullptr);
-}
-
-TEST(JoinCStringsTest, Pieces) {
-  char buf[32];
-  std::memset(buf, 'z', sizeof buf);
-  EXPECT_EQ(JoinCStrings(buf, "ab", "c", "", "def"), buf);
-  EXPECT_STREQ(buf, "abcdef");
-  EXPECT_STREQ(JoinCStrings(buf, nullptr, "only"), "only");
-  EXPECT_STREQ(JoinCStrings(buf, nullptr, nullptr, nullptr, nullptr), "");
-  EXPECT_STREQ(JoinCStrings(buf, "a", nullptr, "b"), "ab");
-  EXPECT_EQ(JoinCStrings(nullptr, "a", "b"), nullptr);
-  JoinCStrings(buf, "dir\\");
-  EXPECT_STREQ(JoinCStrings(buf, buf, "file"), "dir\\file");  // appending
-}
-
-TEST(StripCStringCharsTest, InPlace) {
-  char text[] = "a-b_c--d_";
-  EXPECT_EQ(StripCStringChars(text, "_-"), text);
-  EXPECT_STREQ(text, "abcd");
-  char same[] = "keep";
-  EXPECT_STREQ(StripCStringChars(same, ""), "keep");
-  EXPECT_STREQ(StripCStringChars(same, nullptr), "keep");
-  EXPECT_EQ(StripCStringChars(nullptr, "x"), nullptr);
-  char all[] = "xxx";
-  EXPECT_STREQ(StripCStringChars(all, "x"), "");
 }
 
 TEST(EqualsIgnoreCaseTest, FoldsOnlyAtoZ) {

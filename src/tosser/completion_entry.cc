@@ -49,8 +49,8 @@ std::string EntryLine(Host& host, char flag, std::string_view tag,
   line.push_back(' ');
   line.append(time);
   line.push_back(' ');
-  line.append(tag.substr(0, kTagWidth));
-  line.append(kTagWidth - std::min(tag.size(), kTagWidth), ' ');
+  line.append(
+      PadString(tag, " ", static_cast<std::int16_t>(kTagWidth), SideRight));
   line.push_back(' ');
   line.append(text.substr(0, kShortStringCapacity));
   return line;

@@ -59,13 +59,6 @@ std::string_view Destination(std::string_view move) {
   return {};
 }
 
-std::string_view TrimTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
 }  // namespace
 
 bool IsHtickTosserName(std::string_view tosser_name) {
@@ -97,7 +90,7 @@ HtickLine ReadHtickLine(std::string_view line) {
   if (!found || move.empty() || move.front() == '"') {
     return result;
   }
-  const std::string_view dest = TrimTrailingBlanks(Destination(move));
+  const std::string_view dest = TrimChars(Destination(move), " ", SideRight);
   if (dest.empty()) {
     return result;
   }

@@ -33,18 +33,6 @@ std::string_view Field(std::string_view line, std::size_t pos,
   return line.substr(pos, width);
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = s.size();
-  while (begin < end && s[begin] == ' ') {
-    ++begin;
-  }
-  while (end > begin && s[end - 1] == ' ') {
-    --end;
-  }
-  return s.substr(begin, end - begin);
-}
-
 // True when text begins with "ACCEPTING " in any letter case.
 bool StartsWithAccepting(std::string_view text) {
   if (text.size() < kAccepting.size()) {
@@ -118,7 +106,7 @@ TosserLogLine SplitLogLine(std::string_view line) {
   fields.time = Field(line, kTimeColumn, kTimeWidth);
   fields.tag = Field(line, kTagColumn, kTagWidth);
   if (line.size() > kTextColumn) {
-    fields.text = TrimBlanks(line.substr(kTextColumn));
+    fields.text = TrimChars(line.substr(kTextColumn), " ", SideBoth);
   }
   return fields;
 }
