@@ -1,7 +1,8 @@
 // Fuzzes the tosser log: the line splitter, htick's line reader, the scan
 // over a log and an area file (a name of HTICK reads htick's form), the
-// look at what was added to it during the run, and the completion entry
-// appended afterwards (also on a full disk).
+// pass over a mapped log on several threads in tiny chunks against the
+// pass of one reader, the look at what was added to it during the run, and
+// the completion entry appended afterwards (also on a full disk).
 //
 // Input layout: byte 0 gives the length (0 to 7) of the tosser name that
 // follows; the next two bytes (little-endian) the length of the area file
@@ -12,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
@@ -19,6 +22,7 @@
 #include "tosser/completion_entry.h"
 #include "tosser/area_lookup.h"
 #include "tosser/htick_log.h"
+#include "tosser/parallel_log_scan.h"
 #include "tosser/tosser_log.h"
 
 namespace {
@@ -67,6 +71,70 @@ void CheckHtick(std::string_view line) {
   Check(h.file_name.find_first_of("/\\") == std::string_view::npos);
 }
 
+// The first mapped bytes of a log as a mapping; the rest is read after it,
+// as if added after the log was mapped.
+class MappedLog final : public korvane::InputFile {
+ public:
+  MappedLog(const std::string& log, std::size_t mapped)
+      : map_(log.substr(0, mapped)), rest_(log.substr(mapped), 7) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    return rest_.Read(buf, n);
+  }
+  std::string_view Map() override { return map_; }
+
+ private:
+  std::string map_;
+  korvane::ChunkedInputFile rest_;
+};
+
+struct TaggedPass {
+  std::vector<std::string> taken;
+  korvane::LogScanEnd end;
+};
+
+TaggedPass PassOver(const std::string& log, std::size_t mapped,
+                    const std::string& tosser,
+                    const korvane::LogScanOptions& options) {
+  MappedLog in(log, mapped);
+  const korvane::LogRules rules(tosser);
+  TaggedPass pass;
+  pass.end = korvane::ScanTaggedLog(
+      in, rules, {{rules.tag[0], rules.tag[1]}, {'K', 'V'}},
+      [&](const korvane::LogLineDecision& d) {
+        std::string s(1, static_cast<char>('0' + static_cast<int>(d.kind)));
+        s.append(d.date).append("|").append(d.time).append("|");
+        s.append(d.directory).append("|").append(d.file_name);
+        pass.taken.push_back(std::move(s));
+      },
+      options);
+  return pass;
+}
+
+// The pass in chunks of a few bytes each, a few cut ahead, on a few threads,
+// hands out what one reader does, and ends where it does.
+void CheckParallelPass(const std::string& log, const std::string& tosser,
+                       std::size_t hash) {
+  if (korvane::LogRules(tosser).htick) {
+    return;
+  }
+  const std::size_t mapped = (hash >> 8) % (log.size() + 1);
+  korvane::LogScanOptions serial;
+  serial.parallel_from = static_cast<std::size_t>(-1);
+  korvane::LogScanOptions parallel;
+  parallel.ahead = 1 + (hash >> 24) % 5;
+  parallel.chunk = 1 + (hash >> 32) % 29;
+  parallel.threads = 1 + static_cast<unsigned>((hash >> 40) % 3);
+  parallel.parallel_from = 1;
+  const TaggedPass one = PassOver(log, mapped, tosser, serial);
+  const TaggedPass many = PassOver(log, mapped, tosser, parallel);
+  Check(one.taken == many.taken);
+  Check(one.end.failed == many.end.failed && !one.end.failed);
+  Check(one.end.tosser_lines == many.end.tosser_lines);
+  Check(one.end.scanned_size == many.end.scanned_size);
+  Check(one.end.scanned_size == log.size());
+  Check(one.end.resume_offset == many.end.resume_offset);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -106,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t split = hash % (log.size() + 1);
   const std::size_t room = (hash >> 16) % 96;
   const std::string at_scan = log.substr(0, split);
+  CheckParallelPass(log, tosser, hash);
 
   korvane::FakeHost host;
   host.AddFile("/work/AREA.DAT", area_file);

@@ -39,6 +39,23 @@ class InputFile {
     return true;
   }
 
+  // For a reader on several threads: whether the mapping can be made ready
+  // by PrepareMappedRange and let go of by ReleaseMapped (below). Where it
+  // cannot (the default), the file is read on one thread.
+  [[nodiscard]] virtual bool PreparesRanges() const { return false; }
+  // Makes the bytes [begin, end) of the mapping safe to read, as
+  // PrepareMapped does for its first bytes; several threads may call it at
+  // once, for any ranges in any order. Returns false on a read error.
+  // REQUIRES: Map() returned the bytes, PreparesRanges().
+  virtual bool PrepareMappedRange(std::size_t begin, std::size_t end) {
+    static_cast<void>(begin);
+    static_cast<void>(end);
+    return false;
+  }
+  // Lets go of the memory of the first done bytes of the mapping, which are
+  // not read again; one thread at a time. REQUIRES: as above.
+  virtual void ReleaseMapped(std::size_t done) { static_cast<void>(done); }
+
   // True once a read has failed with an I/O error: what was read so far is
   // not the whole file.
   [[nodiscard]] virtual bool Failed() const { return false; }

@@ -64,12 +64,7 @@ class PosixInputFile final : public InputFile {
   }
 
   bool PrepareMapped(std::size_t done, std::size_t end) override {
-    // Whole pages only; the pages let go of are those wholly before done.
-    const std::size_t release_to = std::min(done, map_size_) / kPage * kPage;
-    if (release_to > released_) {
-      ::madvise(map_ + released_, release_to - released_, MADV_DONTNEED);
-      released_ = release_to;
-    }
+    ReleaseMapped(done);
     end = std::min(end, map_size_);
     if (end > ready_) {
       const std::size_t to = std::min((end + kPage - 1) / kPage * kPage,
@@ -80,6 +75,26 @@ class PosixInputFile final : public InputFile {
       ready_ = to;
     }
     return true;
+  }
+
+  [[nodiscard]] bool PreparesRanges() const override { return true; }
+
+  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
+    // Whole pages, each faulted in by whichever thread asks first; touching
+    // no member but the mapping's bounds, which do not change.
+    begin = std::min(begin, map_size_) / kPage * kPage;
+    end = std::min((std::min(end, map_size_) + kPage - 1) / kPage * kPage,
+                   map_size_);
+    return begin >= end || Populate(map_ + begin, end - begin);
+  }
+
+  void ReleaseMapped(std::size_t done) override {
+    // Whole pages only; the pages let go of are those wholly before done.
+    const std::size_t release_to = std::min(done, map_size_) / kPage * kPage;
+    if (release_to > released_) {
+      ::madvise(map_ + released_, release_to - released_, MADV_DONTNEED);
+      released_ = release_to;
+    }
   }
 
   std::size_t Read(char* buf, std::size_t n) override {

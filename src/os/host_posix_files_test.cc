@@ -2,12 +2,38 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 #include "os/host_posix_test_fixture.h"
 
 namespace korvane {
 namespace {
 
 using ::testing::ElementsAre;
+
+// Writes bytes to path, opens it with host into *in and maps it; an empty
+// view (after checking that it reads as bytes) on a system that cannot
+// fault the mapping in ahead, where it is read as before.
+std::string_view MapOrRead(PosixHost& host, const std::string& path,
+                           const std::string& bytes,
+                           std::unique_ptr<InputFile>* in) {
+  PutFile(path, bytes);
+  *in = host.OpenInput(path);
+  if (*in == nullptr) {
+    ADD_FAILURE() << path << " does not open";
+    return {};
+  }
+  const std::string_view map = (*in)->Map();
+  if (map.empty()) {
+    EXPECT_EQ(ReadAll(**in), bytes);
+  }
+  return map;
+}
 
 TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
   std::string bytes;
@@ -35,14 +61,10 @@ TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
   for (int i = 0; i < 300000; ++i) {
     bytes += static_cast<char>(i * 13);
   }
-  Put("log", bytes);
   PosixHost host = MakeHost();
-  auto in = host.OpenInput("log");
-  ASSERT_NE(in, nullptr);
-  const std::string_view map = in->Map();
+  std::unique_ptr<InputFile> in;
+  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
   if (map.empty()) {
-    // A system that cannot fault the mapping in ahead: read, as before.
-    EXPECT_EQ(ReadAll(*in), bytes);
     return;
   }
   ASSERT_TRUE(in->PrepareMapped(0, 100000));
@@ -53,6 +75,45 @@ TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
   EXPECT_EQ(map.size(), bytes.size());
   std::ofstream(dir_ + "log", std::ios::binary | std::ios::app) << "added";
   EXPECT_EQ(ReadAll(*in), "added");
+}
+
+// A reader on several threads makes ranges of the mapping ready in any
+// order, at once, and lets go of what lies behind it.
+TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
+  std::string bytes;
+  for (int i = 0; i < 1000000; ++i) {
+    bytes += static_cast<char>(i * 7 + i / 1000);
+  }
+  PosixHost host = MakeHost();
+  std::unique_ptr<InputFile> in;
+  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
+  if (map.empty()) {
+    return;
+  }
+  ASSERT_TRUE(in->PreparesRanges());
+  // Ranges that share pages, the last one first.
+  constexpr std::size_t kRanges = 8;
+  const std::size_t step = bytes.size() / kRanges;
+  std::vector<int> ready(kRanges, 0);  // each written by its thread
+  std::vector<std::thread> threads;
+  for (std::size_t r = kRanges; r-- > 0;) {
+    threads.emplace_back([&, r] {
+      const std::size_t end = r + 1 == kRanges ? bytes.size() : (r + 1) * step;
+      ready[r] = static_cast<int>(in->PrepareMappedRange(r * step + 3, end) &&
+                 map.substr(r * step + 3, end - r * step - 3) ==
+                     std::string_view(bytes).substr(r * step + 3,
+                                                    end - r * step - 3));
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(ready, std::vector<int>(kRanges, 1));
+  in->ReleaseMapped(bytes.size() / 2);
+  ASSERT_TRUE(in->PrepareMappedRange(bytes.size() / 2, bytes.size()));
+  EXPECT_EQ(map.substr(bytes.size() / 2),
+            std::string_view(bytes).substr(bytes.size() / 2));
+  EXPECT_TRUE(in->PrepareMappedRange(bytes.size(), bytes.size() + 5));
 }
 
 TEST_F(PosixHostTest, FilesWithoutBytesToMapAreRead) {

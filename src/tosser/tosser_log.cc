@@ -14,6 +14,7 @@
 #include "text/line_reader.h"
 #include "text/tagged_line_reader.h"
 #include "tosser/log_columns.h"
+#include "tosser/parallel_log_scan.h"
 
 namespace korvane {
 
@@ -78,11 +79,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
-    const auto take = [&](std::string_view line) {
-      const LogLineDecision decision = DecideLogLine(line, rules);
-      if (decision.tosser_line) {
-        ++result.tosser_lines;
-      }
+    const auto take = [&](const LogLineDecision& decision) {
       if (decision.kind == LogLineKind::kCompletionEntry) {
         std::string message = "Encountered Korvane Scan at ";
         message.append(decision.date);
@@ -134,7 +131,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         } else if (!line.empty()) {
           result.resume_offset = reader.LineStartOffset();
         }
-        take(line);
+        const LogLineDecision decision = DecideLogLine(line, rules);
+        if (decision.tosser_line) {
+          ++result.tosser_lines;
+        }
+        take(decision);
       }
       failed = reader.Failed();
       result.scanned_size = reader.NextOffset();
@@ -142,21 +143,18 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       // Only the lines whose first two tag columns hold the tosser's tag or
       // Korvane's own are handed out; every other line is passed over
       // unread, as DecideLogLine would find it to be none of the scan's.
-      TaggedLineReader reader(
-          *log, kLogLineCapacity, kTagColumn,
+      const LogScanEnd end = ScanTaggedLog(
+          *log, rules,
           BytePairs{rules.name_can_match
                         ? std::array{rules.tag[0], rules.tag[1]}
                         : std::array{kOwnTag[0], kOwnTag[1]},
                     {kOwnTag[0], kOwnTag[1]}},
-          CtrlZ::kEndsLine);
-      std::string_view line;
-      while (reader.Next(&line)) {
-        take(line);
-      }
-      failed = reader.Failed();
-      result.scanned_size = reader.Size();
+          take);
+      failed = end.failed;
+      result.tosser_lines = end.tosser_lines;
+      result.scanned_size = end.scanned_size;
       // Where a later look starts again, as above.
-      result.resume_offset = reader.ResumeOffset();
+      result.resume_offset = end.resume_offset;
     }
     if (failed) {
       result.read_failed = log_file_name;

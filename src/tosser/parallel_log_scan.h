@@ -1,0 +1,67 @@
+// The pass over a tagged log, on several threads where the log is mapped
+// and large.
+//
+// The mapping is cut at line starts into chunks, which a few threads make
+// ready, read (the tagged lines) and decide (DecideLogLine), each into an
+// ordered list of events, while the calling thread hands out the events of
+// the chunks in log order to the one caller-given take. What take sees,
+// and in what order, is thus exactly what a single reader of the whole log
+// would give it; the threads touch nothing but their chunk and their own
+// events.
+//
+// The last line of the mapping, and what was added to the log after it was
+// mapped, are read by one reader as before; so is a log that cannot be
+// mapped or is small.
+#ifndef KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
+#define KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "base/input_file.h"
+#include "text/tagged_line_reader.h"
+#include "tosser/log_line.h"
+
+namespace korvane {
+
+struct LogScanOptions {
+  // The mapping is cut at line starts into chunks of about this size, read
+  // by one thread each.
+  std::size_t chunk = std::size_t{1} * 1024 * 1024;
+  // At most this many chunks are cut and not yet handed out: what the pass
+  // holds of the mapping, and of events, beyond one chunk.
+  std::size_t ahead = 8;
+  // Threads besides the calling one; 0: one fewer than the machine has
+  // cores, at most kMaxLogScanThreads. The calling thread's handing out
+  // bounds the pass once a few threads read: more only compete with it
+  // for the caches and the cores.
+  unsigned threads = 0;
+  // A mapped log shorter than this is read by one reader.
+  std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
+};
+
+inline constexpr unsigned kMaxLogScanThreads = 3;
+
+struct LogScanEnd {
+  bool failed = false;  // a read error: the log was not read through
+  // Lines whose decision says they carry the tosser's tag.
+  int tosser_lines = 0;
+  // As TaggedLineReader's Size() and ResumeOffset() over the whole log.
+  std::uint64_t scanned_size = 0;
+  std::uint64_t resume_offset = 0;
+};
+
+// Reads the lines of log that carry one of pairs at the tag column (kept to
+// rules.line_capacity characters, Ctrl-Z ending a line), decides each and
+// calls take, in log order, with each decision that is not LogLineKind::
+// kOther; its views are valid during the call only. A read error ends the
+// pass after the lines before it were handed out. REQUIRES: !rules.htick.
+LogScanEnd ScanTaggedLog(
+    InputFile& log, const LogRules& rules, const BytePairs& pairs,
+    const std::function<void(const LogLineDecision&)>& take,
+    const LogScanOptions& options = {});
+
+}  // namespace korvane
+
+#endif  // KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_

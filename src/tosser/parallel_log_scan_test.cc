@@ -1,0 +1,285 @@
+#include "tosser/parallel_log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/chunked_input_file.h"
+#include "tosser/log_columns.h"
+
+namespace korvane {
+namespace {
+
+// A log whose first `mapped` bytes can be mapped; the rest is handed out by
+// Read, as if added after the mapping. A byte of the mapping holds its
+// value only once it was made ready and until it is let go of; before and
+// after, it reads as part of a line that would change every result, so a
+// reader that looks where it may not gives itself away (and, on several
+// threads, races with the thread that writes it). Making ready the byte at
+// fail_at reports a read error. With ranges, the mapping can be
+// made ready range by range from several threads.
+class PoisonedMapping final : public InputFile {
+ public:
+  PoisonedMapping(const std::string& bytes, std::size_t mapped,
+                  std::size_t fail_at = static_cast<std::size_t>(-1),
+                  bool ranges = true)
+      : bytes_(bytes.substr(0, mapped)),
+        map_(Poison(mapped)),
+        ready_bytes_(mapped, false),
+        rest_(bytes.substr(mapped), 3),
+        fail_at_(fail_at),
+        ranges_(ranges) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    return rest_.Read(buf, n);
+  }
+  std::string_view Map() override {
+    if (map_.empty()) {
+      return {};
+    }
+    return map_;
+  }
+  bool PrepareMapped(std::size_t done, std::size_t end) override {
+    EXPECT_LE(done, end);
+    ReleaseMapped(done);
+    return PrepareMappedRange(0, end);
+  }
+  [[nodiscard]] bool PreparesRanges() const override { return ranges_; }
+  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_LE(begin, end);
+    EXPECT_LE(end, map_.size());
+    end = std::min(end, map_.size());
+    if (begin <= fail_at_ && fail_at_ < end) {
+      return false;
+    }
+    for (std::size_t i = std::max(begin, released_); i < end; ++i) {
+      if (!ready_bytes_[i]) {
+        map_[i] = bytes_[i];
+        ready_bytes_[i] = true;
+      }
+    }
+    return true;
+  }
+  void ReleaseMapped(std::size_t done) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string poison = Poison(done);
+    for (std::size_t i = released_; i < done && i < map_.size(); ++i) {
+      map_[i] = poison[i];
+      ready_bytes_[i] = true;  // never made ready again
+    }
+    released_ = std::max(released_, done);
+  }
+
+ private:
+  static std::string Poison(std::size_t n) {
+    std::string p;
+    while (p.size() < n) {
+      p += "\r\n! 201226 12:00:00 SEAL ACCEPTING BAD.ZIP D:\\BAD\r\n"
+           "! 201226 12:00:00 KVR  bad\r\n";
+    }
+    p.resize(n);
+    return p;
+  }
+
+  std::mutex mutex_;
+  std::string bytes_;
+  std::string map_;
+  std::vector<bool> ready_bytes_;  // made ready, or let go of
+  ChunkedInputFile rest_;
+  std::size_t fail_at_;
+  bool ranges_;
+  std::size_t released_ = 0;
+};
+
+struct Scanned {
+  std::vector<std::string> events;
+  LogScanEnd end;
+};
+
+std::string Describe(const LogLineDecision& d) {
+  std::string s = d.kind == LogLineKind::kCompletionEntry ? "entry " : "file ";
+  s += d.tosser_line ? "tosser " : "";
+  s.append(d.date).append("|").append(d.time).append("|");
+  s.append(d.directory).append(1, d.separator).append(d.file_name);
+  return s;
+}
+
+Scanned Scan(const std::string& log, const std::string& tosser,
+             const LogScanOptions& options, std::size_t mapped,
+             std::size_t fail_at = static_cast<std::size_t>(-1),
+             bool ranges = true) {
+  PoisonedMapping in(log, mapped, fail_at, ranges);
+  const LogRules rules(tosser);
+  const BytePairs pairs{{rules.tag[0], rules.tag[1]}, {'K', 'V'}};
+  Scanned s;
+  s.end = ScanTaggedLog(
+      in, rules, pairs,
+      [&](const LogLineDecision& d) { s.events.push_back(Describe(d)); },
+      options);
+  return s;
+}
+
+LogScanOptions Serial() {
+  LogScanOptions o;
+  o.parallel_from = static_cast<std::size_t>(-1);
+  return o;
+}
+
+LogScanOptions Parallel(std::size_t ahead, std::size_t chunk,
+                        unsigned threads = 3) {
+  LogScanOptions o;
+  o.ahead = ahead;
+  o.chunk = chunk;
+  o.threads = threads;
+  o.parallel_from = 1;
+  return o;
+}
+
+void ExpectSame(const Scanned& want, const Scanned& got,
+                const std::string& what) {
+  EXPECT_EQ(got.events, want.events) << what;
+  EXPECT_EQ(got.end.failed, want.end.failed) << what;
+  EXPECT_EQ(got.end.tosser_lines, want.end.tosser_lines) << what;
+  EXPECT_EQ(got.end.scanned_size, want.end.scanned_size) << what;
+  EXPECT_EQ(got.end.resume_offset, want.end.resume_offset) << what;
+}
+
+std::string Accepted(const std::string& file, const std::string& dir,
+                     const std::string& tag = "SEAL") {
+  return "! 201226 12:00:00 " + tag + " ACCEPTING " + file + " " + dir;
+}
+
+const std::string kEntry = "  201226 13:14:15 KVR  Korvane : 2 areas";
+
+// Logs whose every boundary case a chunk of a few bytes meets:
+// CR LF cut in two, Ctrl-Z bytes inside and at the end, lines longer than
+// the kept length (with tags beyond it), completion entries, no final line
+// end, tags in the first and last line.
+std::vector<std::string> TrickyLogs() {
+  const std::string a = Accepted("A.ZIP", "D:\\FILES\\A\\");
+  const std::string b = Accepted("B.ZIP", "D:\\FILES\\B");
+  const std::string other = "! 201226 12:00:00 MAX  ACCEPTING C.ZIP D:\\C";
+  const std::string lower = "! 201226 12:00:00 SEAL accepting d.zip D:\\D";
+  const std::string seal_other = "! 201226 12:00:00 SEAL Tossing mail";
+  const std::string long_line =
+      Accepted("L.ZIP", "D:\\" + std::string(300, 'L')) + " " +
+      std::string(200, ' ') + a;
+  const std::string z = "\x1a";
+  return {
+      "",
+      "\r\n",
+      z,
+      z + z + z,
+      a,
+      a + "\r\n",
+      a + "\r\n" + b + "\r\n" + kEntry + "\r\n" + b + "\r\n",
+      a + "\n" + kEntry + "\n" + b + "\n" + other + "\n" + lower + "\n",
+      a + "\r" + b + "\r" + kEntry + "\r" + a,
+      a + z + b + z + kEntry + z + a + z + z,
+      kEntry + "\r\n" + a + "\r\n" + z + z,
+      a + "\r\n" + z + "\r\n" + z + z,
+      a + "\r\n" + b + z + z + "\r\n",
+      long_line + "\r\n" + a + "\r\n" + long_line,
+      std::string(600, 'x') + "\r\n" + a + "\r\n" + std::string(600, 'y'),
+      seal_other + "\r\n" + a + "\r\n\r\n\r\n" + kEntry + "\r\n" + seal_other,
+      kEntry + "\r\n" + kEntry.substr(0, 21) + "\r\n" + b + "\n\r" + a +
+          "\r\r\n\n",
+      std::string(18, ' ') + "SEAL\r\n" + std::string(17, ' ') + "SEAL\r\n" +
+          "SE\r\nAL" + std::string(19, '\n') + "SEAL",
+  };
+}
+
+TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
+  // Chunks cut ahead of the one handed out.
+  const std::vector<std::size_t> aheads = {1, 2, 3, 17};
+  const std::vector<std::size_t> chunks = {1, 2, 5, 33, 100000};
+  for (const std::string& log : TrickyLogs()) {
+    for (const std::string tosser : {"SEAL", "KVR", "NONE"}) {
+      const Scanned want = Scan(log, tosser, Serial(), log.size());
+      // The serial scan of the mapped log is that of the log read, and of
+      // a mapping that can be made ready only from its start on.
+      ExpectSame(Scan(log, tosser, Serial(), 0), want, "read: " + log);
+      ExpectSame(want,
+                 Scan(log, tosser, Parallel(2, 3), log.size(),
+                      static_cast<std::size_t>(-1), false),
+                 "no ranges: " + log);
+      for (const std::size_t ahead : aheads) {
+        for (const std::size_t chunk : chunks) {
+          const std::string what = "ahead " + std::to_string(ahead) +
+                                   " chunk " + std::to_string(chunk) + ": " +
+                                   log;
+          ExpectSame(want, Scan(log, tosser, Parallel(ahead, chunk),
+                                log.size()),
+                     what);
+        }
+      }
+    }
+  }
+}
+
+// Random logs of the same pieces, and bytes appended after the mapping (the
+// last mapped line may go on in them).
+TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
+  const std::vector<std::string> pieces = {
+      Accepted("A.ZIP", "D:\\A\\"), Accepted("B.ZIP", "D:\\B"), kEntry,
+      "! 201226 12:00:00 SEAL Tossing", "x", std::string(300, 'q'),
+      "\r", "\n", "\r\n", "\r\n", "\x1a", "SEAL", "KVR"};
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    const int n = static_cast<int>(random() % 40);
+    for (int i = 0; i < n; ++i) {
+      log += pieces[random() % pieces.size()];
+    }
+    const std::size_t mapped = random() % (log.size() + 1);
+    const std::size_t ahead = 1 + random() % 6;
+    const std::size_t chunk = 1 + random() % 80;
+    const unsigned threads = 1 + static_cast<unsigned>(random() % 4);
+    const Scanned want = Scan(log, "SEAL", Serial(), mapped);
+    ExpectSame(Scan(log, "SEAL", Serial(), 0), want, "read: " + log);
+    ExpectSame(want,
+               Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped),
+               "mapped " + std::to_string(mapped) + " ahead " +
+                   std::to_string(ahead) + " chunk " +
+                   std::to_string(chunk) + ": " + log);
+  }
+}
+
+// A read error ends the pass: what was handed out before it is what the
+// whole log begins with, and the error is reported.
+TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
+  std::string log;
+  for (int i = 0; i < 200; ++i) {
+    log += Accepted("F" + std::to_string(i) + ".ZIP", "D:\\A") + "\r\n";
+    if (i % 37 == 0) {
+      log += kEntry + "\r\n";
+    }
+  }
+  const Scanned whole = Scan(log, "SEAL", Serial(), log.size());
+  ASSERT_FALSE(whole.end.failed);
+  for (const std::size_t fail_at :
+       {std::size_t{0}, std::size_t{1}, std::size_t{500}, std::size_t{4000},
+        log.size() - 1}) {
+    for (const LogScanOptions& options :
+         {Serial(), Parallel(64, 16), Parallel(1000, 100), Parallel(1, 1)}) {
+      const Scanned got =
+          Scan(log, "SEAL", options, log.size(), fail_at);
+      EXPECT_TRUE(got.end.failed) << fail_at;
+      ASSERT_LE(got.events.size(), whole.events.size());
+      EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),
+                             whole.events.begin()))
+          << fail_at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane
