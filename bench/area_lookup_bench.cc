@@ -29,7 +29,7 @@ std::string AreaDir(int i) {
 std::string AreaName(int i) { return "AREA" + std::to_string(i); }
 
 const std::string& FAreaDat() {
-  static const std::string image = [] {
+  static const std::string kImage = [] {
     std::vector<test::FAreaDatArea> areas;
     for (int i = 0; i < kAreas; ++i) {
       test::FAreaDatArea a(AreaName(i), AreaDir(i));
@@ -39,18 +39,18 @@ const std::string& FAreaDat() {
     }
     return test::FAreaDatFile(areas);
   }();
-  return image;
+  return kImage;
 }
 
 const std::string& AreaDat() {
-  static const std::string image = [] {
+  static const std::string kImage = [] {
     std::vector<test::AreaDatRecord> records;
     for (int i = 0; i < kAreas; ++i) {
       records.emplace_back(AreaName(i), AreaDir(i));
     }
     return test::AreaDatFile(records);
   }();
-  return image;
+  return kImage;
 }
 
 const std::string& Image(int format) {
@@ -59,7 +59,7 @@ const std::string& Image(int format) {
 
 // The lookup paths of one pass.
 const std::vector<std::string>& PassPaths() {
-  static const std::vector<std::string> paths = [] {
+  static const std::vector<std::string> kPaths = [] {
     std::vector<std::string> p;
     p.reserve(kLookups);
     unsigned state = 12345;
@@ -75,7 +75,7 @@ const std::vector<std::string>& PassPaths() {
     }
     return p;
   }();
-  return paths;
+  return kPaths;
 }
 
 void BM_Pass(benchmark::State& state) {
@@ -84,7 +84,7 @@ void BM_Pass(benchmark::State& state) {
   std::string area;
   for (auto _ : state) {
     AreaFile file{AreaFileStream(Image(format))};
-    AreaLookup lookup(host, false);
+    AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     for (const std::string& path : PassPaths()) {
       benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
@@ -115,7 +115,7 @@ void BM_AreaNames(benchmark::State& state) {
   std::uint64_t hash = 0;
   for (auto _ : state) {
     AreaFile file{AreaFileStream(FAreaDat())};
-    AreaLookup lookup(host, false);
+    AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     for (const std::string& path : paths) {
       lookup.FindAreaName(path, file, &area, nullptr, &hash);
@@ -134,24 +134,24 @@ void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   std::string area;
   for (auto _ : state) {
     benchmark::DoNotOptimize(lookup.FindFileList(path, file, &area));
-    host.out_.clear();
+    host.out.clear();
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Unclaimed(benchmark::State& state) {
-  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", false);
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", /*trace=*/false);
 }
 BENCHMARK(BM_Unclaimed)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_LastArea(benchmark::State& state) {
-  LookupOnce(state, AreaDir(kAreas - 1) + "FILE.ZIP", false);
+  LookupOnce(state, AreaDir(kAreas - 1) + "FILE.ZIP", /*trace=*/false);
 }
 BENCHMARK(BM_LastArea)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // With the trace on, each area still writes its progress counter.
 void BM_UnclaimedTraced(benchmark::State& state) {
-  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", true);
+  LookupOnce(state, "D:\\INBOUND\\NEW\\FILE.ZIP", /*trace=*/true);
 }
 BENCHMARK(BM_UnclaimedTraced)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -47,22 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string cwd = kDirs[data[0] & 3];
 
   korvane::AreaFile fast_file{AreaFileStream(image)};
-  const AreaFileStream& fast_stream = fast_file.stream();
+  const AreaFileStream& fast_stream = fast_file.Stream();
   korvane::AreaFile traced_file{AreaFileStream(image)};
-  const AreaFileStream& traced_stream = traced_file.stream();
+  const AreaFileStream& traced_stream = traced_file.Stream();
   AreaFileStream plain_stream(image);
   korvane::AreaFile name_file{AreaFileStream(image)};
-  const AreaFileStream& name_stream = name_file.stream();
-  korvane::SinkHost fast_host(true);
-  korvane::SinkHost traced_host(true);
-  korvane::SinkHost plain_host(true);
-  korvane::SinkHost name_host(true);
-  fast_host.cwd_ = traced_host.cwd_ = plain_host.cwd_ = name_host.cwd_ = cwd;
-  korvane::AreaLookup fast(fast_host, false);
-  korvane::AreaLookup traced(traced_host, true);
+  const AreaFileStream& name_stream = name_file.Stream();
+  korvane::SinkHost fast_host(/*keep=*/true);
+  korvane::SinkHost traced_host(/*keep=*/true);
+  korvane::SinkHost plain_host(/*keep=*/true);
+  korvane::SinkHost name_host(/*keep=*/true);
+  fast_host.cwd = traced_host.cwd = plain_host.cwd = name_host.cwd = cwd;
+  korvane::AreaLookup fast(fast_host, /*debug_trace=*/false);
+  korvane::AreaLookup traced(traced_host, /*debug_trace=*/true);
   korvane::reference::Lookup plain(plain_host, true);
   // The lookup of a caller that needs only the area name, traced.
-  korvane::AreaLookup name_only(name_host, true);
+  korvane::AreaLookup name_only(name_host, /*debug_trace=*/true);
   fast.OpenFindFileCache();
   name_only.OpenFindFileCache();
   traced.OpenFindFileCache();
@@ -129,15 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check((fast_stream.ErrorState() != 0) == (plain_stream.ErrorState() != 0));
     Check(fast_stream.Position() == plain_stream.Position() &&
           traced_stream.Position() == plain_stream.Position());
-    Check(fast.maximus_version().major == plain.maximus_version().major &&
-          fast.maximus_version().minor == plain.maximus_version().minor &&
-          traced.maximus_version().major == plain.maximus_version().major &&
-          traced.maximus_version().minor == plain.maximus_version().minor);
-    Check(traced_host.text_ == plain_host.text_ &&
-          name_host.text_ == plain_host.text_);
+    Check(fast.Version().major == plain.Version().major &&
+          fast.Version().minor == plain.Version().minor &&
+          traced.Version().major == plain.Version().major &&
+          traced.Version().minor == plain.Version().minor);
+    Check(traced_host.kept == plain_host.kept &&
+          name_host.kept == plain_host.kept);
     Check(name_stream.Position() == plain_stream.Position() &&
           name_stream.ErrorState() == traced_stream.ErrorState());
-    Check(fast_host.written_ == 0);
+    Check(fast_host.written == 0);
     path.clear();
   }
   return 0;

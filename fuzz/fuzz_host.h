@@ -19,16 +19,16 @@ class SinkHost final : public Host {
  public:
   explicit SinkHost(bool keep = false) : keep_(keep) {}
   void Write(std::string_view text) override {
-    written_ += text.size();
+    written += text.size();
     if (keep_) {
-      text_.append(text);
+      kept.append(text);
     }
   }
   void WriteStandardOutput(std::string_view text) override { Write(text); }
   bool FlushOutput() override { return true; }
   DateTime CurrentDateTime() override { return {}; }
   const std::vector<std::string>& Arguments() override { return args_; }
-  std::string CurrentDirectory() override { return cwd_; }
+  std::string CurrentDirectory() override { return cwd; }
   std::string SystemConfigDirectory() override { return "/etc/"; }
   std::optional<std::string> LocateFile(
       std::string_view, const std::vector<std::string>&) override {
@@ -47,7 +47,7 @@ class SinkHost final : public Host {
   std::optional<FileId> FileIdentity(const std::string&) override {
     return std::nullopt;
   }
-  LockResult LockFile(const std::string&, bool) override { return {}; }
+  LockResult LockFile(const std::string&, LockMode) override { return {}; }
   std::unique_ptr<OutputFile> CreateOutput(const std::string&) override {
     return nullptr;
   }
@@ -58,9 +58,9 @@ class SinkHost final : public Host {
     return {};
   }
 
-  std::size_t written_ = 0;
-  std::string text_;
-  std::string cwd_ = "/srv/bbs/";  // ends in '/'
+  std::size_t written = 0;
+  std::string kept;               // what was written, when keep was asked for
+  std::string cwd = "/srv/bbs/";  // ends in '/'
 
  private:
   bool keep_;

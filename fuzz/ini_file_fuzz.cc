@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Ask(ini, key);
   }
 
-  ini.set_expand_refs(expand);
+  ini.SetExpandRefs(expand);
   static const char* const kQualified[] = {"Main|Extra|Key",
                                            "|Extra|Key",
                                            "Main||Key",
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::unique_ptr<korvane::PositionRecord> after = ini.SavePosition();
   ini.DropPosition(std::move(before));
   CheckSelection(ini);
-  Check(ini.expand_refs() == expand);
+  Check(ini.ExpandRefs() == expand);
   ini.DropPosition(std::move(after));
   CheckSelection(ini);
   for (const std::string& name : names) {

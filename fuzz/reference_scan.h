@@ -65,7 +65,7 @@ inline AreaScanResult ScanAreaDat(AreaFileStream& s, std::uint16_t h,
   unsigned char buf[1120] = {};
   const std::uint32_t r = std::min<std::uint32_t>(h, 1120);
   if (s.ErrorState() != 0) {
-    result.outcome = ScanOutcome::StreamFailed;
+    result.outcome = ScanOutcome::kStreamFailed;
     return result;
   }
   s.Seek(0);
@@ -93,17 +93,18 @@ inline AreaScanResult ScanAreaDat(AreaFileStream& s, std::uint16_t h,
     }
   }
   if (found) {
-    result.outcome = ScanOutcome::Found;
-    result.areaName = CString(buf + 8, 40).substr(0, kAreaNameCapacity);
+    result.outcome = ScanOutcome::kFound;
+    result.area_name = CString(buf + 8, 40).substr(0, kAreaNameCapacity);
     const std::string list = CString(buf + 638, 80);
-    result.fileList = list.empty() ? DefaultList(path, dir, true) : list;
+    result.file_list =
+        list.empty() ? DefaultList(path, dir, /*found=*/true) : list;
   } else {
-    result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultList(std::string(dir), dir, false);
+    result.outcome = ScanOutcome::kNotFound;
+    result.file_list = DefaultList(std::string(dir), dir, /*found=*/false);
   }
   if (trace != nullptr) {
-    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
-                 result.fileList + ")\n");
+    trace->Write("FindFileList: Located Area \"" + result.area_name + "\" (" +
+                 result.file_list + ")\n");
   }
   return result;
 }
@@ -129,7 +130,7 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
   AreaScanResult result;
   s.Seek(4);
   if (s.ErrorState() != 0) {
-    result.outcome = ScanOutcome::StreamFailed;
+    result.outcome = ScanOutcome::kStreamFailed;
     return result;
   }
   const std::uint32_t r = std::min<std::uint32_t>(h, 64);
@@ -196,18 +197,20 @@ inline AreaScanResult ScanFAreaDat(AreaFileStream& s, const std::string& image,
     }
   }
   if (found) {
-    result.outcome = ScanOutcome::Found;
+    result.outcome = ScanOutcome::kFound;
     const std::string list = heap_string(U16(fixed + 16));
-    result.fileList = list.empty() ? DefaultList(path, dir, true) : list;
-    result.areaName = heap_string(U16(fixed + 10)).substr(0, kAreaNameCapacity);
+    result.file_list =
+        list.empty() ? DefaultList(path, dir, /*found=*/true) : list;
+    result.area_name =
+        heap_string(U16(fixed + 10)).substr(0, kAreaNameCapacity);
   } else {
-    result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultList(std::string(dir), dir, false);
+    result.outcome = ScanOutcome::kNotFound;
+    result.file_list = DefaultList(std::string(dir), dir, /*found=*/false);
   }
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
-                 (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
-                 "\" (" + result.fileList + ")\n");
+                 (found ? "TRUE" : "FALSE") + " Returned \"" +
+                 result.area_name + "\" (" + result.file_list + ")\n");
   }
   return result;
 }
@@ -258,16 +261,16 @@ class Lookup {
     const bool three_x = version_.major >= 3;
     AreaScanResult scan = three_x ? reference::ScanFAreaDat(s, image, h, dir, trace)
                                   : reference::ScanAreaDat(s, h, dir, trace);
-    const bool keep = three_x ? scan.outcome == ScanOutcome::Found
-                              : scan.outcome != ScanOutcome::StreamFailed;
+    const bool keep = three_x ? scan.outcome == ScanOutcome::kFound
+                              : scan.outcome != ScanOutcome::kStreamFailed;
     if (cache_ && keep && cache_->size() < kFindFileCacheCapacity) {
-      cache_->emplace(dir, std::make_pair(scan.fileList, scan.areaName));
+      cache_->emplace(dir, std::make_pair(scan.file_list, scan.area_name));
     }
-    *area_name = scan.areaName;
-    return scan.fileList;
+    *area_name = scan.area_name;
+    return scan.file_list;
   }
 
-  [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
+  [[nodiscard]] MaximusVersion Version() const { return version_; }
 
  private:
   Host& host_;

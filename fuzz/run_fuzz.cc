@@ -100,22 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.AddFile("/work/RUNFB.DAT", list_file);
   host.AddFile("/work/SEAL.LOG", log);
   host.AddFile("/work/AREA.DAT", area_file);
-  host.args_ = {"/usr/bin/korvane", "RUNFB.DAT"};
+  host.args = {"/usr/bin/korvane", "RUNFB.DAT"};
   if (write_mode) {
-    host.args_.emplace_back("/w");
+    host.args.emplace_back("/w");
   }
   if (tosser) {
-    host.args_.insert(host.args_.end(),
-                      {"/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
+    host.args.insert(host.args.end(), {"/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   }
   if (debug) {
-    host.args_.emplace_back("/DEBUG");
+    host.args.emplace_back("/DEBUG");
   }
 
   const int code = korvane::KorvaneMain(host);
   // With a bare /w the report goes to standard error, and standard output
   // carries the command lines alone.
-  const std::string& report = write_mode ? host.err_ : host.out_;
+  const std::string& report = write_mode ? host.err : host.out;
   // Only an area file that cannot be used (missing or damaged) leaves work
   // undone: the log's files wait for the next run, and the code says so.
   const bool area_file_unusable =
@@ -125,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(report.size() >= 6 &&
         report.compare(report.size() - 6, 6, "Done.\n") == 0);
   if (write_mode) {
-    Check(host.children_started_.empty());
-    Check(host.out_.empty() || host.out_.rfind(command + " ", 0) == 0);
+    Check(host.children_started.empty());
+    Check(host.out.empty() || host.out.rfind(command + " ", 0) == 0);
     return 0;
   }
 
@@ -141,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The batches the run started, without the fixed texts around them.
   std::vector<std::vector<std::string>> batches;
-  for (const korvane::FakeHost::Child& child : host.children_started_) {
+  for (const korvane::FakeHost::Child& child : host.children_started) {
     Check(child.program == command);
     std::vector<std::string> words = Words(child.tail);
     if (pre) {
@@ -166,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (const std::string& name : want) {
       const bool present =
           std::any_of(got.begin(), got.end(), [&](const std::string& g) {
-            return korvane::CompareAreaNames(g, name, false) == 0;
+            return korvane::CompareAreaNames(g, name,
+                                             /*case_sensitive=*/false) == 0;
           });
       Check(present);
     }
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       // Only a single name that fits nowhere may break the limits, and it
       // is announced.
       Check(b.size() == 1);
-      Check(host.out_.find("Warning: area " + b[0] + " exceeds MaxLength\n") !=
+      Check(host.out.find("Warning: area " + b[0] + " exceeds MaxLength\n") !=
             std::string::npos);
       continue;
     }

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  korvane::FuzzScan(false, data, size);
+  korvane::FuzzScan(/*three_x=*/false, data, size);
   return 0;
 }

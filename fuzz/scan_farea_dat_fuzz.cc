@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  korvane::FuzzScan(true, data, size);
+  korvane::FuzzScan(/*three_x=*/true, data, size);
   return 0;
 }

@@ -21,14 +21,14 @@ inline void Check(bool ok) {
 }
 
 inline void CheckShape(const AreaScanResult& r) {
-  Check(r.areaName.size() <= kAreaNameCapacity);
-  if (r.outcome == ScanOutcome::StreamFailed) {
-    Check(r.fileList.empty() && r.areaName.empty());
+  Check(r.area_name.size() <= kAreaNameCapacity);
+  if (r.outcome == ScanOutcome::kStreamFailed) {
+    Check(r.file_list.empty() && r.area_name.empty());
   } else {
-    Check(!r.fileList.empty());
+    Check(!r.file_list.empty());
   }
-  if (r.outcome == ScanOutcome::NotFound) {
-    Check(r.areaName.empty());
+  if (r.outcome == ScanOutcome::kNotFound) {
+    Check(r.area_name.empty());
   }
 }
 
@@ -42,8 +42,8 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
   Check(fast_size == plain_size);
   AreaScanResult first;
   for (int round = 0; round < 2; ++round) {
-    SinkHost fast_trace(true);
-    SinkHost plain_trace(true);
+    SinkHost fast_trace(/*keep=*/true);
+    SinkHost plain_trace(/*keep=*/true);
     const AreaScanResult a =
         three_x ? ScanFAreaDat(fast, fast_size, in.dir, &fast_trace)
                 : ScanAreaDat(fast, fast_size, in.dir, &fast_trace);
@@ -54,9 +54,9 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
             : reference::ScanAreaDat(plain, plain_size, in.dir, &plain_trace);
     CheckShape(a);
     Check(a.outcome == b.outcome);
-    Check(a.areaName == b.areaName);
-    Check(a.fileList == b.fileList);
-    Check(fast_trace.text_ == plain_trace.text_);
+    Check(a.area_name == b.area_name);
+    Check(a.file_list == b.file_list);
+    Check(fast_trace.kept == plain_trace.kept);
     Check((fast.ErrorState() != 0) == (plain.ErrorState() != 0));
     Check(fast.Position() == plain.Position());
     if (round == 0) {
@@ -69,8 +69,8 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
   const AreaScanResult q =
       three_x ? ScanFAreaDat(quiet, quiet_size, in.dir, nullptr)
               : ScanAreaDat(quiet, quiet_size, in.dir, nullptr);
-  Check(q.outcome == first.outcome && q.areaName == first.areaName &&
-        q.fileList == first.fileList);
+  Check(q.outcome == first.outcome && q.area_name == first.area_name &&
+        q.file_list == first.file_list);
 
   // An index of the file answers an upper-cased directory as the scan does
   // and leaves the stream in the scan's state; so for a directory that no
@@ -94,8 +94,8 @@ inline void FuzzScan(bool three_x, const std::uint8_t* data, std::size_t size) {
         three_x ? ScanFAreaDat(scanned, walked_size, dir, nullptr)
                 : ScanAreaDat(scanned, walked_size, dir, nullptr);
     const AreaScanResult x = index.Lookup(indexed, dir);
-    Check(x.outcome == s.outcome && x.areaName == s.areaName &&
-          x.fileList == s.fileList);
+    Check(x.outcome == s.outcome && x.area_name == s.area_name &&
+          x.file_list == s.file_list);
     Check(indexed.ErrorState() == scanned.ErrorState());
     Check(indexed.Position() == scanned.Position());
   }

@@ -179,10 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korvane::FakeHost host;
   host.AddFile("/work/AREA.DAT", area_file);
   host.AddFile("/work/TOSS.LOG", at_scan);
-  korvane::AreaLookup lookup(host, false);
+  korvane::AreaLookup lookup(host, /*debug_trace=*/false);
   korvane::TosserScanResult scan;
   {
-    korvane::AreaList list(false);
+    korvane::AreaList list(/*case_sensitive=*/false);
     scan = korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG",
                                   tosser);
   }
@@ -256,8 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(after.compare(kept, 2, "\r\n") == 0 || !open_line);
   Check(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0);
   {
-    korvane::AreaList list(false);
-    host.out_.clear();
+    korvane::AreaList list(/*case_sensitive=*/false);
+    host.out.clear();
     korvane::ScanTosserLog(host, lookup, list, "AREA.DAT", "TOSS.LOG", tosser);
     Check(list.Count() == 0);
   }

@@ -26,7 +26,8 @@ using testing::Contains;
 using testing::Not;
 
 #if !defined(_WIN32)
-// --- A full disk ------------------------------------------------------------------
+// --- A full disk
+// ------------------------------------------------------------------
 
 // A small private tmpfs mounted at the test's folder/mnt, filled up to the
 // last byte by a filler file. Needs root; unmounted when destroyed.
@@ -45,7 +46,7 @@ class FullDisk {
   FullDisk(const FullDisk&) = delete;
   FullDisk& operator=(const FullDisk&) = delete;
 
-  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] bool Mounted() const { return mounted_; }
 
   // Writes until the file system has no byte left.
   void Fill() const {
@@ -72,8 +73,8 @@ class FullDiskTest : public CompletionTest {
     if (::geteuid() != 0) {
       GTEST_SKIP() << "mounting a private tmpfs needs root";
     }
-    disk_ = std::make_unique<FullDisk>(dir_.path() / "mnt");
-    if (!disk_->mounted()) {
+    disk_ = std::make_unique<FullDisk>(dir_.Path() / "mnt");
+    if (!disk_->Mounted()) {
       GTEST_SKIP() << "tmpfs cannot be mounted here";
     }
   }
@@ -85,13 +86,13 @@ class FullDiskTest : public CompletionTest {
 TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
   // Each log fills its last page to the byte, so that the entry needs a
   // page the full disk no longer has.
-  const std::string full_page = kNews + std::string(4096 - kNews.size() - 2, 'x') + "\r\n";
-  for (const std::string& log :
-       {full_page, full_page.substr(0, 4095) + "\x1a",
-        full_page.substr(0, 4093) + "\r\n\x1a"}) {
+  const std::string full_page =
+      kNews + std::string(4096 - kNews.size() - 2, 'x') + "\r\n";
+  for (const std::string& log : {full_page, full_page.substr(0, 4095) + "\x1a",
+                                 full_page.substr(0, 4093) + "\r\n\x1a"}) {
     SCOPED_TRACE(testing::PrintToString(log.substr(log.size() - 3)));
     ASSERT_EQ(log.size(), 4096u);
-    fs::remove(dir_.path() / "mnt/filler");
+    fs::remove(dir_.Path() / "mnt/filler");
     dir_.Write("mnt/SEAL.LOG", log);
     disk_->Fill();
     const RunResult r = Korvane(
@@ -108,8 +109,8 @@ TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
 
 TEST_F(FullDiskTest, WriteModeFileOnAFullDiskLeavesNoEntry) {
   disk_->Fill();
-  const RunResult r = Korvane({"RUNFB.DAT", "/wmnt/OUT.BAT", "/TNSEAL",
-                               "/TLSEAL.LOG", "/AFAREA.DAT"});
+  const RunResult r = Korvane(
+      {"RUNFB.DAT", "/wmnt/OUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_EQ(Lines(r.out).back(), "Error: unable to write MNT/OUT.BAT");
   EXPECT_FALSE(dir_.Exists("mnt/OUT.BAT"));
@@ -117,7 +118,7 @@ TEST_F(FullDiskTest, WriteModeFileOnAFullDiskLeavesNoEntry) {
 }
 
 TEST_F(FullDiskTest, StandardOutputOnAFullDiskLeavesNoEntry) {
-  const int out = ::open((dir_.path() / "mnt/out").c_str(),
+  const int out = ::open((dir_.Path() / "mnt/out").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(out, 0);
   disk_->Fill();
@@ -130,7 +131,8 @@ TEST_F(FullDiskTest, StandardOutputOnAFullDiskLeavesNoEntry) {
   EXPECT_EQ(Log(), kNews);
 }
 
-// --- Read errors ---------------------------------------------------------------------
+// --- Read errors
+// ---------------------------------------------------------------------
 
 // /proc/self/mem is a regular file whose first read fails with an I/O
 // error: the program's own memory at address 0.
@@ -155,19 +157,19 @@ class ReadErrorTest : public CompletionTest {
 };
 
 TEST_F(ReadErrorTest, EveryInputsReadErrorEndsTheRunWithCode4) {
-  ExpectReadError({"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TL/proc/self/mem",
-                   "/AFAREA.DAT"},
-                  "Error: unable to read /PROC/SELF/MEM");
-  ExpectReadError({"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG",
-                   "/A/proc/self/mem"},
-                  "Error: unable to read /PROC/SELF/MEM");
-  ExpectReadError({"/proc/self/mem", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG",
-                   "/AFAREA.DAT"},
-                  "Error: unable to read /proc/self/mem");
-  fs::remove(dir_.path() / "korvane.ini");
-  fs::create_symlink("/proc/self/mem", dir_.path() / "korvane.ini");
+  ExpectReadError(
+      {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TL/proc/self/mem", "/AFAREA.DAT"},
+      "Error: unable to read /PROC/SELF/MEM");
+  ExpectReadError(
+      {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/A/proc/self/mem"},
+      "Error: unable to read /PROC/SELF/MEM");
+  ExpectReadError(
+      {"/proc/self/mem", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+      "Error: unable to read /proc/self/mem");
+  fs::remove(dir_.Path() / "korvane.ini");
+  fs::create_symlink("/proc/self/mem", dir_.Path() / "korvane.ini");
   ExpectReadError(kWriteArgs, "Error: unable to read " +
-                                  fs::canonical(dir_.path()).string() +
+                                  fs::canonical(dir_.Path()).string() +
                                   "/korvane.ini");
 }
 

@@ -18,8 +18,7 @@
 
 namespace korvane::e2e {
 
-inline const std::string kNews =
-    Accepting("FNEWS351.ZIP", "D:\\FILES\\NEWS\\");
+inline const std::string kNews = Accepting("FNEWS351.ZIP", "D:\\FILES\\NEWS\\");
 inline const std::string kUtils =
     Accepting("PKZ204G.EXE", "D:\\FILES\\UTILS\\");
 inline const std::string kEntryPattern =
@@ -58,7 +57,7 @@ class CompletionTest : public testing::Test {
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
 #if defined(_WIN32)
-    std::filesystem::copy_file(CHILD_STAND_IN, dir_.path() / "rebuild.exe");
+    std::filesystem::copy_file(CHILD_STAND_IN, dir_.Path() / "rebuild.exe");
 #endif
     Rebuild("", "");
   }
@@ -81,7 +80,7 @@ class CompletionTest : public testing::Test {
     if (options.timeout.count() == 0) {
       options.timeout = kTimeout;
     }
-    RunResult r = RunProgram(dir_.path(), args, options);
+    RunResult r = RunProgram(dir_.Path(), args, options);
     EXPECT_EQ(r.signal, 0) << r.err;
     return r;
   }

@@ -46,7 +46,8 @@ class HeldLock {
     OVERLAPPED where{};
     where.Offset = 0xFFFFFFFF;
     where.OffsetHigh = 0x7FFFFFFF;
-    EXPECT_TRUE(LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+    EXPECT_TRUE(LockFileEx(h_,
+                           LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                            0, 1, 0, &where));
   }
   ~HeldLock() { Release(); }
@@ -86,7 +87,7 @@ class HeldLock {
 #endif
 
 TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   RunOptions options;
   options.program = SHORT_LOCK_KORVANE;
   const RunResult r = Korvane(kWriteArgs, options);
@@ -100,7 +101,7 @@ TEST_F(CompletionTest, RunGivesUpOnALockAnotherRunKeeps) {
 }
 
 TEST_F(CompletionTest, DryRunTakesNoLock) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   RunOptions options;
   options.program = SHORT_LOCK_KORVANE;
   std::vector<std::string> args = kWriteArgs;
@@ -114,7 +115,7 @@ TEST_F(CompletionTest, DryRunTakesNoLock) {
 }
 
 TEST_F(CompletionTest, RunWaitsUntilTheOtherRunEnds) {
-  HeldLock lock(dir_.path() / "SEAL.LOG");
+  HeldLock lock(dir_.Path() / "SEAL.LOG");
   std::thread release([&lock] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     lock.Release();

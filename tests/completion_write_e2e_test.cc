@@ -5,6 +5,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+
 #include "os/windows_api.h"
 #else
 #include <fcntl.h>
@@ -28,9 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
-// --- Write mode ---------------------------------------------------------------
+// --- Write mode
+// ---------------------------------------------------------------
 
 // The write end of a pipe whose read end is closed: nobody will ever read.
 int ClosedPipe() {
@@ -75,15 +75,15 @@ TEST_F(CompletionTest, StandardOutputIntoAClosedPipeIsAWriteFailure) {
 #if !defined(_WIN32)
 TEST_F(CompletionTest, SymbolicLinkIsFollowedAndStays) {
   dir_.Write("real/target.bat", "old\r\n");
-  fs::create_symlink("real/target.bat", dir_.path() / "OUT.BAT");
-  fs::create_symlink("real/new.bat", dir_.path() / "NEW.BAT");  // dangling
+  fs::create_symlink("real/target.bat", dir_.Path() / "OUT.BAT");
+  fs::create_symlink("real/new.bat", dir_.Path() / "NEW.BAT");  // dangling
   for (const char* name : {"OUT.BAT", "NEW.BAT"}) {
     SCOPED_TRACE(name);
     dir_.Write("SEAL.LOG", kNews);
     const RunResult r = Korvane({"RUNFB.DAT", std::string("/w") + name,
                                  "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(fs::is_symlink(dir_.path() / name));
+    EXPECT_TRUE(fs::is_symlink(dir_.Path() / name));
     EXPECT_EQ(dir_.Read(name), "./rebuild.sh NEWS \n");
     EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
   }
@@ -92,7 +92,7 @@ TEST_F(CompletionTest, SymbolicLinkIsFollowedAndStays) {
 }
 
 TEST_F(CompletionTest, FifoIsWrittenInPlace) {
-  const fs::path fifo = dir_.path() / "OUT.BAT";
+  const fs::path fifo = dir_.Path() / "OUT.BAT";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
   std::thread reader([&] {
@@ -120,8 +120,8 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
     GTEST_SKIP() << "making device nodes needs root";
   }
   // Private nodes inside the test's own folder: a null and a full device.
-  const fs::path null = dir_.path() / "null";
-  const fs::path full = dir_.path() / "full";
+  const fs::path null = dir_.Path() / "null";
+  const fs::path full = dir_.Path() / "full";
   if (::mknod(null.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
       ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
     GTEST_SKIP() << "this file system takes no device nodes";
@@ -131,8 +131,8 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
     GTEST_SKIP() << "device nodes cannot be opened here (nodev)";
   }
   ::close(probe);
-  RunResult r = Korvane({"RUNFB.DAT", "/wnull", "/TNSEAL", "/TLSEAL.LOG",
-                         "/AFAREA.DAT"});
+  RunResult r =
+      Korvane({"RUNFB.DAT", "/wnull", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(fs::is_character_file(null));
   EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
@@ -140,8 +140,7 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
   // Something to write even though the log holds nothing new now.
   dir_.Write("RUNFB.DAT", "NEWS\r\n");
   const std::string before = Log();
-  r = Korvane({"RUNFB.DAT", "/wfull", "/TNSEAL", "/TLSEAL.LOG",
-               "/AFAREA.DAT"});
+  r = Korvane({"RUNFB.DAT", "/wfull", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_EQ(Lines(r.out).back(), "Error: unable to write FULL");
   EXPECT_TRUE(fs::is_character_file(full));
@@ -154,7 +153,7 @@ TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
   std::vector<std::string> targets = {"SEAL.LOG", "FAREA.DAT", "RUNFB.DAT",
                                       "KORVANE.INI"};
   if (!kWindows) {
-    fs::create_symlink("SEAL.LOG", dir_.path() / "LINK.BAT");
+    fs::create_symlink("SEAL.LOG", dir_.Path() / "LINK.BAT");
     targets.push_back("LINK.BAT");
   }
   for (const std::string& target : targets) {
@@ -168,7 +167,7 @@ TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(Log(), kNews);
   }
   if (!kWindows) {
-    EXPECT_TRUE(fs::is_symlink(dir_.path() / "LINK.BAT"));
+    EXPECT_TRUE(fs::is_symlink(dir_.Path() / "LINK.BAT"));
   }
   EXPECT_EQ(dir_.Read("RUNFB.DAT"), "");
 }

@@ -24,8 +24,8 @@ std::string Real(const fs::path& dir) { return ProgramView(dir) + kSep; }
 // A copy of the built program under dir, named name (and the host's
 // extension for programs); returns its path.
 fs::path CopyProgram(const TempDir& dir, const std::string& name) {
-  fs::create_directories(dir.path() / "bin");
-  const fs::path copy = dir.path() / "bin" / (name + (kWindows ? ".exe" : ""));
+  fs::create_directories(dir.Path() / "bin");
+  const fs::path copy = dir.Path() / "bin" / (name + (kWindows ? ".exe" : ""));
   fs::copy_file(KorvaneExe(), copy, fs::copy_options::overwrite_existing);
   return copy;
 }
@@ -41,9 +41,10 @@ TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
   TempDir work;
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("areas.lst", "N1 N2\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.path())));
+  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.Path())));
   // No Command, MaxAreas 1: one name a line, after an empty program name.
   EXPECT_THAT(CommandLines(r), ElementsAre(" N1 ", " N2 "));
 }
@@ -60,10 +61,11 @@ TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {
              "MaxAreas=2\r\n"
              "MaxLength=127\r\n");
   work.Write("areas.lst", "N3 N1\r\nN2 N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
-              Contains("INI File:" + Real(work.path()) + "korvane.ini"));
+              Contains("INI File:" + Real(work.Path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(r),
               ElementsAre("MAKEFB -A N1 N2 -Q ", "MAKEFB -A N3 -Q "));
 }
@@ -74,7 +76,8 @@ TEST(ConfigEndToEndTest, MaxLengthLimitsEachLine) {
   const fs::path exe = CopyProgram(home, "korvane");
   work.Write("korvane.ini", "Command=FB\nMaxAreas=10\nMaxLength=20\n");
   work.Write("areas.lst", "AAAA BBBB CCCC DDDD\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r), ElementsAre("FB AAAA BBBB CCCC ", "FB DDDD "));
 }
@@ -86,18 +89,20 @@ TEST(ConfigEndToEndTest, CurrentDirectoryWinsOverTheProgramsFolder) {
   home.Write("bin/korvane.ini", "Command=BESIDE\r\n");
   work.Write("areas.lst", "N1\r\n");
 
-  const RunResult beside = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult beside =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(beside.exit_code, 0) << beside.out;
   EXPECT_THAT(
       Lines(beside.err),
-      Contains("INI File:" + Real(home.path() / "bin") + "korvane.ini"));
+      Contains("INI File:" + Real(home.Path() / "bin") + "korvane.ini"));
   EXPECT_THAT(CommandLines(beside), ElementsAre("BESIDE N1 "));
 
   work.Write("korvane.ini", "Command=HERE\r\n");
-  const RunResult here = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult here =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(here.exit_code, 0) << here.out;
   EXPECT_THAT(Lines(here.err),
-              Contains("INI File:" + Real(work.path()) + "korvane.ini"));
+              Contains("INI File:" + Real(work.Path()) + "korvane.ini"));
   EXPECT_THAT(CommandLines(here), ElementsAre("HERE N1 "));
 }
 
@@ -108,10 +113,11 @@ TEST(ConfigEndToEndTest, FoundInAnyLetterCaseAndNamedAfterTheProgram) {
   work.Write("korvane.ini", "Command=WRONG\r\n");
   work.Write("KVTOOL.INI", "Command=RIGHT\r\n");
   work.Write("areas.lst", "N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
-              Contains("INI File:" + Real(work.path()) + "KVTOOL.INI"));
+              Contains("INI File:" + Real(work.Path()) + "KVTOOL.INI"));
   EXPECT_THAT(CommandLines(r), ElementsAre("RIGHT N1 "));
 }
 
@@ -134,14 +140,15 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   TempDir work;
   const fs::path exe = ShippedExample(
       home, work, kWindows ? "windows/korvane.ini" : "korvane.ini", "N1 N2\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(CommandLines(r),
               ElementsAre(kWindows ? "cmd.exe /c echo rebuild N1 N2 done "
                                    : "echo rebuild N1 N2 done "));
 
   // Run mode: echo is started and prints the argument text.
-  const RunResult run = RunProgram(work.path(), {"areas.lst"}, exe.string());
+  const RunResult run = RunProgram(work.Path(), {"areas.lst"}, exe.string());
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_THAT(Lines(run.out), Contains("rebuild N1 N2 done"));
 }
@@ -156,7 +163,8 @@ TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
   TempDir home;
   TempDir work;
   const fs::path exe = ShippedExample(home, work, "korvane-fb.ini", names);
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string head = "/opt/max/bin/fb -p/opt/max/etc/max.prm ";
   const std::vector<std::string> lines = CommandLines(r);
@@ -185,7 +193,8 @@ TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {
   }
   work.Write("korvane.ini", bytes);
   work.Write("areas.lst", "N1\r\n");
-  const RunResult r = RunProgram(work.path(), {"areas.lst", "/w"}, exe.string());
+  const RunResult r =
+      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(Lines(r.err),
               Contains("Option Collection Error: Collection Overflow "

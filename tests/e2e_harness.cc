@@ -138,10 +138,10 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
                     reinterpret_cast<HANDLE>(_get_osfhandle(options.stdout_fd)),
                     GetCurrentProcess(), &out, 0, TRUE, DUPLICATE_SAME_ACCESS);
   } else {
-    out = Inheritable(capture.path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+    out = Inheritable(capture.Path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
   }
   const HANDLE err =
-      Inheritable(capture.path() / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+      Inheritable(capture.Path() / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
   if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE ||
       err == INVALID_HANDLE_VALUE) {
     throw std::runtime_error("cannot open the standard handles");
@@ -189,8 +189,8 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   r.exit_code = static_cast<int>(static_cast<std::int32_t>(code));
   CloseHandle(pi.hProcess);
   CloseHandle(job);
-  r.out = Slurp(capture.path() / "stdout");
-  r.err = Slurp(capture.path() / "stderr");
+  r.out = Slurp(capture.Path() / "stdout");
+  r.err = Slurp(capture.Path() / "stderr");
   return r;
 }
 
@@ -269,8 +269,8 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
   const std::string exe =
       options.program.empty() ? KorvaneExe().string() : options.program;
   TempDir capture;
-  const std::string out_path = (capture.path() / "stdout").string();
-  const std::string err_path = (capture.path() / "stderr").string();
+  const std::string out_path = (capture.Path() / "stdout").string();
+  const std::string err_path = (capture.Path() / "stderr").string();
 
   std::vector<std::string> argv_store;
   argv_store.push_back(exe);

@@ -37,7 +37,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
   // Writes bytes to a file under the folder (folders created as needed);
   // returns its full path.
   std::filesystem::path Write(const std::string& relative,

@@ -33,7 +33,7 @@ const std::string kNoLengthLimit = "\nMaxLength=32767";
 const std::vector<std::string> kUsage = OutputLines(test::UsageText());
 
 // The folder as the program sees it, and a file in it.
-std::string Real(const TempDir& dir) { return ProgramView(dir.path()); }
+std::string Real(const TempDir& dir) { return ProgramView(dir.Path()); }
 std::string Real(const TempDir& dir, const std::string& name) {
   return Real(dir) + kSep + name;
 }
@@ -41,7 +41,7 @@ std::string Real(const TempDir& dir, const std::string& name) {
 // The names in a folder as the file system spells them, sorted.
 std::vector<std::string> Names(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.path())) {
+  for (const auto& e : fs::directory_iterator(dir.Path())) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -51,7 +51,7 @@ std::vector<std::string> Names(const TempDir& dir) {
 TEST(EndToEndTest, NoArgumentsPrintsBannerAndUsage) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=MAKEFB\n");
-  const RunResult r = RunProgram(dir.path(), {});
+  const RunResult r = RunProgram(dir.Path(), {});
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> expected = {"Korvane V1.2"};
   expected.insert(expected.end(), kUsage.begin(), kUsage.end());
@@ -61,7 +61,7 @@ TEST(EndToEndTest, NoArgumentsPrintsBannerAndUsage) {
 
 TEST(EndToEndTest, HelpAndVersion) {
   TempDir dir;
-  const RunResult help = RunProgram(dir.path(), {"--help"});
+  const RunResult help = RunProgram(dir.Path(), {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   // The usage text as it stands, then the dry run.
   const std::vector<std::string> lines = Lines(help.out);
@@ -69,7 +69,7 @@ TEST(EndToEndTest, HelpAndVersion) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2),
             kUsage);
   EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
-  const RunResult version = RunProgram(dir.path(), {"--version"});
+  const RunResult version = RunProgram(dir.Path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "Korvane V1.2" + std::string(kEol));
 }
@@ -80,7 +80,7 @@ TEST(EndToEndTest, LinesEndWithTheHostsLineEnd) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=1\n");
   dir.Write("RUNFB.DAT", "N1 N2\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
   const std::string eol(kEol);
   EXPECT_EQ(r.out, "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
@@ -93,7 +93,7 @@ TEST(EndToEndTest, LinesEndWithTheHostsLineEnd) {
     text.erase(at, eol.size());
   }
   EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << r.err;
-  const RunResult file = RunProgram(dir.path(), {"RUNFB.DAT", "/wOUT.BAT"});
+  const RunResult file = RunProgram(dir.Path(), {"RUNFB.DAT", "/wOUT.BAT"});
   EXPECT_EQ(file.exit_code, 0);
   EXPECT_EQ(dir.Read("OUT.BAT"), "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
 }
@@ -108,7 +108,7 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
   // Standard output carries the command lines and nothing else, so that
   // "korvane RUNFB.DAT /w > file" gives a script; the report goes to
   // standard error.
-  const RunResult r = RunProgram(dir.path(), args);
+  const RunResult r = RunProgram(dir.Path(), args);
   EXPECT_EQ(r.exit_code, 0);
   const std::string eol(kEol);
   EXPECT_EQ(r.out, "MAKEFB -A n1 N2 -Q " + eol + "MAKEFB -A n3 -Q " + eol);
@@ -122,7 +122,7 @@ TEST(EndToEndTest, WriteModeToStandardOutput) {
   RunOptions screen;
   screen.screen = true;
   EXPECT_THAT(
-      Lines(RunProgram(dir.path(), args, screen).out),
+      Lines(RunProgram(dir.Path(), args, screen).out),
       ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "4 infile Entries.",
                   "Purged 1 duplicate entries.", "Re-building 3 areas.",
@@ -133,7 +133,7 @@ TEST(EndToEndTest, ConfigurationFileNameInAnyCase) {
   TempDir dir;
   dir.Write("KORVANE.INI", "Command=UPPER\n");
   dir.Write("RUNFB.DAT", "A\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/w"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/w"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(dir, "KORVANE.INI")));
   EXPECT_EQ(r.out, "UPPER A " + std::string(kEol));
@@ -145,7 +145,7 @@ TEST(EndToEndTest, WriteModeReplacesTheOutputFile) {
   dir.Write("RUNFB.DAT", "B A\n");
   dir.Write("DO_FB.BAT", "old contents\nsecond line\nthird line\n");
   // The value is upper-cased: DO_FB.BAT is the file written.
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wdo_fb.bat"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.Read("DO_FB.BAT"), "MAKEFB A B " + std::string(kEol));
   EXPECT_THAT(r.out, Not(HasSubstr("MAKEFB")));
@@ -158,7 +158,7 @@ TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
   dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "A\n");
   dir.Write("do_fb.bat", "old\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wdo_fb.bat"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wdo_fb.bat"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.Read("do_fb.bat"), "MAKEFB A " + std::string(kEol));
   EXPECT_THAT(Names(dir), Contains("do_fb.bat"));
@@ -168,7 +168,7 @@ TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
 TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
   TempDir dir;
   dir.Write("RUNFB.DAT", "   \r\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wEMPTY.BAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wEMPTY.BAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(dir.Exists("EMPTY.BAT"));
   EXPECT_EQ(dir.Read("EMPTY.BAT"), "");
@@ -180,7 +180,7 @@ TEST(EndToEndTest, RunModeStartsTheCommandOncePerBatch) {
   dir.Write("korvane.ini", "Command=" + kRecorder + kNoLengthLimit +
                                "\nPreOptions=-A\nPostOptions=-Q\nMaxAreas=2\n");
   dir.Write("RUNFB.DAT", "N3 N1 N2\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.Read("argv.log"), "-A\nN1\nN2\n-Q\n----\n-A\nN3\n-Q\n----\n");
   EXPECT_THAT(
@@ -198,7 +198,7 @@ TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
             "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=10\n");
   dir.Write("RUNFB.DAT",
             "A;touch X\n$(touch${IFS}PWNED)\n`touch${IFS}BQ`\n|touch>PIPE\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(dir.Read("argv.log"),
             "$(touch${IFS}PWNED)\nA;touch\nX\n`touch${IFS}BQ`\n|touch>PIPE\n"
@@ -213,7 +213,7 @@ TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=" + kRecorder + "\n");
   dir.Write("RUNFB.DAT", "FAIL GOOD\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(dir.Read("argv.log"), "FAIL\n----\nGOOD\n----\n");
   EXPECT_THAT(Lines(r.out),
@@ -225,7 +225,7 @@ TEST(EndToEndTest, RebuildProgramThatCannotStartGivesExitCode1) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=" + Real(dir, "no-such-program") + "\n");
   dir.Write("RUNFB.DAT", "A\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
   // The system's reason, in the system's words.
   const std::string start =
@@ -250,7 +250,7 @@ TEST(EndToEndTest, BatchFileCommandIsRefused) {
     SCOPED_TRACE(command);
     dir.Write("korvane.ini", "Command=" + command + "\n");
     dir.Write("RUNFB.DAT", "A&echo>pwned.txt\n");
-    const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+    const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(Lines(r.out),
                 Contains("Error: unable to start " + command +
@@ -266,10 +266,10 @@ TEST(EndToEndTest, BatchFileCommandIsRefused) {
 TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
   TempDir dir;
   dir.Write("rebuild.sh", "#!/bin/sh\nkill -TERM $$\n");
-  fs::permissions(dir.path() / "rebuild.sh", fs::perms::owner_all);
+  fs::permissions(dir.Path() / "rebuild.sh", fs::perms::owner_all);
   dir.Write("korvane.ini", "Command=./rebuild.sh\n");
   dir.Write("RUNFB.DAT", "A\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(Lines(r.out),
               Contains("Error: ./rebuild.sh ended with exit code 143 "
@@ -279,7 +279,7 @@ TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
-  const RunResult r = RunProgram(dir.path(), {"Missing.Dat", "/w"});
+  const RunResult r = RunProgram(dir.Path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(
@@ -291,7 +291,7 @@ TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
 TEST(EndToEndTest, UnwritableOutputFileGivesExitCode3) {
   TempDir dir;
   dir.Write("RUNFB.DAT", "A\n");
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT", "/wnodir/out.bat"});
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wnodir/out.bat"});
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(Lines(r.out).back(), "Error: unable to write NODIR/OUT.BAT");
   EXPECT_THAT(Lines(r.out), Not(Contains("Done.")));
@@ -313,7 +313,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
 
   RunOptions screen;
   screen.screen = true;
-  const RunResult first = RunProgram(dir.path(), args, screen);
+  const RunResult first = RunProgram(dir.Path(), args, screen);
   EXPECT_EQ(first.exit_code, 0);
   // On Windows /var/max/files/linux/ is a folder of the current drive,
   // which no area of this Linux board claims.
@@ -341,7 +341,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
                                        : " KVR  Korvane : 3 areas processed\r\n");
 
   // The next run sees its own entry and nothing accepted after it.
-  const RunResult second = RunProgram(dir.path(), args, screen);
+  const RunResult second = RunProgram(dir.Path(), args, screen);
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_THAT(Lines(second.out),
               Contains("Encountered Korvane Scan at " + entry.substr(2, 15)));
@@ -356,7 +356,7 @@ TEST(EndToEndTest, MaximusTwoAreaFile) {
   dir.Write("TICK.LOG",
             "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n");
   const RunResult r = RunProgram(
-      dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"});
+      dir.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_THAT(Lines(r.err), Contains("Maximus Version 2 area file."));
   EXPECT_THAT(Lines(r.err), Contains("1 File Tosser entries."));
@@ -369,7 +369,7 @@ TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
       "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n";
   dir.Write("TICK.LOG", log);
   const RunResult r = RunProgram(
-      dir.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
+      dir.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/ANONE.DAT"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(Lines(r.err), Contains("Error: NONE.DAT not found !"));
   EXPECT_EQ(dir.Read("TICK.LOG"), log);

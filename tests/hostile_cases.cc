@@ -10,14 +10,14 @@
 // (replacing no more than the Ctrl-Z marks at the log's very end).
 //
 // The big inputs are made here from a seeded generator, never checked in.
+#include "hostile_cases.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "hostile_cases.h"
 
 namespace korvane::e2e {
 namespace {
@@ -82,7 +82,7 @@ std::vector<HostileCase> Cases() {
       {"AreaListEmpty", WriteFile("RUNFB.DAT", [] { return ""; }), kArgs3x, 0,
        LogAfter::kEntryAppended},
       {"AreaListMissing",
-       [](const TempDir& d) { fs::remove(d.path() / "RUNFB.DAT"); }, kArgs3x, 2,
+       [](const TempDir& d) { fs::remove(d.Path() / "RUNFB.DAT"); }, kArgs3x, 2,
        LogAfter::kUnchanged},
       {"AreaListIsADirectory",
        [](const TempDir& d) { MakeDirectory(d, "RUNFB.DAT"); }, kArgs3x, 2,
@@ -98,7 +98,7 @@ std::vector<HostileCase> Cases() {
        LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListUnreadable",
        [](const TempDir& d) {
-         fs::permissions(d.path() / "RUNFB.DAT", fs::perms::none);
+         fs::permissions(d.Path() / "RUNFB.DAT", fs::perms::none);
        },
        kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"AreaListRandomBytes",
@@ -173,7 +173,7 @@ std::vector<HostileCase> Cases() {
        1, LogAfter::kNotAFile, false, On::kPosix},
       {"LogUnreadable",
        [](const TempDir& d) {
-         fs::permissions(d.path() / "SEAL.LOG", fs::perms::none);
+         fs::permissions(d.Path() / "SEAL.LOG", fs::perms::none);
        },
        kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"LogWithMoreDirectoriesThanTheCacheHolds",

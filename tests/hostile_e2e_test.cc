@@ -55,7 +55,7 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   }
 #endif
   c.setup(dir_);
-  const fs::path log_path = dir_.path() / "SEAL.LOG";
+  const fs::path log_path = dir_.Path() / "SEAL.LOG";
   const bool log_is_file = fs::is_regular_file(log_path);
   std::string before;
   if (log_is_file) {
@@ -69,7 +69,7 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
   RunOptions options;
   options.timeout = kTimeout;
   HoldNamed(dir_);
-  const RunResult r = RunProgram(dir_.path(), c.args, options);
+  const RunResult r = RunProgram(dir_.Path(), c.args, options);
   ReleaseHeld();
 
   ASSERT_FALSE(r.timed_out) << "still running after the timeout";

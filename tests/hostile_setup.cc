@@ -76,7 +76,7 @@ void HoldWithoutSharing(const TempDir&, const std::string& name) {
 
 void HoldNamed(const TempDir& dir) {
   for (const std::string& name : ToHold()) {
-    const HANDLE h = CreateFileW((dir.path() / name).wstring().c_str(),
+    const HANDLE h = CreateFileW((dir.Path() / name).wstring().c_str(),
                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
@@ -100,23 +100,23 @@ void HoldNamed(const TempDir&) {}
 void ReleaseHeld() {}
 
 void MakeFifo(const TempDir& dir, const std::string& name) {
-  fs::remove(dir.path() / name);
-  ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0);
+  fs::remove(dir.Path() / name);
+  ASSERT_EQ(::mkfifo((dir.Path() / name).c_str(), 0644), 0);
 }
 
 // name becomes a symbolic link to target (a device that never ends, or the
 // link itself, which makes a loop).
 void MakeLink(const TempDir& dir, const std::string& name,
               const std::string& target) {
-  fs::remove(dir.path() / name);
-  fs::create_symlink(target == "loop" ? (dir.path() / name).string() : target,
-                     dir.path() / name);
+  fs::remove(dir.Path() / name);
+  fs::create_symlink(target == "loop" ? (dir.Path() / name).string() : target,
+                     dir.Path() / name);
 }
 #endif
 
 void MakeDirectory(const TempDir& dir, const std::string& name) {
-  fs::remove(dir.path() / name);
-  fs::create_directory(dir.path() / name);
+  fs::remove(dir.Path() / name);
+  fs::create_directory(dir.Path() / name);
 }
 
 }  // namespace korvane::e2e

@@ -68,7 +68,7 @@ class HtickBoardTest : public TosserRunTest {
     dir_.Write("var/max/korvane.ini",
                "Command=./rebuild.sh\nPreOptions=-A\nMaxAreas=10\n");
     dir_.Write("var/max/rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
-    std::filesystem::permissions(dir_.path() / "var/max/rebuild.sh",
+    std::filesystem::permissions(dir_.Path() / "var/max/rebuild.sh",
                                  std::filesystem::perms::owner_all);
   }
 
@@ -84,7 +84,7 @@ class HtickBoardTest : public TosserRunTest {
                 {"/TNhtick", "/TL../log/husky/htick.log", "/Aetc/FArea.Dat"});
     RunOptions screen;
     screen.screen = true;
-    return RunProgram(dir_.path() / "var/max", args, screen);
+    return RunProgram(dir_.Path() / "var/max", args, screen);
   }
 
   void WriteLog(const std::string& bytes) {
@@ -276,10 +276,10 @@ TEST(HtickExampleTest, ExampleBoardWorksAsShipped) {
   const std::filesystem::path example =
       std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/htick";
   for (const auto& file : std::filesystem::directory_iterator(example)) {
-    std::filesystem::copy(file.path(), board.path() / file.path().filename());
+    std::filesystem::copy(file.path(), board.Path() / file.path().filename());
   }
   const std::string log = board.Read("htick.log");
-  const RunResult r = RunProgram(board.path(), {"RUNFB.DAT", "/w", "/TNHTICK",
+  const RunResult r = RunProgram(board.Path(), {"RUNFB.DAT", "/w", "/TNHTICK",
                                                 "/TLhtick.log", "/AFArea.Dat"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(Lines(r.out), Contains("echo rebuild LINUX NEWS done "));

@@ -45,21 +45,21 @@ inline void InstallMakefb(const TempDir& d, const std::string& body,
                           const std::string& steps) {
 #if defined(_WIN32)
   (void)body;
-  std::filesystem::copy_file(CHILD_STAND_IN, d.path() / kMakefbFile,
-                std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(CHILD_STAND_IN, d.Path() / kMakefbFile,
+                             std::filesystem::copy_options::overwrite_existing);
   d.Write("rebuild.do", steps);
 #else
   (void)steps;
   d.Write(kMakefbFile, "#!/bin/sh\n" + body + "\n");
-  std::filesystem::permissions(d.path() / kMakefbFile, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(d.Path() / kMakefbFile,
+                               std::filesystem::perms::owner_all);
 #endif
 }
 
 class Board : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("korvane.ini",
-               "Command=MAKEFB\nMaxAreas=50\nMaxLength=255\n");
+    dir_.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=50\nMaxLength=255\n");
     dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
     dir_.Write("AREA.DAT", Fixture("dos-style/Area.Dat"));
     dir_.Write("SEAL.LOG", kTossLog);
@@ -70,7 +70,7 @@ class Board : public ::testing::Test {
   RunResult Screen(std::vector<std::string> args) const {
     RunOptions screen;
     screen.screen = true;
-    return RunProgram(dir_.path(), args, screen);
+    return RunProgram(dir_.Path(), args, screen);
   }
 
   // The report lines without the banner and the "INI File:" line.
@@ -95,8 +95,10 @@ class Board : public ::testing::Test {
   // Every file of the board and its bytes.
   [[nodiscard]] std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
-      const std::string rel = std::filesystem::relative(e.path(), dir_.path()).string();
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(dir_.Path())) {
+      const std::string rel =
+          std::filesystem::relative(e.path(), dir_.Path()).string();
       files[rel] = e.is_regular_file() ? dir_.Read(rel) : "(not a file)";
     }
     return files;

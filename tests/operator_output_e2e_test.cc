@@ -24,7 +24,7 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   dir_.Write("RUNFB.DAT", "NODELIST\r\n" + std::string(300, 'L') + "\r\n");
   const std::vector<std::string> args =
       With({"RUNFB.DAT", "/w", "/odd"}, kTosser);
-  const RunResult r = RunProgram(dir_.path(), args);
+  const RunResult r = RunProgram(dir_.Path(), args);
   EXPECT_EQ(r.exit_code, 0);
   // Byte for byte: "korvane RUNFB.DAT /w > fb.sh" gives a script.
   const std::string eol(kEol);
@@ -34,30 +34,28 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   ASSERT_GE(err.size(), 2u);
   EXPECT_EQ(err[0], "Korvane V1.2");
   EXPECT_THAT(err[1], ::testing::StartsWith("INI File:"));
-  EXPECT_THAT(std::vector<std::string>(err.begin() + 2, err.end()),
-              ElementsAre("Warning: unknown argument /odd",
-                          "Loading/Sorting....",
-                          "Warning: no file area for D:\\FILES\\NOWHERE",
-                          "Maximus Version 3 area file.",
-                          "2 File Tosser entries.", "2 infile Entries.",
-                          "Warning: area NODELIST is not in FAREA.DAT",
-                          "Warning: area " + std::string(255, 'L') +
-                              " is not in FAREA.DAT",
-                          "Purged 0 duplicate entries.", "Re-building 4 areas.",
-                          "Warning: area " + std::string(255, 'L') +
-                              " exceeds MaxLength",
-                          "Done."));
+  EXPECT_THAT(
+      std::vector<std::string>(err.begin() + 2, err.end()),
+      ElementsAre(
+          "Warning: unknown argument /odd", "Loading/Sorting....",
+          "Warning: no file area for D:\\FILES\\NOWHERE",
+          "Maximus Version 3 area file.", "2 File Tosser entries.",
+          "2 infile Entries.", "Warning: area NODELIST is not in FAREA.DAT",
+          "Warning: area " + std::string(255, 'L') + " is not in FAREA.DAT",
+          "Purged 0 duplicate entries.", "Re-building 4 areas.",
+          "Warning: area " + std::string(255, 'L') + " exceeds MaxLength",
+          "Done."));
 }
 
 TEST_F(Board, WriteModeToStandardOutputSendsErrorsToStandardError) {
-  const RunResult missing = RunProgram(dir_.path(), {"NOPE.DAT", "/w"});
+  const RunResult missing = RunProgram(dir_.Path(), {"NOPE.DAT", "/w"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_THAT(Lines(missing.err), Contains("Error: NOPE.DAT not found !"));
 
   // Every other mode keeps every line on standard output.
   const RunResult to_file =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser));
   EXPECT_EQ(to_file.err, "");
   EXPECT_THAT(Lines(to_file.out), Contains("Done."));
   EXPECT_EQ(dir_.Read("OUT.BAT"), "MAKEFB NEWS UTILS " + std::string(kEol));
@@ -85,7 +83,8 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_THAT(
         Report(r),
-        ElementsAre("Loading/Sorting....", "Encountered Korvane Scan at 18 Dec 22:45:30",
+        ElementsAre("Loading/Sorting....",
+                    "Encountered Korvane Scan at 18 Dec 22:45:30",
                     "Warning: no file area for D:\\FILES\\UPLOAD",
                     "Maximus Version 3 area file.", "3 File Tosser entries.",
                     "1 infile Entries.", "Purged 0 duplicate entries.",
@@ -103,7 +102,7 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
 
 TEST_F(Board, DryRunWithWriteModeToStandardOutputKeepsItsCommandsAlone) {
   const RunResult r =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/w", "--dry-run"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/w", "--dry-run"}, kTosser));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "MAKEFB NEWS UTILS " + std::string(kEol));
   EXPECT_THAT(Lines(r.err),
@@ -130,18 +129,17 @@ TEST_F(Board, LongAreaNamesReachTheRebuildProgramWhole) {
   ASSERT_EQ(name40.size(), 40u);
   dir_.Write("FAREA.DAT", test::FAreaDatFile({{name30, "D:\\FILES\\HAM\\"},
                                               {name60, "D:\\FILES\\CONTEST"}}));
-  dir_.Write("AREA.DAT",
-             test::AreaDatFile({{name40, "D:\\FILES\\HAM\\", ""}}));
+  dir_.Write("AREA.DAT", test::AreaDatFile({{name40, "D:\\FILES\\HAM\\", ""}}));
   dir_.Write("SEAL.LOG", Accepting("LOG.ZIP", "D:\\FILES\\HAM\\") +
                              Accepting("CW.ZIP", "D:\\FILES\\CONTEST\\"));
   const std::string log = dir_.Read("SEAL.LOG");
   const RunResult three =
-      RunProgram(dir_.path(), With({"RUNFB.DAT", "/w"}, kTosser));
+      RunProgram(dir_.Path(), With({"RUNFB.DAT", "/w"}, kTosser));
   EXPECT_EQ(three.out,
             "MAKEFB " + name30 + " " + name60 + " " + std::string(kEol));
   dir_.Write("SEAL.LOG", log);
   const RunResult two = RunProgram(
-      dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
+      dir_.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AAREA.DAT"});
   EXPECT_EQ(two.out, "MAKEFB " + name40 + " " + std::string(kEol));
 }
 

@@ -37,7 +37,7 @@ class OutputFileTest : public testing::Test {
 
   [[nodiscard]] std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) {
+    for (const auto& e : fs::directory_iterator(dir_.Path())) {
       names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -55,13 +55,15 @@ TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   dir_.Write("OUT.BAT", old);
   // About 2 MB of command lines. The report, with a warning for each of the
   // names the area file does not know, stays below 1 MB.
-  dir_.Write("korvane.ini", "Command=makefb\nMaxAreas=1\nMaxLength=255\n"
-                            "PreOptions=" + std::string(200, 'p') + "\n");
+  dir_.Write("korvane.ini",
+             "Command=makefb\nMaxAreas=1\nMaxLength=255\n"
+             "PreOptions=" +
+                 std::string(200, 'p') + "\n");
   const std::vector<std::string> files_before = Files();
   RunOptions options;
   options.timeout = kTimeout;
   options.file_size_limit = 1 << 20;
-  const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
+  const RunResult r = RunProgram(dir_.Path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.out;
   EXPECT_EQ(Lines(r.out).back(), "Error: unable to write OUT.BAT");
@@ -75,7 +77,7 @@ TEST_F(OutputFileTest, LargeOutputReplacesTheOldFileWhole) {
   const std::vector<std::string> files_before = Files();
   RunOptions options;
   options.timeout = kTimeout;
-  const RunResult r = RunProgram(dir_.path(), kArgs3x, options);
+  const RunResult r = RunProgram(dir_.Path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> lines = Lines(dir_.Read("OUT.BAT"));
@@ -102,7 +104,7 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
   options.timeout = kTimeout;
   options.file_size_limit = 8192;
   const RunResult r = RunProgram(
-      dir_.path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+      dir_.Path(), {"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
       options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.err;
@@ -123,7 +125,7 @@ TEST(HarnessTest, TimeoutEndsKorvaneAndTheRebuildItWaitsFor) {
   RunOptions options;
   options.timeout = std::chrono::milliseconds(1000);
   const auto start = std::chrono::steady_clock::now();
-  const RunResult r = RunProgram(dir.path(), {"RUNFB.DAT"}, options);
+  const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT"}, options);
   EXPECT_TRUE(r.timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   // The rebuild program had started, and was ended with Korvane.
@@ -138,7 +140,7 @@ TEST(HarnessTest, TimeoutKillsAProgramThatHangs) {
   options.timeout = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
   const RunResult r =
-      RunProgram(dir.path(), {"-c", "sleep 30 & wait"}, options);
+      RunProgram(dir.Path(), {"-c", "sleep 30 & wait"}, options);
   EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -78,11 +78,11 @@ TEST_F(TosserRunTest, WriteModeRebuildsOnlyWhatCameSinceTheLastRun) {
 // it records its arguments in argv.log), named without its .exe.
 std::string InstallRebuild(const TempDir& dir) {
   if (kWindows) {
-    std::filesystem::copy_file(CHILD_STAND_IN, dir.path() / "rebuild.exe");
+    std::filesystem::copy_file(CHILD_STAND_IN, dir.Path() / "rebuild.exe");
     return ".\\rebuild";
   }
   dir.Write("rebuild.sh", "#!/bin/sh\necho \"$*\" >> calls.txt\n");
-  std::filesystem::permissions(dir.path() / "rebuild.sh",
+  std::filesystem::permissions(dir.Path() / "rebuild.sh",
                                std::filesystem::perms::owner_all);
   return "./rebuild.sh";
 }

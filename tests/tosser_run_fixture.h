@@ -80,7 +80,7 @@ class TosserRunTest : public ::testing::Test {
   RunResult Korvane(const std::vector<std::string>& args) {
     RunOptions screen;
     screen.screen = true;
-    return RunProgram(dir_.path(), args, screen);
+    return RunProgram(dir_.Path(), args, screen);
   }
 
   // The report lines, the "INI File:" line checked and left out.

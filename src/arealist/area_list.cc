@@ -66,7 +66,8 @@ bool AreaList::RunHolds(std::size_t run, std::string_view name) const {
   // Mostly the run's newest name is this very text.
   const std::string& newest = runs_[run].copies.back().text;
   return newest == name ||
-         (!case_sensitive_ && CompareAreaNames(newest, name, false) == 0);
+         (!case_sensitive_ &&
+          CompareAreaNames(newest, name, /*case_sensitive=*/false) == 0);
 }
 
 std::size_t AreaList::NewRun(std::size_t at, std::string_view name) {

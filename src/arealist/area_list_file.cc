@@ -29,7 +29,7 @@ AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
     // Names are separated by blanks only: a tab or any other byte belongs
     // to the name it stands in.
     for (;;) {
-      line = TrimChars(line, " ", SideLeft);
+      line = TrimChars(line, " ", kSideLeft);
       if (line.empty()) {
         break;
       }

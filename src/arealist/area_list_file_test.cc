@@ -57,18 +57,18 @@ TEST(ReadAreaListFileTest, Table) {
   for (const Case& c : cases) {
     FakeHost host;
     host.AddFile("AREAS.LST", c.bytes);
-    AreaList list(false);
+    AreaList list(/*case_sensitive=*/false);
     EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", c.filter, list),
               AreaListFileRead::kRead) << c.what;
     EXPECT_EQ(list.Names(), c.names) << c.what;
-    EXPECT_EQ(host.out_, "") << c.what;
+    EXPECT_EQ(host.out, "") << c.what;
   }
 }
 
 TEST(ReadAreaListFileTest, NamesAreAddedToWhatTheListHolds) {
   FakeHost host;
   host.AddFile("AREAS.LST", "B\r\n");
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   list.InsertName("C");
   list.InsertName("A");
   EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", "", list),
@@ -78,11 +78,11 @@ TEST(ReadAreaListFileTest, NamesAreAddedToWhatTheListHolds) {
 
 TEST(ReadAreaListFileTest, MissingFile) {
   FakeHost host;
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   list.InsertName("KEPT");
   EXPECT_EQ(ReadAreaListFile(host, "MISSING.LST", "", list),
             AreaListFileRead::kNotFound);
-  EXPECT_EQ(host.out_, "Error: MISSING.LST not found !\n");
+  EXPECT_EQ(host.out, "Error: MISSING.LST not found !\n");
   EXPECT_EQ(list.Names(), (Names{"KEPT"}));
 }
 

@@ -1,7 +1,5 @@
 // The area list against a plainly written reference list, under random
 // insertions, removals, clears and purges.
-#include "arealist/area_list.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arealist/area_list.h"
 #include "base/fatal_error.h"
 #include "text/string_util.h"
 
@@ -61,10 +60,10 @@ class ReferenceList {
       return EqualsIgnoreCase(a, b);
     });
   }
-  std::size_t size() const { return names_.size(); }
+  std::size_t Size() const { return names_.size(); }
   const std::string& First() const { return *names_.front(); }
-  Names names() const {
-    Names names;
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
     for (const std::string* name : names_) {
       names.push_back(*name);
     }
@@ -113,7 +112,7 @@ void CompareWithReference(const Mix& mix) {
     for (int i = 0; i < mix.operations; ++i) {
       const int dice = static_cast<int>(rng() % 1000);
       if (dice < mix.remove_per_mille) {
-        if (reference.size() > 0) {
+        if (reference.Size() > 0) {
           ASSERT_EQ(list.First(), reference.First());
           list.RemoveFirst();
           reference.RemoveFirst();
@@ -150,13 +149,13 @@ void CompareWithReference(const Mix& mix) {
           }
         }
       }
-      ASSERT_EQ(list.Count(), static_cast<std::int16_t>(reference.size()))
+      ASSERT_EQ(list.Count(), static_cast<std::int16_t>(reference.Size()))
           << "operation " << i;
       if (i % mix.check_every == 0) {
-        ASSERT_EQ(list.Names(), reference.names()) << "operation " << i;
+        ASSERT_EQ(list.Names(), reference.Names()) << "operation " << i;
       }
     }
-    EXPECT_EQ(list.Names(), reference.names());
+    EXPECT_EQ(list.Names(), reference.Names());
     if (mix.bases > static_cast<int>(AreaList::kMaxNames)) {
       EXPECT_GT(fatal, 0);
     }

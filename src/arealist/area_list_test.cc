@@ -45,8 +45,8 @@ TEST(CompareAreaNamesTest, Table) {
         << c.a << " vs " << c.b << " case_sensitive " << c.case_sensitive;
   }
   // The value is the difference of the first differing bytes.
-  EXPECT_EQ(CompareAreaNames("AB", "AD", true), 'B' - 'D');
-  EXPECT_EQ(CompareAreaNames("ab", "AD", false), 'B' - 'D');
+  EXPECT_EQ(CompareAreaNames("AB", "AD", /*case_sensitive=*/true), 'B' - 'D');
+  EXPECT_EQ(CompareAreaNames("ab", "AD", /*case_sensitive=*/false), 'B' - 'D');
 }
 
 void Fill(AreaList& list, const Names& names) {
@@ -116,7 +116,7 @@ TEST(AreaListTest, InsertAndPurge) {
 }
 
 TEST(AreaListTest, FirstAndRemoveFirstTakeNamesInOrder) {
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   Fill(list, {"c", "A", "b", "a", "C"});
   Names taken;
   while (list.Count() > 0) {
@@ -137,7 +137,7 @@ TEST(AreaListTest, FirstAndRemoveFirstTakeNamesInOrder) {
 }
 
 TEST(AreaListTest, RemoveFirstWithinARunOfCopies) {
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   Fill(list, {"n", "N", "N", "n"});
   EXPECT_EQ(list.Names(), (Names{"n", "N", "N", "n"}));
   list.RemoveFirst();
@@ -150,7 +150,7 @@ TEST(AreaListTest, RemoveFirstWithinARunOfCopies) {
 
 TEST(AreaListTest, ManyRemovalsAreCheap) {
   // RemoveFirst only moves the front, so emptying a full list is linear.
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   for (std::size_t i = 0; i < AreaList::kMaxNames; ++i) {
     list.InsertName("AREA" + std::to_string(100000 + i));
   }
@@ -182,7 +182,7 @@ TEST(AreaListTest, FullOfDifferentNamesIsFatal) {
 TEST(AreaListTest, CaseSensitiveFullListOfCaseVariantsIsFatal) {
   // Names that differ only in case are different names in byte order; the
   // early purge must not remove them (see EarlyPurgeKeepsTheFinalList).
-  AreaList list(true);
+  AreaList list(/*case_sensitive=*/true);
   for (std::size_t i = 0; i < AreaList::kMaxNames / 2; ++i) {
     const std::string name = "n" + std::to_string(100000 + i);
     list.InsertName(name);
@@ -242,7 +242,7 @@ TEST(AreaListTest, EarlyPurgeKeepsTheFinalList) {
           << "case_sensitive " << case_sensitive;
     }
   }
-  AreaList list(true);
+  AreaList list(/*case_sensitive=*/true);
   Fill(list, trap);
   list.PurgeDuplicates();
   EXPECT_EQ(list.Names(), (Names{"Q", "R", "q"}));
@@ -325,7 +325,7 @@ TEST(AreaListTest, ManyCaseVariantsOfOneName) {
   // Far more different texts than the list holds names, all equal with
   // case ignored, with other names in between: the newest stays in front
   // of its equals throughout.
-  AreaList list(false);
+  AreaList list(/*case_sensitive=*/false);
   const std::string base = "abcdefghijklmnop";
   std::string newest;
   for (std::uint32_t i = 0; i < 34000; ++i) {
@@ -342,11 +342,11 @@ TEST(AreaListTest, ManyCaseVariantsOfOneName) {
     newest = name;
     if (i % 997 == 0) {
       const Names names = list.Names();
-      ASSERT_TRUE(
-          std::is_sorted(names.begin(), names.end(),
-                         [](const std::string& x, const std::string& y) {
-                           return CompareAreaNames(x, y, false) < 0;
-                         }));
+      ASSERT_TRUE(std::is_sorted(
+          names.begin(), names.end(),
+          [](const std::string& x, const std::string& y) {
+            return CompareAreaNames(x, y, /*case_sensitive=*/false) < 0;
+          }));
       const auto first_equal = std::find_if(
           names.begin(), names.end(),
           [&](const std::string& n) { return EqualsIgnoreCase(n, base); });

@@ -19,15 +19,15 @@ std::string WithBlank(const std::string& text) {
 // Where the command lines go: run one after another, or written out.
 class Issuer {
  public:
-  Issuer(Host& host, const BatchSettings& settings)
-      : host_(host), settings_(settings) {}
+  Issuer(Host& host, const RebuildSettings& settings, const BatchOutput& output)
+      : host_(host), settings_(settings), output_(output) {}
 
   // Returns false when the output could not be opened; the error is printed.
   bool Open() {
-    if (settings_.WriteMode && !settings_.OutFile.empty()) {
+    if (output_.write_mode && !output_.out_file.empty()) {
       // The file is created (replacing an old one) even when no command
       // line follows, so that an old batch file is never run again.
-      out_ = host_.CreateOutput(settings_.OutFile);
+      out_ = host_.CreateOutput(output_.out_file);
       if (out_ == nullptr) {
         return WriteFailed();
       }
@@ -40,7 +40,7 @@ class Issuer {
   bool Issue(const std::string& pre_text, const std::string& batch_line,
              const std::string& post_text) {
     const std::string tail = pre_text + batch_line + " " + post_text;
-    if (settings_.WriteMode) {
+    if (output_.write_mode) {
       const std::string line = settings_.Command + " " + tail + "\n";
       if (out_ == nullptr) {
         host_.WriteStandardOutput(line);
@@ -70,25 +70,26 @@ class Issuer {
   // Returns false when the output file cannot be put in place.
   bool Close() { return out_ == nullptr || out_->Commit() || WriteFailed(); }
 
-  [[nodiscard]] bool rebuild_failed() const { return rebuild_failed_; }
+  [[nodiscard]] bool RebuildFailed() const { return rebuild_failed_; }
 
  private:
   bool WriteFailed() {
-    host_.Write("Error: unable to write " + settings_.OutFile + "\n");
+    host_.Write("Error: unable to write " + output_.out_file + "\n");
     return false;
   }
 
   Host& host_;
-  const BatchSettings& settings_;
+  const RebuildSettings& settings_;
+  const BatchOutput& output_;
   std::unique_ptr<OutputFile> out_;
   bool rebuild_failed_ = false;
 };
 
 }  // namespace
 
-BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
-                                AreaList& list) {
-  Issuer issuer(host, settings);
+BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
+                                const BatchOutput& output, AreaList& list) {
+  Issuer issuer(host, settings, output);
   if (!issuer.Open()) {
     return BatchOutcome::kWriteFailed;
   }
@@ -135,8 +136,8 @@ BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
   if (!issuer.Close()) {
     return BatchOutcome::kWriteFailed;
   }
-  return issuer.rebuild_failed() ? BatchOutcome::kRebuildFailed
-                                 : BatchOutcome::kOk;
+  return issuer.RebuildFailed() ? BatchOutcome::kRebuildFailed
+                                : BatchOutcome::kOk;
 }
 
 }  // namespace korvane

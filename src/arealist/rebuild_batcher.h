@@ -3,22 +3,18 @@
 #ifndef KORVANE_AREALIST_REBUILD_BATCHER_H_
 #define KORVANE_AREALIST_REBUILD_BATCHER_H_
 
-#include <cstdint>
 #include <string>
 
 #include "arealist/area_list.h"
+#include "base/rebuild_settings.h"
 #include "os/host.h"
 
 namespace korvane {
 
-struct BatchSettings {
-  bool WriteMode = false;
-  std::string OutFile;  // empty: standard output
-  std::string Command;
-  std::string PreOptions;
-  std::string PostOptions;
-  std::int16_t MaxAreas = 1;
-  std::int16_t MaxLength = 127;
+// Where the command lines go (the write switch and its value).
+struct BatchOutput {
+  bool write_mode = false;
+  std::string out_file;  // empty: standard output
 };
 
 enum class BatchOutcome {
@@ -35,8 +31,9 @@ enum class BatchOutcome {
 // (when PreOptions is not empty), the names separated by blanks, a blank,
 // and PostOptions and a blank (when not empty).
 //
-// Write mode writes each command line, ending in "\n", to OutFile (created
-// or replaced, even when list is empty) or to standard output. Returns
+// Write mode (output.write_mode) writes each command line, ending in "\n",
+// to output.out_file (created or replaced, even when list is empty) or, when
+// that is empty, to standard output. Returns
 // kWriteFailed at once, after "Error: unable to write OUTFILE", when the
 // file cannot be created, written or put in place.
 //
@@ -44,8 +41,8 @@ enum class BatchOutcome {
 // line as argument text. A command that cannot start or ends with a
 // non-zero exit code is reported and the remaining batches still run; the
 // result is then kRebuildFailed.
-BatchOutcome RunRebuildCommands(Host& host, const BatchSettings& settings,
-                                AreaList& list);
+BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
+                                const BatchOutput& output, AreaList& list);
 
 }  // namespace korvane
 

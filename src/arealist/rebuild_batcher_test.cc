@@ -13,10 +13,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-BatchSettings Settings(std::string command, std::string pre, std::string post,
-                       std::int16_t max_areas, std::int16_t max_length) {
-  BatchSettings s;
-  s.WriteMode = true;
+RebuildSettings Settings(std::string command, std::string pre, std::string post,
+                         std::int16_t max_areas, std::int16_t max_length) {
+  RebuildSettings s;
   s.Command = std::move(command);
   s.PreOptions = std::move(pre);
   s.PostOptions = std::move(post);
@@ -25,13 +24,17 @@ BatchSettings Settings(std::string command, std::string pre, std::string post,
   return s;
 }
 
-BatchOutcome RunOn(FakeHost& host, const BatchSettings& settings,
-                   const Names& names) {
-  AreaList list(false);
+const BatchOutput kToStandardOutput{.write_mode = true, .out_file = {}};
+const BatchOutput kRunMode{.write_mode = false, .out_file = {}};
+
+BatchOutcome RunOn(FakeHost& host, const RebuildSettings& settings,
+                   const Names& names,
+                   const BatchOutput& output = kToStandardOutput) {
+  AreaList list(/*case_sensitive=*/false);
   for (const std::string& n : names) {
     list.InsertName(n);
   }
-  const BatchOutcome outcome = RunRebuildCommands(host, settings, list);
+  const BatchOutcome outcome = RunRebuildCommands(host, settings, output, list);
   if (outcome != BatchOutcome::kWriteFailed) {
     EXPECT_EQ(list.Count(), 0);
   }
@@ -60,7 +63,7 @@ std::string Lines(const std::string& command, const Names& names, int per) {
 
 struct Case {
   const char* what;
-  BatchSettings settings;
+  RebuildSettings settings;
   Names names;
   std::string output;  // standard output, warnings included
 };
@@ -122,8 +125,8 @@ TEST(RunRebuildCommandsTest, WriteModeTable) {
   for (const Case& c : cases) {
     FakeHost host;
     EXPECT_EQ(RunOn(host, c.settings, c.names), BatchOutcome::kOk) << c.what;
-    EXPECT_EQ(host.out_, c.output) << c.what;
-    EXPECT_TRUE(host.children_started_.empty()) << c.what;
+    EXPECT_EQ(host.out, c.output) << c.what;
+    EXPECT_TRUE(host.children_started.empty()) << c.what;
   }
 }
 
@@ -137,9 +140,9 @@ TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
     std::size_t start = 0;
     std::size_t taken = 0;
     for (std::size_t end;
-         (end = host.out_.find('\n', start)) != std::string::npos;
+         (end = host.out.find('\n', start)) != std::string::npos;
          start = end + 1) {
-      const std::string line = host.out_.substr(start, end - start);
+      const std::string line = host.out.substr(start, end - start);
       EXPECT_LE(line.size(), static_cast<std::size_t>(max_length - 1)) << line;
       taken +=
           static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) -
@@ -152,21 +155,22 @@ TEST(RunRebuildCommandsTest, LinesStayBelowMaxLength) {
 TEST(RunRebuildCommandsTest, WritesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "old contents\n");
-  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.OutFile = "OUT.BAT";
-  EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+  EXPECT_EQ(RunOn(host, settings, {"N1", "N2", "N3"}, output),
+            BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"),
             "MAKEFB -A N1 N2 -Q \nMAKEFB -A N3 -Q \n");
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
 }
 
 TEST(RunRebuildCommandsTest, EmptyListStillCreatesTheOutputFile) {
   FakeHost host;
   host.AddFile("OUT.BAT", "MAKEFB OLD \n");
-  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.OutFile = "OUT.BAT";
-  EXPECT_EQ(RunOn(host, settings, {}), BatchOutcome::kOk);
+  const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+  EXPECT_EQ(RunOn(host, settings, {}, output), BatchOutcome::kOk);
   ASSERT_NE(host.FileBytes("OUT.BAT"), nullptr);
   EXPECT_EQ(*host.FileBytes("OUT.BAT"), "");
 }
@@ -175,68 +179,66 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
   for (const Names& names : {Names{"N1", "N2"}, Names{}}) {
     FakeHost host;
     host.FailWritesTo("OUT.BAT");
-    BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-    settings.OutFile = "OUT.BAT";
-    EXPECT_EQ(RunOn(host, settings, names), BatchOutcome::kWriteFailed);
-    EXPECT_EQ(host.out_, "Error: unable to write OUT.BAT\n");
+    const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+    const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
+    EXPECT_EQ(RunOn(host, settings, names, output), BatchOutcome::kWriteFailed);
+    EXPECT_EQ(host.out, "Error: unable to write OUT.BAT\n");
     EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
   }
 }
 
 TEST(RunRebuildCommandsTest, RunMode) {
   FakeHost host;
-  BatchSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
-  settings.WriteMode = false;
-  EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}), BatchOutcome::kOk);
-  EXPECT_EQ(host.out_, "Starting MAKEFB\nStarting MAKEFB\n");
-  ASSERT_EQ(host.children_started_.size(), 2u);
-  EXPECT_EQ(host.children_started_[0].program, "MAKEFB");
-  EXPECT_EQ(host.children_started_[0].tail, "-A N1 N2 -Q ");
-  EXPECT_EQ(host.children_started_[1].program, "MAKEFB");
-  EXPECT_EQ(host.children_started_[1].tail, "-A N3 -Q ");
+  const RebuildSettings settings = Settings("MAKEFB", "-A", "-Q", 2, 127);
+  EXPECT_EQ(RunOn(host, settings, {"N3", "N1", "N2"}, kRunMode),
+            BatchOutcome::kOk);
+  EXPECT_EQ(host.out, "Starting MAKEFB\nStarting MAKEFB\n");
+  ASSERT_EQ(host.children_started.size(), 2u);
+  EXPECT_EQ(host.children_started[0].program, "MAKEFB");
+  EXPECT_EQ(host.children_started[0].tail, "-A N1 N2 -Q ");
+  EXPECT_EQ(host.children_started[1].program, "MAKEFB");
+  EXPECT_EQ(host.children_started[1].tail, "-A N3 -Q ");
 }
 
 TEST(RunRebuildCommandsTest, RunModeWithoutOptions) {
   FakeHost host;
-  BatchSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
-  settings.WriteMode = false;
-  EXPECT_EQ(RunOn(host, settings, {"A"}), BatchOutcome::kOk);
-  ASSERT_EQ(host.children_started_.size(), 1u);
-  EXPECT_EQ(host.children_started_[0].tail, "A ");
+  const RebuildSettings settings = Settings("/opt/bbs/makefb", "", "", 1, 127);
+  EXPECT_EQ(RunOn(host, settings, {"A"}, kRunMode), BatchOutcome::kOk);
+  ASSERT_EQ(host.children_started.size(), 1u);
+  EXPECT_EQ(host.children_started[0].tail, "A ");
 }
 
 TEST(RunRebuildCommandsTest, FailingCommandsAreReportedAndTheRunGoesOn) {
   FakeHost host;
-  host.next_results_ = {{false, 0, "No such file or directory"},
-                        {true, 3},
-                        {true, 143, "", "Terminated"},
-                        {true, 0}};
-  BatchSettings settings = Settings("MAKEFB", "", "", 1, 127);
-  settings.WriteMode = false;
-  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}),
+  host.next_results = {{false, 0, "No such file or directory"},
+                       {true, 3},
+                       {true, 143, "", "Terminated"},
+                       {true, 0}};
+  const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
+  EXPECT_EQ(RunOn(host, settings, {"A", "B", "C", "D", "E"}, kRunMode),
             BatchOutcome::kRebuildFailed);
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "Starting MAKEFB\n"
             "Error: unable to start MAKEFB (No such file or directory)\n"
             "Starting MAKEFB\nError: MAKEFB ended with exit code 3\n"
             "Starting MAKEFB\n"
             "Error: MAKEFB ended with exit code 143 (Terminated)\n"
             "Starting MAKEFB\nStarting MAKEFB\n");
-  ASSERT_EQ(host.children_started_.size(), 5u);
-  EXPECT_EQ(host.children_started_[4].tail, "E ");
+  ASSERT_EQ(host.children_started.size(), 5u);
+  EXPECT_EQ(host.children_started[4].tail, "E ");
 }
 
 TEST(RunRebuildCommandsTest, RunModeWarnsAndStartsAnOversizedName) {
   FakeHost host;
-  BatchSettings settings = Settings("FB", "", "", 3, 10);
-  settings.WriteMode = false;
-  EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}), BatchOutcome::kOk);
-  EXPECT_EQ(host.out_,
+  const RebuildSettings settings = Settings("FB", "", "", 3, 10);
+  EXPECT_EQ(RunOn(host, settings, {"LONGNAME", "S"}, kRunMode),
+            BatchOutcome::kOk);
+  EXPECT_EQ(host.out,
             "Warning: area LONGNAME exceeds MaxLength\nStarting FB\n"
             "Starting FB\n");
-  ASSERT_EQ(host.children_started_.size(), 2u);
-  EXPECT_EQ(host.children_started_[0].tail, "LONGNAME ");
-  EXPECT_EQ(host.children_started_[1].tail, "S ");
+  ASSERT_EQ(host.children_started.size(), 2u);
+  EXPECT_EQ(host.children_started[0].tail, "LONGNAME ");
+  EXPECT_EQ(host.children_started[1].tail, "S ");
 }
 
 }  // namespace

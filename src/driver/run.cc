@@ -88,10 +88,10 @@ bool WritesOntoAnInput(Host& host, const RunSwitches& switches,
 // False, after the error line, when the other run keeps it.
 bool LockTosserLog(Host& host, const std::string& log_name,
                    std::unique_ptr<FileLock>* lock) {
-  LockResult result = host.LockFile(log_name, false);
+  LockResult result = host.LockFile(log_name, Host::LockMode::kTryOnce);
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Waiting for another Korvane run on " + log_name);
-    result = host.LockFile(log_name, true);
+    result = host.LockFile(log_name, Host::LockMode::kWait);
   }
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Error: " + log_name + " is in use by another run");
@@ -291,7 +291,7 @@ int Run(Host& host) {
         entry_withheld = true;
       }
       PrintLine(host, "Maximus Version " +
-                          std::to_string(lookup.maximus_version().major) +
+                          std::to_string(lookup.Version().major) +
                           " area file.");
       PrintLine(host, Count16(list.Count()) + " File Tosser entries.");
     }
@@ -311,8 +311,7 @@ int Run(Host& host) {
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
     if (!switches.AreaFile.empty()) {
-      WarnOfUnknownNames(host, switches.AreaFile, lookup.maximus_version(),
-                         listed);
+      WarnOfUnknownNames(host, switches.AreaFile, lookup.Version(), listed);
     }
 
     const std::int16_t before_purge = list.Count();
@@ -322,30 +321,24 @@ int Run(Host& host) {
     rebuilt = list.Count();
     PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
 
-    BatchSettings batch;
-    batch.WriteMode = switches.WriteMode;
-    batch.OutFile = switches.OutFile;
+    BatchOutput output{.write_mode = switches.WriteMode,
+                       .out_file = switches.OutFile};
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
       for (const std::string& route : scan.routes) {
         PrintLine(host, "  " + route);
       }
-      batch.WriteMode = true;
-      batch.OutFile.clear();
+      output = {.write_mode = true, .out_file = {}};
     }
-    batch.Command = settings.Command;
-    batch.PreOptions = settings.PreOptions;
-    batch.PostOptions = settings.PostOptions;
-    batch.MaxAreas = settings.MaxAreas;
-    batch.MaxLength = settings.MaxLength;
-    const BatchOutcome outcome = RunRebuildCommands(host, batch, list);
+    const BatchOutcome outcome =
+        RunRebuildCommands(host, settings, output, list);
     if (outcome == BatchOutcome::kWriteFailed) {
       return Code(ExitCode::kWriteFailed);
     }
     // Commands written to standard output count as handed on only once
     // they have left the program.
-    if (batch.WriteMode && batch.OutFile.empty() && !host.FlushOutput()) {
+    if (output.write_mode && output.out_file.empty() && !host.FlushOutput()) {
       PrintLine(host, UnableToWrite("standard output"));
       return Code(ExitCode::kWriteFailed);
     }

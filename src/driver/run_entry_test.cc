@@ -1,5 +1,3 @@
-#include "driver/run.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "driver/run_test_util.h"
 #include "testing/output_lines.h"
 
@@ -45,13 +44,13 @@ class EntryTest : public RunTest {
 TEST_F(EntryTest, FailedOrUnstartableRebuildLeavesNoEntry) {
   for (const ChildResult& result :
        {ChildResult{true, 2}, ChildResult{false, 0}}) {
-    host_.out_.clear();
-    host_.next_results_ = {result};
+    host_.out.clear();
+    host_.next_results = {result};
     EXPECT_EQ(RunTosser(), 1);
-    EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+    EXPECT_EQ(OutputLines(host_.out).back(), "Done.");
     EXPECT_EQ(TickLog(), kEmptyTickLog);
   }
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunTosser(), 0);
   EXPECT_TRUE(EntryWritten());
 }
@@ -61,18 +60,18 @@ TEST_F(EntryTest, AppendThatFailsIsUndoneAndReported) {
   host_.AddFile("/work/TICK.LOG", log);
   host_.LimitFileSize("TICK.LOG", log.size() + 20);
   EXPECT_EQ(RunTosser(), 3);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write TICK.LOG");
   EXPECT_EQ(lines.back(), "Done.");  // the rebuilds did run
-  EXPECT_EQ(host_.children_started_.size(), 1u);
+  EXPECT_EQ(host_.children_started.size(), 1u);
   EXPECT_EQ(TickLog(), log);
 }
 
 TEST_F(EntryTest, LogThatCannotBeAppendedToIsAWriteFailure) {
   host_.FailWritesTo("TICK.LOG");
   EXPECT_EQ(RunTosser(), 3);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Error: unable to write TICK.LOG"));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
@@ -93,23 +92,23 @@ class ReadErrorTest : public EntryTest,
 TEST_P(ReadErrorTest, EndsTheRunWithCode4) {
   host_.FailReadsOf(GetParam().path, 3);
   EXPECT_EQ(RunTosser(), 4);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_EQ(lines.back(), GetParam().message);
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ReadErrorTest,
-    testing::Values(
-        ReadErrorCase{"Log", "/work/TICK.LOG", "Error: unable to read TICK.LOG"},
-        ReadErrorCase{"AreaFile", "/work/AREA.DAT",
-                      "Error: unable to read AREA.DAT"},
-        ReadErrorCase{"AreaListFile", "/work/RUNFB.DAT",
-                      "Error: unable to read RUNFB.DAT"},
-        ReadErrorCase{"Configuration", "/work/korvane.ini",
-                      "Error: unable to read /work/korvane.ini"}),
+    testing::Values(ReadErrorCase{"Log", "/work/TICK.LOG",
+                                  "Error: unable to read TICK.LOG"},
+                    ReadErrorCase{"AreaFile", "/work/AREA.DAT",
+                                  "Error: unable to read AREA.DAT"},
+                    ReadErrorCase{"AreaListFile", "/work/RUNFB.DAT",
+                                  "Error: unable to read RUNFB.DAT"},
+                    ReadErrorCase{"Configuration", "/work/korvane.ini",
+                                  "Error: unable to read /work/korvane.ini"}),
     [](const testing::TestParamInfo<ReadErrorCase>& info) {
       return std::string(info.param.name);
     });
@@ -117,11 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {
   const std::string accepted =
       "! 19 Dec 04:12:33 SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS\r\n";
-  host_.while_child_runs_ = [&](FakeHost& host) {
-    host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") + accepted);
+  host_.while_child_runs = [&](FakeHost& host) {
+    host.AddFile("/work/TICK.LOG",
+                 *host.FileBytes("/work/TICK.LOG") + accepted);
   };
   EXPECT_EQ(RunTosser(), 1);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2],
             "Warning: TICK.LOG grew during the run; no completion entry "
@@ -132,7 +132,7 @@ TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {
 
 TEST_F(EntryTest, OtherLinesAddedDuringTheRunDoNotMatter) {
   const std::string other = "! 19 Dec 04:12:33 BINK ACCEPTING A.ZIP D:\\X\r\n";
-  host_.while_child_runs_ = [&](FakeHost& host) {
+  host_.while_child_runs = [&](FakeHost& host) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") + other);
   };
   EXPECT_EQ(RunTosser(), 0);
@@ -142,26 +142,26 @@ TEST_F(EntryTest, OtherLinesAddedDuringTheRunDoNotMatter) {
 
 TEST_F(EntryTest, LockIsHeldFromBeforeTheScanUntilAfterTheEntry) {
   EXPECT_EQ(RunTosser(), 0);
-  EXPECT_THAT(host_.locked_during_children_, ElementsAre(true));
-  EXPECT_TRUE(host_.locked_.empty());
-  EXPECT_THAT(host_.out_, Not(HasSubstr("Waiting")));
+  EXPECT_THAT(host_.locked_during_children, ElementsAre(true));
+  EXPECT_TRUE(host_.locked.empty());
+  EXPECT_THAT(host_.out, Not(HasSubstr("Waiting")));
 }
 
 TEST_F(EntryTest, AnotherRunHoldingTheLockEndsTheRunWithCode5) {
-  host_.other_run_ = FakeHost::OtherRun::kHoldsIt;
+  host_.other_run = FakeHost::OtherRun::kHoldsIt;
   EXPECT_EQ(RunTosser(), 5);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Waiting for another Korvane run on TICK.LOG",
                           "Error: TICK.LOG is in use by another run"));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 TEST_F(EntryTest, ARunThatEndsWhileWeWaitLetsUsGoOn) {
-  host_.other_run_ = FakeHost::OtherRun::kReleasesItSoon;
+  host_.other_run = FakeHost::OtherRun::kReleasesItSoon;
   EXPECT_EQ(RunTosser(), 0);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[2], "Waiting for another Korvane run on TICK.LOG");
   EXPECT_EQ(lines[3], "Loading/Sorting....");
@@ -169,21 +169,21 @@ TEST_F(EntryTest, ARunThatEndsWhileWeWaitLetsUsGoOn) {
 }
 
 TEST_F(EntryTest, WithoutLocksTheRunGoesAheadUnlocked) {
-  host_.other_run_ = FakeHost::OtherRun::kNoLocks;
+  host_.other_run = FakeHost::OtherRun::kNoLocks;
   EXPECT_EQ(RunTosser(), 0);
-  EXPECT_THAT(host_.locked_during_children_, ElementsAre(false));
+  EXPECT_THAT(host_.locked_during_children, ElementsAre(false));
   EXPECT_TRUE(EntryWritten());
 }
 
 TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
-  host_.stdout_fails_ = true;
+  host_.stdout_fails = true;
   EXPECT_EQ(RunTosser({"/w"}), 3);
   // The report of a bare /w is on standard error.
-  EXPECT_EQ(OutputLines(host_.err_).back(),
+  EXPECT_EQ(OutputLines(host_.err).back(),
             "Error: unable to write standard output");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
   // Only the commands' standard output is the run's business.
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunTosser(), 0);
 }
 
@@ -196,10 +196,10 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
   for (const std::string& added : {accepted, other}) {
     SCOPED_TRACE(added);
     AddTosserFiles();
-    host_.out_.clear();
-    host_.append_size_calls_ = 0;
+    host_.out.clear();
+    host_.append_size_calls = 0;
     // The first size is the look's; the log grows before the second.
-    host_.on_append_size_ = [&](FakeHost& host, int call) {
+    host_.on_append_size = [&](FakeHost& host, int call) {
       if (call == 2) {
         host.AddFile("/work/TICK.LOG",
                      *host.FileBytes("/work/TICK.LOG") + added);
@@ -208,7 +208,7 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
     const int code = RunTosser();
     if (added == accepted) {
       EXPECT_EQ(code, 1);
-      EXPECT_THAT(OutputLines(host_.out_),
+      EXPECT_THAT(OutputLines(host_.out),
                   testing::Contains("Warning: TICK.LOG grew during the run; "
                                     "no completion entry written"));
       EXPECT_EQ(TickLog(), kEmptyTickLog + added);
@@ -221,12 +221,12 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
 }
 
 TEST_F(EntryTest, LogThatKeepsGrowingIsLeftForTheNextRun) {
-  host_.on_append_size_ = [](FakeHost& host, int) {
+  host_.on_append_size = [](FakeHost& host, int) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") +
                                        "  19 Dec 04:12:33 BINK busy\r\n");
   };
   EXPECT_EQ(RunTosser(), 1);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Warning: TICK.LOG grew during the run; no "
                                 "completion entry written"));
   EXPECT_FALSE(EntryWritten());
@@ -243,17 +243,17 @@ TEST_F(EntryTest, WriteModeOntoAnInputIsRefused) {
     for (char& c : shown) {
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    host_.out_.clear();
+    host_.out.clear();
     const std::string before_list = *host_.FileBytes("/work/RUNFB.DAT");
     EXPECT_EQ(RunTosser({std::string("/w") + target}), 3);
-    EXPECT_THAT(OutputLines(host_.out_),
+    EXPECT_THAT(OutputLines(host_.out),
                 ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                             "Error: unable to write " + shown));
     EXPECT_EQ(TickLog(), kEmptyTickLog);
     EXPECT_EQ(*host_.FileBytes("/work/RUNFB.DAT"), before_list);
   }
   // The log is an input only when it is in use.
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wTICK.LOG"}), 0);
 }
 

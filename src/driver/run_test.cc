@@ -20,7 +20,7 @@ using testing::Not;
 TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\n");
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(host_.out_, "Korvane V1.2\n" + test::UsageText());
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText());
 }
 
 // The usage text stays as it is; --help adds the dry run after it.
@@ -30,22 +30,20 @@ constexpr char kHelpAfterUsage[] =
 
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
-  EXPECT_EQ(host_.out_,
-            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
-  EXPECT_EQ(host_.out_,
-            "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
 
-  host_.out_.clear();
+  host_.out.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);
-  EXPECT_EQ(host_.out_, "Korvane V1.2\n");
+  EXPECT_EQ(host_.out, "Korvane V1.2\n");
 }
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
   EXPECT_EQ(RunWith({"--help", "/w"}), 2);
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_THAT(OutputLines(host_.err),
               testing::Contains("Error: --help not found !"));
 }
 
@@ -55,13 +53,13 @@ TEST_F(RunTest, ReportLinesOfAWriteModeRun) {
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
   // Standard output carries the command lines alone; the report goes to
   // standard error.
-  EXPECT_EQ(host_.out_, "MAKEFB ALPHA \nMAKEFB beta \n");
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_EQ(host_.out, "MAKEFB ALPHA \nMAKEFB beta \n");
+  EXPECT_THAT(OutputLines(host_.err),
               ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
                           "Loading/Sorting....", "3 infile Entries.",
                           "Purged 1 duplicate entries.", "Re-building 2 areas.",
                           "Done."));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
 }
 
 TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
@@ -72,13 +70,12 @@ TEST_F(RunTest, OnlyABareWSendsTheReportToStandardError) {
         std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT"},
         std::vector<std::string>{"RUNFB.DAT"}}) {
     SCOPED_TRACE(args.back());
-    host_.out_.clear();
-    host_.err_.clear();
+    host_.out.clear();
+    host_.err.clear();
     EXPECT_EQ(RunWith(args), 0);
-    const std::string& report =
-        args.back() == "/w" ? host_.err_ : host_.out_;
+    const std::string& report = args.back() == "/w" ? host_.err : host_.out;
     EXPECT_EQ(OutputLines(report).back(), "Done.");
-    EXPECT_EQ(args.back() == "/w" ? host_.out_ : host_.err_,
+    EXPECT_EQ(args.back() == "/w" ? host_.out : host_.err,
               args.back() == "/w" ? "MAKEFB A \n" : "");
   }
 }
@@ -90,25 +87,25 @@ TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
   const std::string* written = host_.FileBytes("/work/OUT.BAT");
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(*written, "MAKEFB A B \n");
-  EXPECT_THAT(host_.out_, Not(HasSubstr("MAKEFB")));
+  EXPECT_THAT(host_.out, Not(HasSubstr("MAKEFB")));
 }
 
 TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
   host_.AddFile("/work/RUNFB.DAT", "");
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
   EXPECT_THAT(
-      OutputLines(host_.out_),
+      OutputLines(host_.out),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "0 infile Entries.", "Purged 0 duplicate entries.",
                   "Re-building 0 areas.", "Done."));
-  EXPECT_TRUE(host_.children_started_.empty());
+  EXPECT_TRUE(host_.children_started.empty());
 }
 
 TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
   AddTosserFiles();
   EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
   EXPECT_THAT(
-      OutputLines(host_.out_),
+      OutputLines(host_.out),
       ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
                   "Maximus Version 0 area file.", "0 File Tosser entries.",
                   "Error: Nope.dat not found !"));
@@ -137,7 +134,7 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
               GetParam().switches.end());
   EXPECT_EQ(RunWith(args), 0);
 
-  const std::vector<std::string> lines = OutputLines(host_.err_);
+  const std::vector<std::string> lines = OutputLines(host_.err);
   if (GetParam().in_use) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
@@ -148,8 +145,8 @@ TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
     EXPECT_EQ(entry.substr(0, 2), ": ");
     EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
   } else {
-    EXPECT_THAT(host_.err_, Not(HasSubstr("Maximus Version")));
-    EXPECT_THAT(host_.err_, Not(HasSubstr("File Tosser entries")));
+    EXPECT_THAT(host_.err, Not(HasSubstr("Maximus Version")));
+    EXPECT_THAT(host_.err, Not(HasSubstr("File Tosser entries")));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[2],
               "Warning: /TN, /TL and /A go together; the tosser log is not "
@@ -179,9 +176,9 @@ TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {
   host_.AddFile("/work/RUNFB.DAT", "NEWS\r\n");
   EXPECT_EQ(
       RunWith({"RUNFB.DAT", "/w", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
-  EXPECT_THAT(OutputLines(host_.err_),
+  EXPECT_THAT(OutputLines(host_.err),
               testing::Contains("Error: AREA.DAT not found !"));
-  EXPECT_EQ(OutputLines(host_.err_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.err).back(), "Done.");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
@@ -189,13 +186,13 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
   AddTosserFiles();
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nPreOptions=-A\n");
   host_.AddFile("/work/RUNFB.DAT", "C B A\r\n");
-  host_.next_results_ = {{true, 0}, {true, 5}, {true, 0}};
+  host_.next_results = {{true, 0}, {true, 5}, {true, 0}};
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 1);
-  ASSERT_EQ(host_.children_started_.size(), 3u);
-  EXPECT_EQ(host_.children_started_[0].program, "MAKEFB");
-  EXPECT_EQ(host_.children_started_[0].tail, "-A A ");
-  EXPECT_EQ(host_.children_started_[2].tail, "-A C ");
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  ASSERT_EQ(host_.children_started.size(), 3u);
+  EXPECT_EQ(host_.children_started[0].program, "MAKEFB");
+  EXPECT_EQ(host_.children_started[0].tail, "-A A ");
+  EXPECT_EQ(host_.children_started[2].tail, "-A C ");
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_THAT(lines, testing::Contains("Starting MAKEFB"));
   EXPECT_THAT(lines, testing::Contains("Error: MAKEFB ended with exit code 5"));
   EXPECT_EQ(lines.back(), "Done.");
@@ -206,12 +203,12 @@ TEST_F(RunTest, FailingChildGivesCode1AfterEveryBatch) {
 TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
   host_.AddFile("/work/korvane.ini", "Command=/no/such/program\n");
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
-  host_.next_results_ = {{false, 0, "No such file or directory"}};
+  host_.next_results = {{false, 0, "No such file or directory"}};
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 1);
-  EXPECT_THAT(OutputLines(host_.out_),
+  EXPECT_THAT(OutputLines(host_.out),
               testing::Contains("Error: unable to start /no/such/program (No "
                                 "such file or directory)"));
-  EXPECT_EQ(OutputLines(host_.out_).back(), "Done.");
+  EXPECT_EQ(OutputLines(host_.out).back(), "Done.");
 }
 
 TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
@@ -221,7 +218,7 @@ TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat", "/TNSEAL", "/TLTICK.LOG",
                      "/AAREA.DAT"}),
             3);
-  const std::vector<std::string> lines = OutputLines(host_.out_);
+  const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_EQ(lines.back(), "Error: unable to write OUT.BAT");
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
@@ -234,10 +231,10 @@ TEST_F(RunTest, ListOfMoreThan16380DifferentNamesIsRuntimeError214) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 214);
-  EXPECT_EQ(host_.out_, "");
-  ASSERT_FALSE(host_.err_.empty());
-  EXPECT_EQ(OutputLines(host_.err_).back(), "Runtime error 214");
-  EXPECT_THAT(host_.err_, Not(HasSubstr("Done.")));
+  EXPECT_EQ(host_.out, "");
+  ASSERT_FALSE(host_.err.empty());
+  EXPECT_EQ(OutputLines(host_.err).back(), "Runtime error 214");
+  EXPECT_THAT(host_.err, Not(HasSubstr("Done.")));
 }
 
 TEST_F(RunTest, DuplicatesDoNotFillTheList) {
@@ -248,7 +245,8 @@ TEST_F(RunTest, DuplicatesDoNotFillTheList) {
   }
   host_.AddFile("/work/RUNFB.DAT", names);
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/w"}), 0);
-  EXPECT_THAT(OutputLines(host_.err_), testing::Contains("Re-building 7 areas."));
+  EXPECT_THAT(OutputLines(host_.err),
+              testing::Contains("Re-building 7 areas."));
 }
 
 }  // namespace

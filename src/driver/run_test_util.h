@@ -15,14 +15,15 @@ namespace korvane {
 
 // A tosser log with no accepted file, and a 2.x area file that is never
 // searched because of that.
-inline constexpr char kEmptyTickLog[] = "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
+inline constexpr char kEmptyTickLog[] =
+    "  19 Dec 04:10:00 SEAL Scanning inbound\r\n";
 inline const std::string kAreaDat = "ADAT" + std::string(1116, '\0');
 
 class RunTest : public testing::Test {
  protected:
   int RunWith(const std::vector<std::string>& args) {
-    host_.args_ = {"/usr/local/bin/korvane"};
-    host_.args_.insert(host_.args_.end(), args.begin(), args.end());
+    host_.args = {"/usr/local/bin/korvane"};
+    host_.args.insert(host_.args.end(), args.begin(), args.end());
     return KorvaneMain(host_);
   }
 

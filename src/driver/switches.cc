@@ -11,14 +11,15 @@ namespace korvane {
 namespace {
 
 // True when arg begins with switch_text; a to z match A to Z unless
-// exact_case. No other byte is folded.
+// match.exact_case. No other byte is folded.
 bool BeginsWithSwitch(std::string_view arg, std::string_view switch_text,
-                      bool exact_case) {
+                      SwitchMatch match) {
   if (arg.size() < switch_text.size()) {
     return false;
   }
   const std::string_view head = arg.substr(0, switch_text.size());
-  return exact_case ? head == switch_text : EqualsIgnoreCase(head, switch_text);
+  return match.exact_case ? head == switch_text
+                          : EqualsIgnoreCase(head, switch_text);
 }
 
 // A switch given without a value ("/TN" or "/TN+") counts as not given.
@@ -32,19 +33,18 @@ std::string ValueOrEmpty(std::string value) {
 }  // namespace
 
 std::string FindSwitch(const std::vector<std::string>& args,
-                       std::string_view switch_text, bool exact_case,
-                       bool upper_value) {
+                       std::string_view switch_text, SwitchMatch match) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg =
         std::string_view(args[i]).substr(0, kArgumentCut);
-    if (!BeginsWithSwitch(arg, switch_text, exact_case)) {
+    if (!BeginsWithSwitch(arg, switch_text, match)) {
       continue;
     }
     const std::string_view rest = arg.substr(switch_text.size());
     if (rest.empty()) {
       return "+";
     }
-    return upper_value ? UpperString(Cut(rest)) : Cut(rest);
+    return match.upper_value ? UpperString(Cut(rest)) : Cut(rest);
   }
   return {};
 }
@@ -52,20 +52,21 @@ std::string FindSwitch(const std::vector<std::string>& args,
 RunSwitches ReadRunSwitches(const std::vector<std::string>& args) {
   RunSwitches s;
   s.TosserName = ValueOrEmpty(
-      Cut(FindSwitch(args, "/TN", false, true), kTosserNameCapacity));
+      Cut(FindSwitch(args, "/TN", {.upper_value = true}), kTosserNameCapacity));
   s.TosserLog = ValueOrEmpty(
-      Cut(FindSwitch(args, "/TL", false, true), kTosserLogCapacity));
-  s.AreaFile =
-      ValueOrEmpty(Cut(FindSwitch(args, "/A", false, true), kAreaFileCapacity));
+      Cut(FindSwitch(args, "/TL", {.upper_value = true}), kTosserLogCapacity));
+  s.AreaFile = ValueOrEmpty(
+      Cut(FindSwitch(args, "/A", {.upper_value = true}), kAreaFileCapacity));
 
   // Any argument beginning with /W selects write mode; a bare /w writes to
   // standard output.
-  s.OutFile = Cut(FindSwitch(args, "/W", false, true), kOutFileCapacity);
+  s.OutFile =
+      Cut(FindSwitch(args, "/W", {.upper_value = true}), kOutFileCapacity);
   s.WriteMode = !s.OutFile.empty();
   s.OutFile = ValueOrEmpty(s.OutFile);
 
   // Only "/DEBUG" itself (or "/DEBUG+") switches the trace on.
-  s.DebugTrace = FindSwitch(args, "/DEBUG", false, true) == "+";
+  s.DebugTrace = FindSwitch(args, "/DEBUG", {.upper_value = true}) == "+";
 
   for (std::size_t i = 1; i < args.size(); ++i) {
     s.DryRun = s.DryRun || args[i] == kDryRun;
@@ -95,7 +96,7 @@ constexpr std::string_view kValueSwitches[] = {"/TN", "/TL", "/A", "/W"};
 bool IsSwitch(std::string_view arg) {
   arg = arg.substr(0, kArgumentCut);
   for (const std::string_view text : kValueSwitches) {
-    if (BeginsWithSwitch(arg, text, false)) {
+    if (BeginsWithSwitch(arg, text, {})) {
       return true;
     }
   }
@@ -109,7 +110,7 @@ std::size_t SwitchIndex(const std::vector<std::string>& args,
                         std::string_view switch_text) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (BeginsWithSwitch(std::string_view(args[i]).substr(0, kArgumentCut),
-                         switch_text, false)) {
+                         switch_text, {})) {
       return i;
     }
   }

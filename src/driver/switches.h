@@ -22,6 +22,9 @@ inline constexpr std::size_t kTosserLogCapacity = 255;
 inline constexpr std::size_t kAreaFileCapacity = 255;
 inline constexpr std::size_t kOutFileCapacity = 255;
 
+// The fields keep the names operators and the documentation know the
+// switches by.
+// NOLINTBEGIN(readability-identifier-naming)
 struct RunSwitches {
   std::string AreaListFile;  // the first argument, as typed
   std::string TosserName;    // "/TN"
@@ -37,17 +40,24 @@ struct RunSwitches {
     return !TosserName.empty() && !TosserLog.empty() && !AreaFile.empty();
   }
 };
+// NOLINTEND(readability-identifier-naming)
+
+// How FindSwitch matches a switch and returns its value.
+struct SwitchMatch {
+  // The switch text must match byte for byte; otherwise a to z match A to Z.
+  bool exact_case = false;
+  // a to z of the value become A to Z.
+  bool upper_value = false;
+};
 
 // The value of the first argument after args[0] that begins with
 // switch_text: "+" when nothing follows the switch text, empty when no
 // argument matches. Each argument is considered only up to kArgumentCut
-// characters. exact_case: the switch text must match byte for byte;
-// otherwise a to z match A to Z. upper_value: a to z of the value become
-// A to Z.
+// characters, and matched and returned as match says.
 // REQUIRES: args[0] is the program's own path.
 [[nodiscard]] std::string FindSwitch(const std::vector<std::string>& args,
                                      std::string_view switch_text,
-                                     bool exact_case, bool upper_value);
+                                     SwitchMatch match);
 
 // The argument that asks for a dry run. It may stand anywhere and is never
 // the area list file.

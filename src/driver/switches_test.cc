@@ -196,31 +196,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FindSwitchTest, ValueOfAnArgumentEndsAtTheArgumentCut) {
   const std::string arg = "/DEBUG" + std::string(294, 'v');  // 300 chars
-  EXPECT_EQ(FindSwitch(Args({"x", arg}), "/DEBUG", false, false),
+  EXPECT_EQ(FindSwitch(Args({"x", arg}), "/DEBUG", {}),
             std::string(kArgumentCut - 6, 'v'));
 }
 
 TEST(FindSwitchTest, ExactCaseMatchesByteForByte) {
   const auto args = Args({"x", "/tnseal", "/TNmax"});
-  EXPECT_EQ(FindSwitch(args, "/TN", true, false), "max");
-  EXPECT_EQ(FindSwitch(args, "/TN", false, false), "seal");
-  EXPECT_EQ(FindSwitch(args, "/TN", false, true), "SEAL");
+  EXPECT_EQ(FindSwitch(args, "/TN", {.exact_case = true}), "max");
+  EXPECT_EQ(FindSwitch(args, "/TN", {}), "seal");
+  EXPECT_EQ(FindSwitch(args, "/TN", {.upper_value = true}), "SEAL");
 }
 
 TEST(FindSwitchTest, FoldsOnlyLettersAToZ) {
   // 0xE0 and 0xC0 differ by the same bit as a and A, but are not letters
   // a to z: neither the match nor the value folds them.
   const auto args = Args({"x", "/\xE0x", "/a\xE9z"});
-  EXPECT_EQ(FindSwitch(args, "/\xC0", false, true), "");
-  EXPECT_EQ(FindSwitch(args, "/A", false, true), "\xE9Z");
+  EXPECT_EQ(FindSwitch(args, "/\xC0", {.upper_value = true}), "");
+  EXPECT_EQ(FindSwitch(args, "/A", {.upper_value = true}), "\xE9Z");
 }
 
 TEST(FindSwitchTest, ShortArgumentDoesNotMatch) {
-  EXPECT_EQ(FindSwitch(Args({"x", "/D", "/DEBU"}), "/DEBUG", false, true), "");
+  EXPECT_EQ(
+      FindSwitch(Args({"x", "/D", "/DEBU"}), "/DEBUG", {.upper_value = true}),
+      "");
 }
 
 TEST(FindSwitchTest, ProgramPathIsNotSearched) {
-  EXPECT_EQ(FindSwitch({"/w", "x"}, "/W", false, true), "");
+  EXPECT_EQ(FindSwitch({"/w", "x"}, "/W", {.upper_value = true}), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "inifile/configuration.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -62,17 +63,11 @@ void Configuration::LocateAndLoad() {
 
 RebuildSettings Configuration::ReadRebuildSettings() {
   LocateAndLoad();
-  RebuildSettings settings;
-  settings.PreOptions.clear();
-  settings.PostOptions.clear();
-  settings.Command.clear();
-  settings.MaxAreas = 1;
-  settings.MaxLength = 127;
-  settings.CaseSensitive = false;
+  RebuildSettings settings;  // each setting at its default
   // The program's own keys stand anywhere in the file: they are read with
   // the whole store selected and without expanding references.
   ini_->SelectSection("");
-  ini_->set_expand_refs(false);
+  ini_->SetExpandRefs(false);
   ini_->ReadString("PreOptions", &settings.PreOptions);
   ini_->ReadString("PostOptions", &settings.PostOptions);
   ini_->ReadString("Command", &settings.Command);

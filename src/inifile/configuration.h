@@ -7,26 +7,16 @@
 #ifndef KORVANE_INIFILE_CONFIGURATION_H_
 #define KORVANE_INIFILE_CONFIGURATION_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/rebuild_settings.h"
 #include "os/host.h"
 
 namespace korvane {
 
 class IniFile;
-
-struct RebuildSettings {
-  std::string Command;
-  std::string PreOptions;
-  std::string PostOptions;
-  std::string Filter;  // held in upper case
-  std::int16_t MaxAreas = 1;
-  std::int16_t MaxLength = 127;
-  bool CaseSensitive = false;
-};
 
 class Configuration {
  public:
@@ -59,7 +49,7 @@ class Configuration {
     return config_search_path_;
   }
 
-  [[nodiscard]] IniFile& ini() { return *ini_; }
+  [[nodiscard]] IniFile& Ini() { return *ini_; }
 
  private:
   explicit Configuration(Host& host);

@@ -14,9 +14,9 @@ namespace {
 class ConfigurationTest : public ::testing::Test {
  protected:
   ConfigurationTest() {
-    host_.args_ = {"/opt/kv/bin/korvane"};
-    host_.cwd_ = "/home/op/";
-    host_.etc_ = "/opt/kv/etc/";
+    host_.args = {"/opt/kv/bin/korvane"};
+    host_.cwd = "/home/op/";
+    host_.etc = "/opt/kv/etc/";
   }
 
   RebuildSettings Read() {
@@ -30,7 +30,7 @@ class ConfigurationTest : public ::testing::Test {
 };
 
 TEST_F(ConfigurationTest, NameAndSearchPathComeFromTheExecutable) {
-  host_.args_ = {"/opt/k;v/bin/korvane.bin"};
+  host_.args = {"/opt/k;v/bin/korvane.bin"};
   config_ = Configuration::InitConfiguration(host_);
   ASSERT_NE(config_, nullptr);
   EXPECT_EQ(config_->ConfigFileName(), "korvane.INI");
@@ -38,8 +38,8 @@ TEST_F(ConfigurationTest, NameAndSearchPathComeFromTheExecutable) {
       config_->ConfigSearchPath(),
       (std::vector<std::string>{"/home/op/", "/opt/k;v/bin/", "/opt/kv/etc/"}));
   EXPECT_EQ(config_->FileName(), "");
-  EXPECT_EQ(config_->ini().Count(), 0);
-  EXPECT_EQ(config_->ini().ReloadCount(), 0);
+  EXPECT_EQ(config_->Ini().Count(), 0);
+  EXPECT_EQ(config_->Ini().ReloadCount(), 0);
 }
 
 TEST_F(ConfigurationTest, DefaultsWithoutAnyFile) {
@@ -53,7 +53,7 @@ TEST_F(ConfigurationTest, DefaultsWithoutAnyFile) {
   EXPECT_FALSE(s.CaseSensitive);
   // The path tried: the current directory itself.
   EXPECT_EQ(config_->FileName(), "/home/op/");
-  EXPECT_EQ(host_.out_, "");
+  EXPECT_EQ(host_.out, "");
 }
 
 TEST_F(ConfigurationTest, ReadsTheSevenKeysAnywhereInTheFile) {
@@ -115,8 +115,8 @@ TEST_F(ConfigurationTest, SystemDirectoryIsTheLastResort) {
 TEST_F(ConfigurationTest, FoundInAnyLetterCase) {
   for (const char* name : {"korvane.ini", "KORVANE.INI", "Korvane.Ini"}) {
     FakeHost host;
-    host.args_ = {"/opt/kv/bin/korvane"};
-    host.cwd_ = "/home/op/";
+    host.args = {"/opt/kv/bin/korvane"};
+    host.cwd = "/home/op/";
     host.AddFile(std::string("/home/op/") + name, "MaxLength=200\r\n");
     std::unique_ptr<Configuration> config =
         Configuration::InitConfiguration(host);
@@ -132,7 +132,7 @@ TEST_F(ConfigurationTest, LaterCallsReloadTheSameFile) {
   host_.AddFile("/opt/kv/bin/korvane.INI", "MaxAreas=3\r\n");
   host_.AddFile("/home/op/korvane.INI", "MaxAreas=6\r\n");
   EXPECT_EQ(config_->ReadRebuildSettings().MaxAreas, 6);
-  EXPECT_EQ(config_->ini().ReloadCount(), 2);
+  EXPECT_EQ(config_->Ini().ReloadCount(), 2);
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ class IniFile : public OptionCollection {
 
   // --- Keys ----------------------------------------------------------------
 
-  [[nodiscard]] bool expand_refs() const { return expand_refs_; }
-  void set_expand_refs(bool on) { expand_refs_ = on; }
+  [[nodiscard]] bool ExpandRefs() const { return expand_refs_; }
+  void SetExpandRefs(bool on) { expand_refs_ = on; }
 
   // The key of text: before its first "=", without one final ":", cut to
   // max_length, then without blanks and with a to z as A to Z.

@@ -100,7 +100,8 @@ bool IniFile::GetValue(std::string_view key, std::int16_t max_length,
     return LookUp(key, max_length, destination);
   }
   // The outermost lookup: the stack reserve is counted from here.
-  struct Outermost {
+  class Outermost {
+   public:
     explicit Outermost(IniFile& ini) : ini_(ini) {
       ini_.looking_up_ = true;
       ini_.nesting_depth_ = 0;
@@ -109,6 +110,8 @@ bool IniFile::GetValue(std::string_view key, std::int16_t max_length,
     ~Outermost() { ini_.looking_up_ = false; }
     Outermost(const Outermost&) = delete;
     Outermost& operator=(const Outermost&) = delete;
+
+   private:
     IniFile& ini_;
   } outermost(*this);
   return LookUp(key, max_length, destination);

@@ -171,14 +171,14 @@ TEST_F(IniKeysTest, ReferencesExpand) {
       "[Sec]\r\n"
       "k=in sec\r\n");
   EXPECT_EQ(ini_.GetValue("Full", 255), "[Path]\\[Name]");
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   EXPECT_EQ(ini_.GetValue("Full", 255), "D:\\FILES\\NEWS");
   EXPECT_EQ(ini_.GetValue("Undefined", 255), "xy");
   EXPECT_EQ(ini_.GetValue("Open", 255), "a[b");
   EXPECT_EQ(ini_.GetValue("Self", 255), "Self");
   EXPECT_EQ(ini_.GetValue("Qualified", 255), "in sec!");
   EXPECT_EQ(ini_.SectionFirst(), 0);
-  EXPECT_TRUE(ini_.expand_refs());
+  EXPECT_TRUE(ini_.ExpandRefs());
 }
 
 // Lines K0=[K1] up to K<n-1>=[K<n>], then K<n>=end.
@@ -192,7 +192,7 @@ std::string ChainOfReferences(int n) {
 
 TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
   Load(ChainOfReferences(20));
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   EXPECT_EQ(ini_.GetValue("K0", 255), "end");
 }
 
@@ -200,7 +200,7 @@ TEST_F(IniKeysTest, ChainsOfReferencesResolveTwentyDeep) {
 // value, the 135th is refused and leaves its bare key.
 TEST_F(IniKeysTest, ReferencesNest134DeepOnEveryBuild) {
   Load(ChainOfReferences(200));
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   EXPECT_EQ(ini_.GetValue("K0", 255), "K135");
   EXPECT_EQ(ini_.GetValue("K1", 255), "K136");
   EXPECT_EQ(ini_.GetValue("K66", 255), "end");
@@ -209,7 +209,7 @@ TEST_F(IniKeysTest, ReferencesNest134DeepOnEveryBuild) {
 
 TEST_F(IniKeysTest, SelfReferenceEndsAtTheReserve) {
   Load("A=[A]\r\n");
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   EXPECT_EQ(ini_.GetValue("A", 255), "A");
   std::string text = "old";
   ini_.ReadString("A", &text);
@@ -223,7 +223,7 @@ TEST_F(IniKeysTest, RingsAndBranchingSelfReferencesEnd) {
       "C=x[C][C][C][C][C][C][C][C][C][C][C][C]\r\n"
       "D=[E]y\r\n"
       "E=[D]x\r\n");
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   const std::string a = ini_.GetValue("A", 255);
   EXPECT_TRUE(a == "A" || a == "B") << a;
   const std::string c = ini_.GetValue("C", 255);

@@ -185,18 +185,18 @@ TEST_F(IniSectionsTest, PositionRestoredByIndexWithoutReload) {
   Load("[Main]\r\na=1\r\n[Main|Extra]\r\nb=2\r\n[Other]\r\n");
   ini_.SelectSection("Main");
   ini_.SelectSubsection("Extra");
-  ini_.set_expand_refs(true);
+  ini_.SetExpandRefs(true);
   std::unique_ptr<PositionRecord> saved = ini_.SavePosition();
   EXPECT_EQ(saved->section_name, "Main");
   EXPECT_EQ(saved->subsection_name, "Extra");
   ini_.SelectSection("Other");
-  ini_.set_expand_refs(false);
+  ini_.SetExpandRefs(false);
   // Lines added since the save do not move a restore by index.
   ini_.AddLine("[Extra]");
   ini_.DropPosition(std::move(saved));
   ExpectSection(1, 4);
   ExpectSubsection(3, 4);
-  EXPECT_TRUE(ini_.expand_refs());
+  EXPECT_TRUE(ini_.ExpandRefs());
   ini_.DropPosition(nullptr);
   ini_.RestorePosition(nullptr);
   ExpectSubsection(3, 4);

@@ -22,7 +22,7 @@ std::vector<std::string> LoadBytes(const std::string& bytes) {
   FakeHost host;
   host.AddFile("/work/k.ini", bytes);
   IniFile ini(host, "/work/k.ini");
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
   return Lines(ini);
 }
 
@@ -110,7 +110,7 @@ TEST(IniFileLoadTest, MissingFileCountsTheLoadAndLeavesTheStoreEmpty) {
   ini.LoadFile();
   EXPECT_EQ(ini.Count(), 0);
   EXPECT_EQ(ini.ReloadCount(), 2);
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
 }
 
 TEST(IniFileLoadTest, EmptyNameLoadsNothingUntilLoadFile) {
@@ -128,7 +128,7 @@ TEST(IniFileLoadTest, DirectoryCannotBeLoaded) {
   host.AddFile("/work/k.ini", "a=1\r\n");
   IniFile ini(host, "/work/");
   EXPECT_EQ(ini.Count(), 0);
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
 }
 
 TEST(IniFileLoadTest, ReloadReplacesLinesAndSelectsTheWholeStore) {
@@ -178,10 +178,10 @@ TEST(OptionCollectionTest, IndexOutOfRangeIsReportedAndGivesEmptyText) {
   ini.AddLine("");
   EXPECT_EQ(ini.LineAt(0), "a");
   EXPECT_EQ(ini.LineAt(1), "");
-  EXPECT_EQ(host.out_, "");
+  EXPECT_EQ(host.out, "");
   EXPECT_EQ(ini.LineAt(2), "");
   EXPECT_EQ(ini.LineAt(-7), "");
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "Option Collection Error: Index out of range info:2\n"
             "Option Collection Error: Index out of range info:-7\n");
 }
@@ -196,7 +196,7 @@ TEST(OptionCollectionTest, LinesBeyond16380AreDroppedWithAnErrorEach) {
   IniFile ini(host, "/work/k.ini");
   EXPECT_EQ(ini.Count(), 16380);
   EXPECT_EQ(ini.LineAt(16379), "k16379=v");
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "Option Collection Error: Collection Overflow info:16380\n"
             "Option Collection Error: Collection Overflow info:16380\n");
   EXPECT_EQ(ini.SectionEnd(), 16380);

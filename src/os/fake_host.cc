@@ -37,9 +37,9 @@ class FakeAppendFile final : public AppendFile {
   FakeAppendFile(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {}
   std::int64_t Size() override {
-    ++host_.append_size_calls_;
-    if (host_.on_append_size_) {
-      host_.on_append_size_(host_, host_.append_size_calls_);
+    ++host_.append_size_calls;
+    if (host_.on_append_size) {
+      host_.on_append_size(host_, host_.append_size_calls);
     }
     auto it = host_.files_.find(path_);
     return it == host_.files_.end()
@@ -102,16 +102,16 @@ class FakeFileLock final : public FileLock {
  public:
   FakeFileLock(FakeHost& host, std::string path)
       : host_(host), path_(std::move(path)) {
-    host_.locked_.insert(path_);
+    host_.locked.insert(path_);
   }
-  ~FakeFileLock() override { host_.locked_.erase(path_); }
+  ~FakeFileLock() override { host_.locked.erase(path_); }
 
  private:
   FakeHost& host_;
   std::string path_;
 };
 
-FakeHost::FakeHost() { args_.emplace_back("/usr/local/bin/korvane"); }
+FakeHost::FakeHost() { args.emplace_back("/usr/local/bin/korvane"); }
 
 std::size_t FakeHost::ReadFailureOffset(const std::string& path) const {
   auto it = read_failures_.find(path);
@@ -119,7 +119,7 @@ std::size_t FakeHost::ReadFailureOffset(const std::string& path) const {
 }
 
 std::string FakeHost::Absolute(const std::string& path) const {
-  return HostAbsolute(path, cwd_);
+  return HostAbsolute(path, cwd);
 }
 
 void FakeHost::AddFile(const std::string& path, std::string bytes) {
@@ -234,20 +234,21 @@ std::optional<FileId> FakeHost::FileIdentity(const std::string& path) {
   return FileId{1, std::hash<std::string>{}(*found)};
 }
 
-LockResult FakeHost::LockFile(const std::string& path, bool wait) {
+LockResult FakeHost::LockFile(const std::string& path, LockMode mode) {
+  const bool wait = mode == LockMode::kWait;
   auto found = Resolve(path);
   if (!found) {
     return {};
   }
-  if (lock_watched_.empty()) {
-    lock_watched_ = *found;
+  if (lock_watched.empty()) {
+    lock_watched = *found;
   }
-  if (other_run_ == OtherRun::kNoLocks) {
+  if (other_run == OtherRun::kNoLocks) {
     return {LockState::kUnsupported, nullptr};
   }
-  const bool busy = locked_.contains(*found) ||
-                    other_run_ == OtherRun::kHoldsIt ||
-                    (other_run_ == OtherRun::kReleasesItSoon && !wait);
+  const bool busy = locked.contains(*found) ||
+                    other_run == OtherRun::kHoldsIt ||
+                    (other_run == OtherRun::kReleasesItSoon && !wait);
   if (busy) {
     return {LockState::kBusy, nullptr};
   }
@@ -285,16 +286,16 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
 
 ChildResult FakeHost::StartChild(const std::string& program,
                                  const std::string& tail) {
-  children_started_.push_back({program, tail});
-  locked_during_children_.push_back(locked_.contains(lock_watched_));
-  if (while_child_runs_) {
-    while_child_runs_(*this);
+  children_started.push_back({program, tail});
+  locked_during_children.push_back(locked.contains(lock_watched));
+  if (while_child_runs) {
+    while_child_runs(*this);
   }
-  if (next_results_.empty()) {
+  if (next_results.empty()) {
     return {true, 0};
   }
-  ChildResult r = next_results_.front();
-  next_results_.pop_front();
+  ChildResult r = next_results.front();
+  next_results.pop_front();
   return r;
 }
 

@@ -51,23 +51,21 @@ class FakeHost final : public Host {
   }
 
   void Write(std::string_view text) override {
-    (report_to_error() ? err_ : out_).append(text);
+    (ReportToError() ? err : out).append(text);
   }
-  void WriteStandardOutput(std::string_view text) override {
-    out_.append(text);
-  }
-  bool FlushOutput() override { return !stdout_fails_; }
-  DateTime CurrentDateTime() override { return now_; }
-  const std::vector<std::string>& Arguments() override { return args_; }
-  std::string CurrentDirectory() override { return cwd_; }
-  std::string SystemConfigDirectory() override { return etc_; }
+  void WriteStandardOutput(std::string_view text) override { out.append(text); }
+  bool FlushOutput() override { return !stdout_fails; }
+  DateTime CurrentDateTime() override { return now; }
+  const std::vector<std::string>& Arguments() override { return args; }
+  std::string CurrentDirectory() override { return cwd; }
+  std::string SystemConfigDirectory() override { return etc; }
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
-  LockResult LockFile(const std::string& path, bool wait) override;
+  LockResult LockFile(const std::string& path, LockMode mode) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
@@ -80,23 +78,23 @@ class FakeHost final : public Host {
   [[nodiscard]] std::optional<std::string> Resolve(
       const std::string& path) const;
 
-  std::string out_;                       // everything written to stdout
-  std::string err_;                       // everything written to stderr
-  DateTime now_;                          // the clock
-  std::vector<std::string> args_;         // the argument vector
-  std::string cwd_ = "/work/";            // current directory, ends in '/'
-  std::string etc_ = "/etc/";             // system configuration directory
-  std::vector<Child> children_started_;   // every StartChild call, in order
-  std::deque<ChildResult> next_results_;  // how the next children end
-                                          // (default: started, exit 0)
+  std::string out;                       // everything written to stdout
+  std::string err;                       // everything written to stderr
+  DateTime now;                          // the clock
+  std::vector<std::string> args;         // the argument vector
+  std::string cwd = "/work/";            // current directory, ends in '/'
+  std::string etc = "/etc/";             // system configuration directory
+  std::vector<Child> children_started;   // every StartChild call, in order
+  std::deque<ChildResult> next_results;  // how the next children end
+                                         // (default: started, exit 0)
   // Runs inside every StartChild, as the child would (appending to the
   // log, say).
-  std::function<void(FakeHost&)> while_child_runs_;
-  bool stdout_fails_ = false;  // FlushOutput then reports a failure
+  std::function<void(FakeHost&)> while_child_runs;
+  bool stdout_fails = false;  // FlushOutput then reports a failure
   // Runs at every AppendFile::Size call, with the number of calls so far
   // (1 for the first): another program writing at that moment.
-  std::function<void(FakeHost&, int)> on_append_size_;
-  int append_size_calls_ = 0;
+  std::function<void(FakeHost&, int)> on_append_size;
+  int append_size_calls = 0;
 
   // How LockFile finds a file's lock when no lock of this host holds it.
   enum class OtherRun {
@@ -105,12 +103,12 @@ class FakeHost final : public Host {
     kReleasesItSoon,  // held, but freed while LockFile waits
     kNoLocks,         // the file system offers no locks
   };
-  OtherRun other_run_ = OtherRun::kNone;
+  OtherRun other_run = OtherRun::kNone;
   // The resolved paths whose locks this host holds now.
-  std::set<std::string> locked_;
+  std::set<std::string> locked;
   // Whether the log's lock was held at each StartChild, in order.
-  std::vector<bool> locked_during_children_;
-  std::string lock_watched_;  // the resolved path locked_during_ watches
+  std::vector<bool> locked_during_children;
+  std::string lock_watched;  // the resolved path locked_during_ watches
 
  private:
   friend class FakeOutputFile;

@@ -104,14 +104,18 @@ TEST(FakeHostTest, ScriptedFaults) {
   EXPECT_EQ(host.FileIdentity("TICK.LOG"), host.FileIdentity("tick.log"));
   EXPECT_EQ(host.FileIdentity("none"), std::nullopt);
 
-  LockResult held = host.LockFile("TICK.LOG", false);
+  LockResult held = host.LockFile("TICK.LOG", Host::LockMode::kTryOnce);
   EXPECT_EQ(held.state, LockState::kHeld);
-  EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("tick.log", Host::LockMode::kWait).state,
+            LockState::kBusy);
   held.lock.reset();
-  host.other_run_ = FakeHost::OtherRun::kReleasesItSoon;
-  EXPECT_EQ(host.LockFile("tick.log", false).state, LockState::kBusy);
-  EXPECT_EQ(host.LockFile("tick.log", true).state, LockState::kHeld);
-  EXPECT_EQ(host.LockFile("none", false).state, LockState::kNotFound);
+  host.other_run = FakeHost::OtherRun::kReleasesItSoon;
+  EXPECT_EQ(host.LockFile("tick.log", Host::LockMode::kTryOnce).state,
+            LockState::kBusy);
+  EXPECT_EQ(host.LockFile("tick.log", Host::LockMode::kWait).state,
+            LockState::kHeld);
+  EXPECT_EQ(host.LockFile("none", Host::LockMode::kTryOnce).state,
+            LockState::kNotFound);
 }
 
 }  // namespace

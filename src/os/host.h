@@ -149,7 +149,7 @@ class Host {
   // output carries nothing but the command lines) or to standard output.
   // The order of all lines stays as written.
   void ReportToStandardError(bool on) { report_to_error_ = on; }
-  [[nodiscard]] bool report_to_error() const { return report_to_error_; }
+  [[nodiscard]] bool ReportToError() const { return report_to_error_; }
 
   // Flushes standard output. False when any of it could not be written
   // (a full disk, a closed pipe).
@@ -190,10 +190,11 @@ class Host {
   // found as OpenInput finds it; std::nullopt when there is none.
   virtual std::optional<FileId> FileIdentity(const std::string& path) = 0;
 
-  // Takes the exclusive advisory lock on the existing file path. Without
-  // wait it answers at once; with wait it tries for up to the host's lock
-  // wait (LockWait) before answering kBusy.
-  virtual LockResult LockFile(const std::string& path, bool wait) = 0;
+  // Takes the exclusive advisory lock on the existing file path. kTryOnce
+  // answers at once; kWait tries for up to the host's lock wait (LockWait)
+  // before answering kBusy.
+  enum class LockMode { kTryOnce, kWait };
+  virtual LockResult LockFile(const std::string& path, LockMode mode) = 0;
 
   // How long LockFile waits for a lock another run holds. Tests shorten it.
   [[nodiscard]] std::chrono::milliseconds LockWait() const {

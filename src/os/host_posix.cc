@@ -110,7 +110,7 @@ PosixHost::PosixHost(int argc, char** argv) {
 }
 
 void PosixHost::Write(std::string_view text) {
-  if (report_to_error()) {
+  if (ReportToError()) {
     // What went to standard output before must come first on a screen
     // that shows both.
     std::fflush(stdout);

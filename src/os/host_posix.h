@@ -27,7 +27,7 @@ class PosixHost final : public Host {
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
-  LockResult LockFile(const std::string& path, bool wait) override;
+  LockResult LockFile(const std::string& path, LockMode mode) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,

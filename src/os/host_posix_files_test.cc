@@ -185,19 +185,23 @@ TEST_F(PosixHostTest, FileIdentityFollowsLinksAndCase) {
 TEST_F(PosixHostTest, LockIsExclusiveUntilReleased) {
   PosixHost host = MakeHost();
   Put("seal.log", "x");
-  EXPECT_EQ(host.LockFile("missing.log", false).state, LockState::kNotFound);
-  LockResult first = host.LockFile("SEAL.LOG", false);
+  EXPECT_EQ(host.LockFile("missing.log", Host::LockMode::kTryOnce).state,
+            LockState::kNotFound);
+  LockResult first = host.LockFile("SEAL.LOG", Host::LockMode::kTryOnce);
   ASSERT_EQ(first.state, LockState::kHeld);
   ASSERT_NE(first.lock, nullptr);
-  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("seal.log", Host::LockMode::kTryOnce).state,
+            LockState::kBusy);
   // Waiting gives up after the host's lock wait.
   host.SetLockWait(std::chrono::milliseconds(100));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(host.LockFile("seal.log", true).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("seal.log", Host::LockMode::kWait).state,
+            LockState::kBusy);
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(100));
   first.lock.reset();
-  EXPECT_EQ(host.LockFile("seal.log", false).state, LockState::kHeld);
+  EXPECT_EQ(host.LockFile("seal.log", Host::LockMode::kTryOnce).state,
+            LockState::kHeld);
 }
 
 TEST_F(PosixHostTest, OpenAppendNeverCreates) {

@@ -45,7 +45,8 @@ class SleepingClock final : public LockWaitClock {
 
 }  // namespace
 
-LockResult PosixHost::LockFile(const std::string& path, bool wait) {
+LockResult PosixHost::LockFile(const std::string& path, LockMode mode) {
+  const bool wait = mode == LockMode::kWait;
   std::optional<std::string> found =
       posix::ResolveOnDisk(path, CurrentDirectory());
   if (!found) {

@@ -69,7 +69,7 @@ bool WindowsHost::FlushOutput() {
 }
 
 void WindowsHost::Write(std::string_view text) {
-  if (!report_to_error()) {
+  if (!ReportToError()) {
     WriteStandardOutput(text);
     return;
   }

@@ -37,7 +37,7 @@ class WindowsHost final : public Host {
   // The lock is one byte far beyond any data (at offset 2^63 - 1): Windows
   // locks are mandatory for the bytes they cover, and the tosser must go on
   // writing the log while Korvane holds it.
-  LockResult LockFile(const std::string& path, bool wait) override;
+  LockResult LockFile(const std::string& path, LockMode mode) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,

@@ -30,7 +30,7 @@ class WindowsInputFile final : public InputFile {
       return 0;
     }
     DWORD got = 0;
-    if (::ReadFile(h_.get(), buf, Chunk(n), &got, nullptr) == 0) {
+    if (::ReadFile(h_.Get(), buf, Chunk(n), &got, nullptr) == 0) {
       at_end_ = true;
       failed_ = ::GetLastError() != ERROR_HANDLE_EOF;
       return 0;
@@ -56,7 +56,7 @@ class WindowsAppendFile final : public AppendFile {
 
   std::int64_t Size() override {
     LARGE_INTEGER size;
-    if (::GetFileSizeEx(h_.get(), &size) == 0) {
+    if (::GetFileSizeEx(h_.Get(), &size) == 0) {
       return -1;
     }
     return size.QuadPart;
@@ -70,7 +70,7 @@ class WindowsAppendFile final : public AppendFile {
           where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
           where.OffsetHigh = static_cast<DWORD>(at >> 32);
           DWORD got = 0;
-          if (::ReadFile(h_.get(), buf, Chunk(count), &got, &where) == 0) {
+          if (::ReadFile(h_.Get(), buf, Chunk(count), &got, &where) == 0) {
             return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
           }
           return got;
@@ -83,14 +83,14 @@ class WindowsAppendFile final : public AppendFile {
     }
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    return ::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &end,
+    return ::SetFileInformationByHandle(h_.Get(), FileEndOfFileInfo, &end,
                                         sizeof end) != 0;
   }
 
   // Every write lands at the current end of the file, also after a Truncate
   // and after what a tosser appended meanwhile.
   bool Append(std::string_view bytes) override {
-    return WriteAll(h_.get(), bytes, /*at_end=*/true);
+    return WriteAll(h_.Get(), bytes, /*at_end=*/true);
   }
 
  private:
@@ -111,18 +111,18 @@ std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
                                                       ReadStatus* status) {
   SetNotFound(status);
   Handle h(OpenDiskFile(path, GENERIC_READ));
-  if (!h.valid()) {
+  if (!h.Valid()) {
     return std::nullopt;
   }
   LARGE_INTEGER size;
-  if (::GetFileSizeEx(h.get(), &size) == 0) {
+  if (::GetFileSizeEx(h.Get(), &size) == 0) {
     return std::nullopt;
   }
   return ReadWholeThrough(
       size.QuadPart,
       [&h](char* buf, std::size_t n) -> std::int64_t {
         DWORD got = 0;
-        if (::ReadFile(h.get(), buf, Chunk(n), &got, nullptr) == 0) {
+        if (::ReadFile(h.Get(), buf, Chunk(n), &got, nullptr) == 0) {
           return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
         }
         return got;
@@ -142,7 +142,7 @@ std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h.valid() || ::GetFileInformationByHandle(h.get(), &info) == 0) {
+  if (!h.Valid() || ::GetFileInformationByHandle(h.Get(), &info) == 0) {
     return std::nullopt;
   }
   return FileId{info.dwVolumeSerialNumber,

@@ -127,7 +127,7 @@ TEST_F(WindowsHostTest, LockExcludesOtherLocksButNotWriters) {
   WindowsHost host;
   host.SetLockWait(std::chrono::milliseconds(300));
   Put("SEAL.LOG", "line\r\n");
-  LockResult first = host.LockFile("seal.log", false);
+  LockResult first = host.LockFile("seal.log", Host::LockMode::kTryOnce);
   ASSERT_EQ(first.state, LockState::kHeld);
   ASSERT_NE(first.lock, nullptr);
   {
@@ -136,15 +136,20 @@ TEST_F(WindowsHostTest, LockExcludesOtherLocksButNotWriters) {
     EXPECT_TRUE(tosser.good());
   }
   EXPECT_EQ(Get("SEAL.LOG"), "line\r\nmore\r\n");
-  EXPECT_EQ(host.LockFile("SEAL.LOG", false).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("SEAL.LOG", Host::LockMode::kTryOnce).state,
+            LockState::kBusy);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(host.LockFile("SEAL.LOG", true).state, LockState::kBusy);
+  EXPECT_EQ(host.LockFile("SEAL.LOG", Host::LockMode::kWait).state,
+            LockState::kBusy);
   EXPECT_GE(std::chrono::steady_clock::now() - start,
             std::chrono::milliseconds(250));
   first.lock.reset();
-  EXPECT_EQ(host.LockFile("SEAL.LOG", false).state, LockState::kHeld);
-  EXPECT_EQ(host.LockFile("missing.log", true).state, LockState::kNotFound);
-  EXPECT_EQ(host.LockFile("NUL", true).state, LockState::kNotFound);
+  EXPECT_EQ(host.LockFile("SEAL.LOG", Host::LockMode::kTryOnce).state,
+            LockState::kHeld);
+  EXPECT_EQ(host.LockFile("missing.log", Host::LockMode::kWait).state,
+            LockState::kNotFound);
+  EXPECT_EQ(host.LockFile("NUL", Host::LockMode::kWait).state,
+            LockState::kNotFound);
 }
 
 TEST_F(WindowsHostTest, WholeFileReadsTellWhyTheyFailed) {

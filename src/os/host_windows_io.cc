@@ -182,13 +182,12 @@ std::wstring FinalPath(const std::wstring& full) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                          nullptr));
-  if (!h.valid()) {
+  if (!h.Valid()) {
     return Spelled(full);
   }
   const std::optional<std::wstring> found =
       SystemText([&h](wchar_t* buf, DWORD size) {
-        return ::GetFinalPathNameByHandleW(h.get(), buf, size,
-                                           VOLUME_NAME_DOS);
+        return ::GetFinalPathNameByHandleW(h.Get(), buf, size, VOLUME_NAME_DOS);
       });
   if (!found) {
     return Spelled(full);

@@ -29,14 +29,14 @@ class Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
-  [[nodiscard]] HANDLE get() const { return h_; }
-  [[nodiscard]] bool valid() const {
+  [[nodiscard]] HANDLE Get() const { return h_; }
+  [[nodiscard]] bool Valid() const {
     return h_ != INVALID_HANDLE_VALUE && h_ != nullptr;
   }
   // Closes the handle; true when that reported no error.
   bool Close() {
     bool ok = true;
-    if (valid()) {
+    if (Valid()) {
       ok = ::CloseHandle(h_) != 0;
     }
     h_ = INVALID_HANDLE_VALUE;

@@ -18,7 +18,7 @@ class WindowsFileLock final : public FileLock {
   explicit WindowsFileLock(HANDLE h) : h_(h) {}
   ~WindowsFileLock() override {
     OVERLAPPED where = LockRange();
-    ::UnlockFileEx(h_.get(), 0, 1, 0, &where);
+    ::UnlockFileEx(h_.Get(), 0, 1, 0, &where);
   }
 
   // One byte at 2^63 - 1, beyond any data a writer ever touches.
@@ -47,7 +47,8 @@ class SleepingClock final : public LockWaitClock {
 
 }  // namespace
 
-LockResult WindowsHost::LockFile(const std::string& path, bool wait) {
+LockResult WindowsHost::LockFile(const std::string& path, LockMode mode) {
+  const bool wait = mode == LockMode::kWait;
   const HANDLE h = windows::OpenDiskFile(path, GENERIC_READ);
   if (h == INVALID_HANDLE_VALUE) {
     return {};

@@ -45,7 +45,7 @@ class WindowsOutputFile final : public BufferedOutputFile {
   }
 
   bool WriteOut(std::string_view bytes) override {
-    return WriteAll(h_.get(), bytes);
+    return WriteAll(h_.Get(), bytes);
   }
 
   bool Finish() override {
@@ -53,7 +53,7 @@ class WindowsOutputFile final : public BufferedOutputFile {
       committed_ = h_.Close();
       return committed_;
     }
-    bool ok = ::FlushFileBuffers(h_.get()) != 0;
+    bool ok = ::FlushFileBuffers(h_.Get()) != 0;
     ok = h_.Close() && ok;
     if (!ok || ::MoveFileExW(temp_.c_str(), target_.c_str(),
                              MOVEFILE_REPLACE_EXISTING |

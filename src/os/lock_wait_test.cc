@@ -21,7 +21,7 @@ class FakeClock final : public LockWaitClock {
     pauses_.push_back(std::chrono::duration_cast<milliseconds>(pause));
     now_ += pause;
   }
-  [[nodiscard]] const std::vector<milliseconds>& pauses() const {
+  [[nodiscard]] const std::vector<milliseconds>& Pauses() const {
     return pauses_;
   }
 
@@ -75,7 +75,7 @@ TEST(LockWaitTest, TriesUntilTheLockIsDecidedOrTheWaitIsOver) {
         },
         c.wait, clock);
     EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(clock.pauses(), c.pauses);
+    EXPECT_EQ(clock.Pauses(), c.pauses);
     EXPECT_EQ(tries, c.pauses.size() + 1);
   }
 }

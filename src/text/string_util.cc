@@ -54,13 +54,13 @@ std::string PadString(std::string_view s, std::string_view fill,
   const std::size_t d = w - len;
   std::size_t left = 0;
   std::size_t right = 0;
-  if (sides == SideBoth) {
+  if (sides == kSideBoth) {
     // Centre mode: both sides padded to half the room plus one, and the
     // joined text cut to the width, so the left side gets the larger half.
     left = right = d / 2 + 1;
   } else {
-    left = (sides & SideLeft) != 0 ? d : 0;
-    right = (sides & SideRight) != 0 ? d : 0;
+    left = (sides & kSideLeft) != 0 ? d : 0;
+    right = (sides & kSideRight) != 0 ? d : 0;
   }
   std::string result = Padding(fill, left);
   result.append(s);

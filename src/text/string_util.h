@@ -21,9 +21,9 @@ inline constexpr std::size_t kShortStringCapacity = 255;
 
 // Side flags of TrimChars and PadString.
 using Sides = std::uint8_t;
-inline constexpr Sides SideRight = 1;
-inline constexpr Sides SideLeft = 2;
-inline constexpr Sides SideBoth = 3;
+inline constexpr Sides kSideRight = 1;
+inline constexpr Sides kSideLeft = 2;
+inline constexpr Sides kSideBoth = 3;
 
 // s cut to at most capacity bytes, as assigning to a short string does.
 [[nodiscard]] inline std::string Cut(
@@ -39,7 +39,7 @@ inline constexpr Sides SideBoth = 3;
 // The smaller of a and b (signed); a when they are equal.
 [[nodiscard]] std::int32_t MinLong(std::int32_t a, std::int32_t b);
 
-// s padded with fill on the sides chosen (centre mode when sides == SideBoth)
+// s padded with fill on the sides chosen (centre mode when sides == kSideBoth)
 // to |width| characters; a positive width also cuts s to width characters.
 [[nodiscard]] std::string PadString(std::string_view s, std::string_view fill,
                                     std::int16_t width, Sides sides);
@@ -52,10 +52,10 @@ inline constexpr Sides SideBoth = 3;
 [[nodiscard]] constexpr std::string_view TrimChars(std::string_view s,
                                                    std::string_view set,
                                                    Sides sides) {
-  if ((sides & SideLeft) != 0) {
+  if ((sides & kSideLeft) != 0) {
     s.remove_prefix(std::min(s.find_first_not_of(set), s.size()));
   }
-  if ((sides & SideRight) != 0) {
+  if ((sides & kSideRight) != 0) {
     // No character outside set: npos + 1 wraps to 0, and nothing is left.
     s.remove_suffix(s.size() - (s.find_last_not_of(set) + 1));
   }

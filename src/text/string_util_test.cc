@@ -25,26 +25,26 @@ struct PadCase {
 
 TEST(PadStringTest, Table) {
   const std::vector<PadCase> cases = {
-      {"ABCDEFGH", " ", 0, SideRight, "ABCDEFGH"},   // width 0: unchanged
-      {"ABCDEFGH", " ", -6, SideRight, "ABCDEFGH"},  // negative never cuts
-      {"ABCDEFGH", " ", 6, SideRight, "ABCDEF"},     // positive cuts
-      {"ABCDEFGH", " ", 8, SideRight, "ABCDEFGH"},   // exact fit
-      {"KVR", " ", 4, SideRight, "KVR "},            // the program tag
-      {"ab", "xy", 5, SideLeft, "xyxab"},            // fill repeats, cut
-      {"ab", "xy", 5, SideRight, "abxyx"},
-      {"ab", "xy", -5, SideLeft, "xyxab"},  // negative pads too
-      {"ab", " ", 5, 0, "ab"},              // no side: unpadded
-      {"", "-", 3, SideRight, "---"},
+      {"ABCDEFGH", " ", 0, kSideRight, "ABCDEFGH"},   // width 0: unchanged
+      {"ABCDEFGH", " ", -6, kSideRight, "ABCDEFGH"},  // negative never cuts
+      {"ABCDEFGH", " ", 6, kSideRight, "ABCDEF"},     // positive cuts
+      {"ABCDEFGH", " ", 8, kSideRight, "ABCDEFGH"},   // exact fit
+      {"KVR", " ", 4, kSideRight, "KVR "},            // the program tag
+      {"ab", "xy", 5, kSideLeft, "xyxab"},            // fill repeats, cut
+      {"ab", "xy", 5, kSideRight, "abxyx"},
+      {"ab", "xy", -5, kSideLeft, "xyxab"},  // negative pads too
+      {"ab", " ", 5, 0, "ab"},               // no side: unpadded
+      {"", "-", 3, kSideRight, "---"},
       // Centre mode: the left side takes D div 2 + 1, the right the rest.
-      {"ab", ".", 6, SideBoth, "...ab."},
-      {"ab", ".", 3, SideBoth, ".ab"},
-      {"ab", ".", 4, SideBoth, "..ab"},
-      {"ab", ".", 7, SideBoth, "...ab.."},
-      // Other bits are ignored; centre mode only for exactly SideBoth, so
+      {"ab", ".", 6, kSideBoth, "...ab."},
+      {"ab", ".", 3, kSideBoth, ".ab"},
+      {"ab", ".", 4, kSideBoth, "..ab"},
+      {"ab", ".", 7, kSideBoth, "...ab.."},
+      // Other bits are ignored; centre mode only for exactly kSideBoth, so
       // both sides get the whole room and the cut keeps the left side.
       {"ab", ".", 5, 7, "...ab"},
-      {"ab", ".", 5, 4 | SideRight, "ab..."},
-      {"ab", "", 5, SideRight, "ab"},  // empty fill: nothing to pad with
+      {"ab", ".", 5, 4 | kSideRight, "ab..."},
+      {"ab", "", 5, kSideRight, "ab"},  // empty fill: nothing to pad with
   };
   for (const PadCase& c : cases) {
     EXPECT_EQ(PadString(c.s, c.fill, c.width, c.sides), c.expected)
@@ -54,9 +54,9 @@ TEST(PadStringTest, Table) {
 }
 
 TEST(PadStringTest, ResultIsCutTo255) {
-  EXPECT_EQ(PadString("x", " ", 300, SideRight).size(), 255u);
+  EXPECT_EQ(PadString("x", " ", 300, kSideRight).size(), 255u);
   // The joined text is cut at 255 before the width cut, from the left.
-  EXPECT_EQ(PadString("x", " ", -300, SideLeft), std::string(255, ' '));
+  EXPECT_EQ(PadString("x", " ", -300, kSideLeft), std::string(255, ' '));
 }
 
 TEST(UpperStringTest, FoldsOnlyAtoZ) {
@@ -79,16 +79,16 @@ struct TrimCase {
 
 TEST(TrimCharsTest, Table) {
   const std::vector<TrimCase> cases = {
-      {"", " ", SideBoth, ""},
-      {"  a b  ", "", SideBoth, "  a b  "},  // empty set
-      {"  a b  ", " ", SideBoth, "a b"},
-      {"  a b  ", " ", SideLeft, "a b  "},  // trailing stay
-      {"  a b  ", " ", SideRight, "  a b"},
+      {"", " ", kSideBoth, ""},
+      {"  a b  ", "", kSideBoth, "  a b  "},  // empty set
+      {"  a b  ", " ", kSideBoth, "a b"},
+      {"  a b  ", " ", kSideLeft, "a b  "},  // trailing stay
+      {"  a b  ", " ", kSideRight, "  a b"},
       {"  a b  ", " ", 0, "  a b  "},
-      {"abcabc", "cba", SideBoth, ""},    // set holds every char
-      {"xyAxy", "yx", SideBoth, "A"},     // order and repeats
-      {"\tA\t", " ", SideBoth, "\tA\t"},  // exact bytes only
-      {"aAa", "A", SideBoth, "aAa"},      // case-sensitive
+      {"abcabc", "cba", kSideBoth, ""},    // set holds every char
+      {"xyAxy", "yx", kSideBoth, "A"},     // order and repeats
+      {"\tA\t", " ", kSideBoth, "\tA\t"},  // exact bytes only
+      {"aAa", "A", kSideBoth, "aAa"},      // case-sensitive
   };
   for (const TrimCase& c : cases) {
     EXPECT_EQ(TrimChars(c.s, c.set, c.sides), c.expected)

@@ -41,7 +41,7 @@ class MappableFile final : public InputFile {
     ready_ = std::max(ready_, end);
     return end <= fail_at_;
   }
-  [[nodiscard]] std::size_t ready() const { return ready_; }
+  [[nodiscard]] std::size_t Ready() const { return ready_; }
 
  private:
   std::unique_ptr<char[]> map_;
@@ -260,7 +260,7 @@ TEST(TaggedLineReaderTest, ManyWindowsOfALargeMappedFile) {
       ReadTagged(mapped, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
   EXPECT_EQ(got.lines, want);
   EXPECT_EQ(got.size, bytes.size());
-  EXPECT_EQ(mapped.ready(), bytes.size());
+  EXPECT_EQ(mapped.Ready(), bytes.size());
 }
 
 TEST(TaggedLineReaderTest, AReadErrorEndsTheLinesAndIsTold) {

@@ -76,7 +76,7 @@ std::uint16_t AreaFile::DetectVersion(MaximusVersion* version) {
 }
 
 const AreaFileIndex& AreaFile::Index(bool three_x) {
-  if (index_ == nullptr || index_->three_x() != three_x) {
+  if (index_ == nullptr || index_->ThreeX() != three_x) {
     index_.reset();
     index_ = std::make_unique<AreaFileIndex>(stream_, three_x, record_size_);
   }

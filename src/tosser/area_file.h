@@ -28,12 +28,12 @@ struct MaximusVersion {
   std::uint8_t minor = 0;
 };
 
-enum class ScanOutcome { StreamFailed, NotFound, Found };
+enum class ScanOutcome { kStreamFailed, kNotFound, kFound };
 
 struct AreaScanResult {
-  ScanOutcome outcome = ScanOutcome::NotFound;
-  std::string areaName;  // at most kAreaNameCapacity characters
-  std::string fileList;
+  ScanOutcome outcome = ScanOutcome::kNotFound;
+  std::string area_name;  // at most kAreaNameCapacity characters
+  std::string file_list;
 };
 
 // Area names are kept whole: a cut name would name an area that does not
@@ -86,8 +86,8 @@ class AreaFileIndex {
   // Puts the stream into the state a scan leaves when no area matches.
   void LeaveAtEnd(AreaFileStream& stream) const { stream.SetState(end_); }
 
-  [[nodiscard]] bool three_x() const { return three_x_; }
-  [[nodiscard]] std::uint16_t record_size() const { return record_size_; }
+  [[nodiscard]] bool ThreeX() const { return three_x_; }
+  [[nodiscard]] std::uint16_t RecordSize() const { return record_size_; }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -128,9 +128,9 @@ class AreaFile {
   AreaFile& operator=(const AreaFile&) = delete;
 
   // The stream, where the scans leave it.
-  [[nodiscard]] const AreaFileStream& stream() const { return stream_; }
+  [[nodiscard]] const AreaFileStream& Stream() const { return stream_; }
   // For the lookup's scans, which move it on.
-  AreaFileStream& mutable_stream() { return stream_; }
+  AreaFileStream& MutableStream() { return stream_; }
 
   // As DetectAreaFileVersion, reading the header on the first call only:
   // sets *version by the signature (any other signature leaves it) and
@@ -143,7 +143,7 @@ class AreaFile {
   // REQUIRES: the stream is good and DetectVersion has been called.
   const AreaFileIndex& Index(bool three_x);
   // The index as built so far, or nullptr.
-  [[nodiscard]] const AreaFileIndex* index() const { return index_.get(); }
+  [[nodiscard]] const AreaFileIndex* Index() const { return index_.get(); }
 
  private:
   AreaFileStream stream_;

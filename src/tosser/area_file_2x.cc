@@ -42,8 +42,8 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   AreaScanResult result = Answer(found, AreaDatName(matched),
                                  AreaDatFileList(matched), match, dir);
   if (trace != nullptr) {
-    trace->Write("FindFileList: Located Area \"" + result.areaName + "\" (" +
-                 result.fileList + ")\n");
+    trace->Write("FindFileList: Located Area \"" + result.area_name + "\" (" +
+                 result.file_list + ")\n");
   }
   return result;
 }

@@ -32,7 +32,7 @@ TEST(ScanAreaDatTest, LongerRecordsAreReadTo1120BytesAndSkipped) {
   ExpectLookups(image, BoardLookups());
   FakeHost trace;
   Scan(image, "E:\\CDROM\\GAMES", &trace);
-  EXPECT_EQ(trace.out_.substr(0, 20), "   Record Size :1120");
+  EXPECT_EQ(trace.out.substr(0, 20), "   Record Size :1120");
   ExpectLookups(
       AreaDatFile(BoardAreaDat(), 1200),
       {{"E:\\CDROM\\GAMES", kFound, "CDGAMES", "D:\\MAX\\CDGAMES.BBS"},
@@ -66,13 +66,13 @@ TEST(ScanAreaDatTest, TraceOfFoundAndUnclaimedDirectory) {
   const std::string image = AreaDatFile(BoardAreaDat());
   FakeHost trace;
   Scan(image, "E:\\CDROM\\GAMES", &trace);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :1120\n0\r1\r2\r"
             "FindFileList: Located Area \"CDGAMES\" (D:\\MAX\\CDGAMES.BBS)\n");
-  trace.out_.clear();
+  trace.out.clear();
   AreaFileStream s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}, {"X", "D:\\X", ""}}));
   Scan(s, "D:\\NONE", &trace);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :1120\n0\r1\r"
             "FindFileList: Located Area \"\" (D:\\NONE\\Files.Bbs)\n");
 }
@@ -85,14 +85,14 @@ TEST(ScanAreaDatTest, TruncatedLastRecordFailsTheStreamForLaterScans) {
   EXPECT_EQ(s.ErrorState(), 0);
   const AreaScanResult r = Scan(s, "C:");
   EXPECT_EQ(r.outcome, kNotFound);
-  EXPECT_EQ(r.areaName, "");
+  EXPECT_EQ(r.area_name, "");
   EXPECT_NE(s.ErrorState(), 0);
   FakeHost trace;
   const AreaScanResult after = Scan(s, "D:\\FILES\\NEWS", &trace);
-  EXPECT_EQ(after.outcome, ScanOutcome::StreamFailed);
-  EXPECT_EQ(after.areaName, "");
-  EXPECT_EQ(after.fileList, "");
-  EXPECT_EQ(trace.out_, "");
+  EXPECT_EQ(after.outcome, ScanOutcome::kStreamFailed);
+  EXPECT_EQ(after.area_name, "");
+  EXPECT_EQ(after.file_list, "");
+  EXPECT_EQ(trace.out, "");
 }
 
 TEST(ScanAreaDatTest, RecordExaminedWhenOnlyItsSkipFails) {
@@ -105,11 +105,11 @@ TEST(ScanAreaDatTest, RecordExaminedWhenOnlyItsSkipFails) {
   AreaFileStream s(AreaDatFile(records));
   const AreaScanResult r = Scan(s, "D:\\A");
   EXPECT_EQ(r.outcome, kFound);
-  EXPECT_EQ(r.areaName, "FIRST");
+  EXPECT_EQ(r.area_name, "FIRST");
   EXPECT_NE(s.ErrorState(), 0);
   AreaFileStream s2(AreaDatFile(records));
   EXPECT_EQ(Scan(s2, "D:\\B").outcome, kNotFound);
-  EXPECT_EQ(Scan(s2, "D:\\Z").outcome, ScanOutcome::StreamFailed);
+  EXPECT_EQ(Scan(s2, "D:\\Z").outcome, ScanOutcome::kStreamFailed);
 }
 
 TEST(ScanAreaDatTest, RecordSizeZeroEndsTheScan) {
@@ -119,7 +119,7 @@ TEST(ScanAreaDatTest, RecordSizeZeroEndsTheScan) {
   AreaFileStream s(AreaDatFile({rec, rec}));
   const AreaScanResult r = Scan(s, "D:\\NEWS", &trace);
   EXPECT_EQ(r.outcome, kNotFound);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :0\n0\r"
             "FindFileList: Located Area \"\" (D:\\NEWS\\Files.Bbs)\n");
 }

@@ -48,8 +48,8 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   AreaScanResult result = Answer(found, name, list, match, dir);
   if (trace != nullptr) {
     trace->Write(std::string("FindFileList: Found:") +
-                 (found ? "TRUE" : "FALSE") + " Returned \"" + result.areaName +
-                 "\" (" + result.fileList + ")\n");
+                 (found ? "TRUE" : "FALSE") + " Returned \"" +
+                 result.area_name + "\" (" + result.file_list + ")\n");
   }
   return result;
 }

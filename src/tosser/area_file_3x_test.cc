@@ -44,21 +44,21 @@ TEST_P(ScanFAreaDatTest, LongFixedRecordsAreReadTo64BytesAndSkipped) {
   ExpectLookups(image, BoardLookups());
   FakeHost trace;
   Scan(image, "D:\\FILES\\NEWS", &trace);
-  EXPECT_EQ(trace.out_.substr(0, 19), "   Record Size :64\n");
+  EXPECT_EQ(trace.out.substr(0, 19), "   Record Size :64\n");
 }
 
 TEST_P(ScanFAreaDatTest, TraceOfFoundAndUnclaimedDirectory) {
   const std::string image = FAreaDatFile(BoardFAreaDat(), Layout());
   FakeHost trace;
   Scan(image, "E:\\CDROM\\GAMES", &trace);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :64\n0\r1\r2\r"
             "FindFileList: Found:TRUE Returned \"CDGAMES\" "
             "(D:\\MAX\\CDGAMES.BBS)\n");
-  trace.out_.clear();
+  trace.out.clear();
   Scan(FAreaDatFile({{"A", "D:\\A"}, {"B", "D:\\B"}}, Layout()), "D:\\NONE",
        &trace);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :64\n0\r1\r"
             "FindFileList: Found:FALSE Returned \"\" (D:\\NONE\\Files.Bbs)\n");
 }
@@ -162,8 +162,8 @@ TEST(ScanFAreaDatEdgeTest, StringsSharingTheDownloadPathReadItShortened) {
     const AreaFileIndex index(s, true, size);
     const AreaScanResult r = index.Lookup(s, "D:\\FILES\\NEWS");
     EXPECT_EQ(r.outcome, kFound);
-    EXPECT_EQ(r.areaName, c.area);
-    EXPECT_EQ(r.fileList, c.file_list);
+    EXPECT_EQ(r.area_name, c.area);
+    EXPECT_EQ(r.file_list, c.file_list);
   }
 }
 
@@ -174,7 +174,7 @@ TEST(ScanFAreaDatEdgeTest, TruncatedHeapFailsTheStreamForLaterScans) {
   EXPECT_EQ(Scan(s, "D:\\FILES\\NEWS").outcome, kFound);
   EXPECT_EQ(Scan(s, "C:").outcome, kNotFound);
   EXPECT_NE(s.ErrorState(), 0);
-  EXPECT_EQ(Scan(s, "D:\\FILES\\NEWS").outcome, ScanOutcome::StreamFailed);
+  EXPECT_EQ(Scan(s, "D:\\FILES\\NEWS").outcome, ScanOutcome::kStreamFailed);
 }
 
 TEST(ScanFAreaDatEdgeTest, SkipBeyondTheEndDoesNotFailButTheHeapReadDoes) {
@@ -202,7 +202,7 @@ TEST(ScanFAreaDatEdgeTest, RecordSizeZeroEndsTheScan) {
   FakeHost trace;
   AreaFileStream s(FAreaDatFile({a, a}));
   EXPECT_EQ(Scan(s, "D:\\A", &trace).outcome, kNotFound);
-  EXPECT_EQ(trace.out_,
+  EXPECT_EQ(trace.out,
             "   Record Size :0\n0\r"
             "FindFileList: Found:FALSE Returned \"\" (D:\\A\\Files.Bbs)\n");
 }

@@ -69,13 +69,14 @@ AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
       const Area& area = areas_[i];
       if (area.path.substr(area.core_length).starts_with(tail)) {
         stream.SetState(area.after);
-        return area_file_internal::Answer(true, area.name, area.file_list,
+        return area_file_internal::Answer(/*found=*/true, area.name,
+                                          area.file_list,
                                           {area.path, dir.size()}, dir);
       }
     }
   }
   stream.SetState(end_);
-  return area_file_internal::Answer(false, {}, {}, {}, dir);
+  return area_file_internal::Answer(/*found=*/false, {}, {}, {}, dir);
 }
 
 }  // namespace korvane

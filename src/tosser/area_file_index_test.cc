@@ -45,8 +45,8 @@ struct Indexed {
     DetectAreaFileVersion(indexed, &v);
     const AreaScanResult got = index->Lookup(indexed, dir);
     EXPECT_EQ(got.outcome, want.outcome);
-    EXPECT_EQ(got.areaName, want.areaName);
-    EXPECT_EQ(got.fileList, want.fileList);
+    EXPECT_EQ(got.area_name, want.area_name);
+    EXPECT_EQ(got.file_list, want.file_list);
     EXPECT_EQ(indexed.ErrorState(), scanned.ErrorState());
     EXPECT_EQ(indexed.Position(), scanned.Position());
   }
@@ -156,8 +156,8 @@ TEST(AreaFileIndexChainTest, EndingSeparatorsChooseWithinAKey) {
       AreaFileStream s(image);
       const AreaScanResult r = indexed.index->Lookup(s, l.dir);
       EXPECT_EQ(r.outcome, l.outcome);
-      EXPECT_EQ(r.areaName, l.area);
-      EXPECT_EQ(r.fileList, l.file_list);
+      EXPECT_EQ(r.area_name, l.area);
+      EXPECT_EQ(r.file_list, l.file_list);
       indexed.ExpectAsTheScan(image, l.dir);
     }
   }

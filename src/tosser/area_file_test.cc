@@ -178,8 +178,8 @@ void ScanAllWays(const std::string& image) {
       const AreaScanResult r =
           three_x ? ScanFAreaDat(s, size, "D:\\FILES\\NEWS", nullptr)
                   : ScanAreaDat(s, size, "D:\\FILES\\NEWS", nullptr);
-      EXPECT_NE(r.outcome, ScanOutcome::StreamFailed);
-      EXPECT_LE(r.areaName.size(), kAreaNameCapacity);
+      EXPECT_NE(r.outcome, ScanOutcome::kStreamFailed);
+      EXPECT_LE(r.area_name.size(), kAreaNameCapacity);
     }
   }
 }

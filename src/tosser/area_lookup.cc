@@ -88,7 +88,7 @@ const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
 
 AreaScanResult AreaLookup::Scan(AreaFile& file, const std::string& dir,
                                 bool* three_x, bool* from_index) {
-  AreaFileStream& stream = file.mutable_stream();
+  AreaFileStream& stream = file.MutableStream();
   Host* trace = debug_trace_ ? &host_ : nullptr;
   if (trace != nullptr) {
     trace->Write("FindFileList: Searching " + dir + "\n");
@@ -118,12 +118,12 @@ bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
   // What Scan does up to the index, and what the index does for a directory
   // no area claims.
   file.DetectVersion(&version_);
-  const AreaFileIndex* index = file.index();
-  if (file.stream().ErrorState() != 0 || index == nullptr ||
-      index->three_x() != (version_.major >= 3)) {
+  const AreaFileIndex* index = file.Index();
+  if (file.Stream().ErrorState() != 0 || index == nullptr ||
+      index->ThreeX() != (version_.major >= 3)) {
     return false;
   }
-  index->LeaveAtEnd(file.mutable_stream());
+  index->LeaveAtEnd(file.MutableStream());
   return true;
 }
 
@@ -156,12 +156,12 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
       *area_hash = entry.area_hash;
     }
     if (entry.found) {
-      return ScanOutcome::Found;
+      return ScanOutcome::kFound;
     }
     if (unclaimed_dir != nullptr) {
       *unclaimed_dir = dir;
     }
-    return ScanOutcome::NotFound;
+    return ScanOutcome::kNotFound;
   };
   std::string_view text;
   const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
@@ -171,7 +171,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
   if (by_text && !debug_trace_ && file_list == nullptr &&
       cache_->FindAnswer(text, text_hash, area_name,
                          area_hash != nullptr ? area_hash : &unused_hash)) {
-    return ScanOutcome::Found;
+    return ScanOutcome::kFound;
   }
   FindFileCache::Text* known =
       by_text ? cache_->FindText(text, text_hash) : nullptr;
@@ -189,7 +189,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
     if (unclaimed_dir != nullptr) {
       *unclaimed_dir = known->dir;
     }
-    return ScanOutcome::NotFound;
+    return ScanOutcome::kNotFound;
   }
 
   // The directory, without the one separator that ends it: a file in the
@@ -228,7 +228,7 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
 
   if (cache_ != nullptr) {
     if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      remember(hit, false);
+      remember(hit, /*unclaimed_by_index=*/false);
       return answer(*hit, dir);
     }
   }
@@ -236,24 +236,24 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
   bool three_x = false;
   bool from_index = false;
   AreaScanResult scan = Scan(file, dir, &three_x, &from_index);
-  const bool keep = three_x ? scan.outcome == ScanOutcome::Found
-                            : scan.outcome != ScanOutcome::StreamFailed;
+  const bool keep = three_x ? scan.outcome == ScanOutcome::kFound
+                            : scan.outcome != ScanOutcome::kStreamFailed;
   const FindFileCache::Entry* entry = nullptr;
   if (cache_ != nullptr && keep) {
-    entry = cache_->Insert(dir, scan.fileList, scan.areaName,
-                           scan.outcome == ScanOutcome::Found);
+    entry = cache_->Insert(dir, scan.file_list, scan.area_name,
+                           scan.outcome == ScanOutcome::kFound);
   }
   // Also a directory that is searched again each time: its expansion is
   // kept, and whether the index found no area for it.
-  remember(entry, from_index && scan.outcome == ScanOutcome::NotFound);
-  *area_name = std::move(scan.areaName);
+  remember(entry, from_index && scan.outcome == ScanOutcome::kNotFound);
+  *area_name = std::move(scan.area_name);
   if (file_list != nullptr) {
-    *file_list = std::move(scan.fileList);
+    *file_list = std::move(scan.file_list);
   }
   if (area_hash != nullptr) {
     *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
   }
-  if (scan.outcome == ScanOutcome::NotFound && unclaimed_dir != nullptr) {
+  if (scan.outcome == ScanOutcome::kNotFound && unclaimed_dir != nullptr) {
     *unclaimed_dir = dir;
   }
   return scan.outcome;

@@ -64,7 +64,7 @@ class AreaLookup {
                            std::string* unclaimed_dir = nullptr,
                            std::uint64_t* area_hash = nullptr);
 
-  [[nodiscard]] MaximusVersion maximus_version() const { return version_; }
+  [[nodiscard]] MaximusVersion Version() const { return version_; }
 
  private:
   // The current directory a host-form path is taken from (a rooted one
@@ -92,7 +92,7 @@ class AreaLookup {
 
   Host& host_;
   bool debug_trace_;
-  MaximusVersion version_;
+  struct MaximusVersion version_;
   std::unique_ptr<FindFileCache> cache_;
   std::string current_dir_;
   bool have_current_dir_ = false;

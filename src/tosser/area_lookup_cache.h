@@ -23,6 +23,8 @@ namespace area_lookup_internal {
 
 // Lets a map keyed by std::string be searched with a std::string_view.
 struct TextHash {
+  // The standard library looks for this name.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const {
     return std::hash<std::string_view>{}(text);

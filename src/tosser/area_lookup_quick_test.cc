@@ -39,9 +39,9 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
   const PassCase& c = GetParam();
   FakeHost quick_host;
   FakeHost full_host;
-  quick_host.cwd_ = full_host.cwd_ = "/srv/files/";
-  AreaLookup quick(quick_host, false);
-  AreaLookup full(full_host, true);
+  quick_host.cwd = full_host.cwd = "/srv/files/";
+  AreaLookup quick(quick_host, /*debug_trace=*/false);
+  AreaLookup full(full_host, /*debug_trace=*/true);
   AreaFile quick_file(c.image);
   AreaFile full_file(c.image);
   quick.OpenFindFileCache();
@@ -58,12 +58,13 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
     EXPECT_EQ(quick.FindFileList(path, quick_file, &quick_area),
               full.FindFileList(path, full_file, &full_area));
     EXPECT_EQ(quick_area, full_area);
-    EXPECT_EQ(quick_file.stream().ErrorState(), full_file.stream().ErrorState());
-    EXPECT_EQ(quick_file.stream().Position(), full_file.stream().Position());
-    EXPECT_EQ(quick.maximus_version().major, full.maximus_version().major);
-    EXPECT_EQ(quick.maximus_version().minor, full.maximus_version().minor);
+    EXPECT_EQ(quick_file.Stream().ErrorState(),
+              full_file.Stream().ErrorState());
+    EXPECT_EQ(quick_file.Stream().Position(), full_file.Stream().Position());
+    EXPECT_EQ(quick.Version().major, full.Version().major);
+    EXPECT_EQ(quick.Version().minor, full.Version().minor);
   }
-  EXPECT_EQ(quick_host.out_, "");
+  EXPECT_EQ(quick_host.out, "");
 }
 
 std::vector<PassCase> PassCases() {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Passes, QuickPassTest, testing::ValuesIn(PassCases()),
 // Answers that a path text remembered from an earlier lookup must not give.
 TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
   FakeHost host;
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, /*debug_trace=*/false);
   lookup.OpenFindFileCache();
   AreaFile s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
                                 {"FILES", "D:\\FILES", ""},
@@ -184,9 +185,9 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
                                          {"HOME", "/srv/files", ""}});
   FakeHost list_host;
   FakeHost name_host;
-  list_host.cwd_ = name_host.cwd_ = "/srv/files/";
-  AreaLookup by_list(list_host, true);
-  AreaLookup by_name(name_host, true);
+  list_host.cwd = name_host.cwd = "/srv/files/";
+  AreaLookup by_list(list_host, /*debug_trace=*/true);
+  AreaLookup by_name(name_host, /*debug_trace=*/true);
   by_list.OpenFindFileCache();
   by_name.OpenFindFileCache();
   AreaFile list_file(image);
@@ -200,31 +201,31 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
     by_list.FindFileList(path, list_file, &list_area);
     by_name.FindAreaName(path, name_file, &name_area);
     EXPECT_EQ(name_area, list_area) << path;
-    EXPECT_EQ(name_host.out_, list_host.out_) << path;
+    EXPECT_EQ(name_host.out, list_host.out) << path;
   }
-  EXPECT_NE(name_host.out_.find("Cache Hit! \"ROOT\""), std::string::npos)
-      << name_host.out_;
-  EXPECT_NE(name_host.out_.find("Cache Hit! \"HOME\""), std::string::npos)
-      << name_host.out_;
+  EXPECT_NE(name_host.out.find("Cache Hit! \"ROOT\""), std::string::npos)
+      << name_host.out;
+  EXPECT_NE(name_host.out.find("Cache Hit! \"HOME\""), std::string::npos)
+      << name_host.out;
 }
 
 // The current directory is asked for once a pass, when a relative host path
 // first needs it.
 TEST(QuickPathTextTest, CurrentDirectoryIsTakenOncePerPass) {
   FakeHost host;
-  host.cwd_ = "/srv/files/";
-  AreaLookup lookup(host, false);
+  host.cwd = "/srv/files/";
+  AreaLookup lookup(host, /*debug_trace=*/false);
   AreaFile s(FAreaDatFile(
       {{"NEWS", "/srv/files/news/"}, {"OTHER", "/srv/other/news/"}}));
   std::string area;
   lookup.OpenFindFileCache();
   lookup.FindFileList("/srv/other/news/a.zip", s, &area);
   EXPECT_EQ(area, "OTHER");
-  host.cwd_ = "/srv/files/";  // not yet asked for
+  host.cwd = "/srv/files/";  // not yet asked for
   EXPECT_EQ(lookup.FindFileList("news/a.zip", s, &area),
             "/srv/files/news/Files.BBS");
   EXPECT_EQ(area, "NEWS");
-  host.cwd_ = "/srv/other/";
+  host.cwd = "/srv/other/";
   lookup.FindFileList("news/b.zip", s, &area);
   EXPECT_EQ(area, "NEWS");
   lookup.FindFileList("./news/../news/c.zip", s, &area);

@@ -38,7 +38,7 @@ class FixtureTest : public testing::TestWithParam<FixtureCase> {};
 TEST_P(FixtureTest, GivesTheArea) {
   const FixtureCase& c = GetParam();
   FakeHost host;
-  AreaLookup lookup(host, false);
+  AreaLookup lookup(host, /*debug_trace=*/false);
   AreaFile file(Fixture(c.file));
   std::string area = "unchanged";
   const std::string list = lookup.FindFileList(c.path, file, &area);
@@ -46,8 +46,8 @@ TEST_P(FixtureTest, GivesTheArea) {
   if (!c.file_list.empty()) {
     EXPECT_EQ(list, c.file_list);
   }
-  EXPECT_EQ(file.stream().ErrorState(), 0);
-  EXPECT_EQ(lookup.maximus_version().major,
+  EXPECT_EQ(file.Stream().ErrorState(), 0);
+  EXPECT_EQ(lookup.Version().major,
             c.file.find("FArea") != std::string::npos ||
                     c.file.find("MArea") != std::string::npos
                 ? 3
@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Maximus, FixtureTest,
 
 TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
   FakeHost host;
-  AreaLookup lookup(host, true);
+  AreaLookup lookup(host, /*debug_trace=*/true);
   AreaFile file(Fixture("linux/Area.Dat"));
   std::string area;
   lookup.FindFileList("/var/max/files/linux/kernel.tar.gz", file, &area);
   EXPECT_EQ(area, "LINUX");
-  EXPECT_EQ(host.out_,
+  EXPECT_EQ(host.out,
             "FindFileList: Searching /VAR/MAX/FILES/LINUX\n"
             "   Maximus Version 2.2\n"
             "   Record Size :1120\n"
@@ -125,7 +125,7 @@ class FindFileListTest : public testing::Test {
   }
   std::string TakeTrace() {
     std::string out;
-    out.swap(host_.out_);
+    out.swap(host_.out);
     return out;
   }
 
@@ -229,7 +229,7 @@ TEST_F(FindFileListTest, RootOfADrive) {
 }
 
 TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
-  host_.cwd_ = "/srv/files/";
+  host_.cwd = "/srv/files/";
   lookup_.OpenFindFileCache();
   AreaFile s(FAreaDatFile({{"LINUX", "/srv/files/linux/"}}));
   EXPECT_EQ(Find("/srv/Files/Linux/a.tgz", s), "/srv/files/linux/Files.BBS");
@@ -246,7 +246,7 @@ TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
 // Where the host's paths are DOS paths (Windows), relative and rooted paths
 // of the log are expanded from the current directory's drive form.
 TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
-  host_.cwd_ = "C:\\Bbs\\";
+  host_.cwd = "C:\\Bbs\\";
   lookup_.OpenFindFileCache();
   AreaFile s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
                                  {"LOCAL", "C:\\BBS\\LOCAL"}}));
@@ -273,7 +273,7 @@ TEST_F(FindFileListTest, FailedStreamAnswersEmptyButTheCacheStillAnswers) {
     EXPECT_EQ(Find("D:\\FILES\\UPLOAD\\A.ZIP", s),
               "D:\\FILES\\UPLOAD\\Files.Bbs");
     EXPECT_EQ(area_, "");
-    EXPECT_NE(s.stream().ErrorState(), 0);
+    EXPECT_NE(s.Stream().ErrorState(), 0);
     TakeTrace();
     for (int i = 0; i < 2; ++i) {  // never cached
       EXPECT_EQ(Find("C:\\NEW.ZIP", s), "");
@@ -325,7 +325,7 @@ TEST_F(FindFileListTest, UnknownSignatureKeepsTheVersion) {
 
 TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   FakeHost host;
-  AreaLookup lookup(host, true);
+  AreaLookup lookup(host, /*debug_trace=*/true);
   lookup.OpenFindFileCache();
   AreaFile s(AreaDatFile({{"NEWS", "D:\\NEWS", ""}}));
   std::string area;
@@ -336,20 +336,20 @@ TEST(FindFileCacheTest, AFullCacheKeepsNoMoreButStillAnswers) {
   for (std::size_t i = 0; i < kFindFileCacheCapacity; ++i) {
     lookup.FindFileList(dir(i), s, &area);
   }
-  host.out_.clear();
+  host.out.clear();
   // Cached directories still answer from the cache.
   lookup.FindFileList(dir(77), s, &area);
-  EXPECT_EQ(host.out_, "FindFileList: Cache Hit! \"\".\n");
+  EXPECT_EQ(host.out, "FindFileList: Cache Hit! \"\".\n");
   // A new directory is searched and answered, but not kept: the next file
   // of it is searched again.
   for (int i = 0; i < 2; ++i) {
-    host.out_.clear();
+    host.out.clear();
     area = "stale";
     EXPECT_EQ(lookup.FindFileList("D:\\NEWS\\F.ZIP", s, &area),
               "D:\\NEWS\\Files.BBS");
     EXPECT_EQ(area, "NEWS");
-    EXPECT_EQ(host.out_.rfind("FindFileList: Searching D:\\NEWS\n", 0), 0u)
-        << host.out_;
+    EXPECT_EQ(host.out.rfind("FindFileList: Searching D:\\NEWS\n", 0), 0u)
+        << host.out;
   }
 }
 

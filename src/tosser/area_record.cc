@@ -80,16 +80,16 @@ AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
   const std::size_t kept = match.kept;
   AreaScanResult result;
   if (found) {
-    result.outcome = ScanOutcome::Found;
-    result.areaName = CutName(AfterShortening(name, path, kept));
+    result.outcome = ScanOutcome::kFound;
+    result.area_name = CutName(AfterShortening(name, path, kept));
     const std::string_view shortened_list = AfterShortening(list, path, kept);
-    result.fileList =
+    result.file_list =
         !shortened_list.empty()
             ? std::string(shortened_list)
             : DefaultFileList(path.substr(0, kept), IsDosFormPath(dir), true);
   } else {
-    result.outcome = ScanOutcome::NotFound;
-    result.fileList = DefaultFileList(dir, IsDosFormPath(dir), false);
+    result.outcome = ScanOutcome::kNotFound;
+    result.file_list = DefaultFileList(dir, IsDosFormPath(dir), false);
   }
   return result;
 }

@@ -112,7 +112,7 @@ bool BeginScan(AreaFileStream& stream, std::int64_t first, std::uint32_t r,
 // The answer of a scan over a stream that had failed before it began.
 inline AreaScanResult StreamFailedScan() {
   AreaScanResult result;
-  result.outcome = ScanOutcome::StreamFailed;
+  result.outcome = ScanOutcome::kStreamFailed;
   return result;
 }
 

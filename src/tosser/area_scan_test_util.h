@@ -44,17 +44,17 @@ inline void ExpectLookups(const std::string& image,
     SCOPED_TRACE(l.dir);
     const AreaScanResult r = Scan(image, l.dir);
     EXPECT_EQ(r.outcome, l.outcome);
-    EXPECT_EQ(r.areaName, l.area);
-    EXPECT_EQ(r.fileList, l.file_list);
+    EXPECT_EQ(r.area_name, l.area);
+    EXPECT_EQ(r.file_list, l.file_list);
   }
 }
 
-inline constexpr auto kFound = ScanOutcome::Found;
-inline constexpr auto kNotFound = ScanOutcome::NotFound;
+inline constexpr auto kFound = ScanOutcome::kFound;
+inline constexpr auto kNotFound = ScanOutcome::kNotFound;
 
 // The same areas in both formats, and what each lookup must answer.
 inline const std::vector<Lookup>& BoardLookups() {
-  static const std::vector<Lookup> lookups = {
+  static const std::vector<Lookup> kLookups = {
       {"D:\\FILES\\NEWS", kFound, "NEWS", "D:\\FILES\\NEWS\\Files.BBS"},
       {"D:\\FILES\\UTILS", kFound, "UTILS", "D:\\FILES\\UTILS\\Files.BBS"},
       {"E:\\CDROM\\GAMES", kFound, "CDGAMES", "D:\\MAX\\CDGAMES.BBS"},
@@ -71,7 +71,7 @@ inline const std::vector<Lookup>& BoardLookups() {
       {"/SRV/FILES/OTHER", kNotFound, "", "/SRV/FILES/OTHER/Files.Bbs"},
       {"D:\\FILES", kNotFound, "", "D:\\FILES\\Files.Bbs"},
   };
-  return lookups;
+  return kLookups;
 }
 
 inline std::vector<AreaDatRecord> BoardAreaDat() {

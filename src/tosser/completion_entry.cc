@@ -50,7 +50,7 @@ std::string EntryLine(Host& host, char flag, std::string_view tag,
   line.append(time);
   line.push_back(' ');
   line.append(
-      PadString(tag, " ", static_cast<std::int16_t>(kTagWidth), SideRight));
+      PadString(tag, " ", static_cast<std::int16_t>(kTagWidth), kSideRight));
   line.push_back(' ');
   line.append(text.substr(0, kShortStringCapacity));
   return line;

@@ -23,7 +23,7 @@ TEST(TwoDigitsTest, PadsSingleDigits) {
 
 class AppendLogEntryTest : public ::testing::Test {
  protected:
-  AppendLogEntryTest() { host_.now_ = DateTime{2026, 3, 5, 4, 9, 3, 7, 0}; }
+  AppendLogEntryTest() { host_.now = DateTime{2026, 3, 5, 4, 9, 3, 7, 0}; }
 
   // The log after appending the standard entry to a log holding before.
   std::string After(const std::string& before) {
@@ -74,14 +74,14 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(After(c.before), c.after);
-    EXPECT_EQ(host_.out_, "");
+    EXPECT_EQ(host_.out, "");
   }
 }
 
 TEST_F(AppendLogEntryTest, MissingLogIsNotCreated) {
   EXPECT_FALSE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", true));
   EXPECT_EQ(host_.FileBytes("/work/SEAL.LOG"), nullptr);
-  EXPECT_EQ(host_.out_, "");
+  EXPECT_EQ(host_.out, "");
 }
 
 TEST_F(AppendLogEntryTest, FindsTheLogInAnotherLetterCase) {
@@ -124,7 +124,7 @@ TEST_F(AppendLogEntryTest, LaysOutTheColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    host_.now_ = c.now;
+    host_.now = c.now;
     host_.AddFile("/work/SEAL.LOG", "");
     EXPECT_TRUE(
         AppendLogEntry(host_, "SEAL.LOG", c.flag, c.tag, c.text, false));
@@ -134,7 +134,7 @@ TEST_F(AppendLogEntryTest, LaysOutTheColumns) {
                                            "May", "Jun", "Jul", "Aug",
                                            "Sep", "Oct", "Nov", "Dec"};
   for (int m = 1; m <= 12; ++m) {
-    host_.now_ = DateTime{2026, m, 28, 0, 1, 2, 3, 0};
+    host_.now = DateTime{2026, m, 28, 0, 1, 2, 3, 0};
     host_.AddFile("/work/SEAL.LOG", "");
     EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", false));
     EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"),
@@ -145,19 +145,18 @@ TEST_F(AppendLogEntryTest, LaysOutTheColumns) {
 
 TEST_F(AppendLogEntryTest, EchoWritesTheSameLineToStandardOutput) {
   EXPECT_EQ(After("a\r\n"), std::string("a\r\n") + kEntry);
-  EXPECT_EQ(host_.out_, "");
+  EXPECT_EQ(host_.out, "");
   host_.AddFile("/work/SEAL.LOG", "");
   EXPECT_TRUE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR",
                              "Korvane : 12 areas processed", true));
   EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), kEntry);
-  EXPECT_EQ(host_.out_,
-            ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\n");
+  EXPECT_EQ(host_.out, ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\n");
 }
 
 TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
   EXPECT_TRUE(AppendLogEntry(host_, "", ':', "KVR",
                              "Korvane : 1 areas processed", false));
-  EXPECT_EQ(host_.out_, ": 05 Mar 09:03:07 KVR  Korvane : 1 areas processed\n");
+  EXPECT_EQ(host_.out, ": 05 Mar 09:03:07 KVR  Korvane : 1 areas processed\n");
 }
 
 // A failed or short append leaves the log as it was, byte for byte, with
@@ -173,7 +172,7 @@ TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
     host_.FailWritesTo("SEAL.LOG");
     EXPECT_FALSE(AppendLogEntry(host_, "SEAL.LOG", ':', "KVR", "x", true));
     EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), before);
-    EXPECT_EQ(host_.out_, "");  // no echo of an entry never written
+    EXPECT_EQ(host_.out, "");  // no echo of an entry never written
   }
   for (const std::string& before : logs) {
     for (std::size_t room = 0; room < 12; ++room) {

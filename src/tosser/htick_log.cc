@@ -90,7 +90,7 @@ HtickLine ReadHtickLine(std::string_view line) {
   if (!found || move.empty() || move.front() == '"') {
     return result;
   }
-  const std::string_view dest = TrimChars(Destination(move), " ", SideRight);
+  const std::string_view dest = TrimChars(Destination(move), " ", kSideRight);
   if (dest.empty()) {
     return result;
   }

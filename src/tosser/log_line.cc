@@ -106,7 +106,7 @@ TosserLogLine SplitLogLine(std::string_view line) {
   fields.time = Field(line, kTimeColumn, kTimeWidth);
   fields.tag = Field(line, kTagColumn, kTagWidth);
   if (line.size() > kTextColumn) {
-    fields.text = TrimChars(line.substr(kTextColumn), " ", SideBoth);
+    fields.text = TrimChars(line.substr(kTextColumn), " ", kSideBoth);
   }
   return fields;
 }

@@ -55,7 +55,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
   ReadStatus area_status = ReadStatus::kOk;
   AreaFile area_file(AreaFileStream::Open(host, area_file_name, &area_status));
-  const AreaFileStream& stream = area_file.stream();
+  const AreaFileStream& stream = area_file.Stream();
   if (area_status == ReadStatus::kReadFailed) {
     result.read_failed = area_file_name;
     return result;
@@ -103,7 +103,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         // directory: only one that read the file through may warn of it.
         std::uint64_t area_hash = 0;
         if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                                &area_hash) == ScanOutcome::NotFound &&
+                                &area_hash) == ScanOutcome::kNotFound &&
             stream.ErrorState() == 0 &&
             unclaimed_seen.insert(unclaimed_dir).second) {
           unclaimed.emplace_back(decision.directory);

@@ -162,12 +162,12 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
       }
       Board b;
       const TosserScanResult r = b.Scan(log, "HTICK");
-      EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
+      EXPECT_THAT(b.list.Names(), ElementsAreArray(c.areas));
       EXPECT_EQ(r.tosser_lines, c.htick_lines);
       EXPECT_EQ(r.accepted_files, c.accepted);
       const bool warned = c.htick_lines > 0 && c.accepted == 0;
       EXPECT_EQ(r.htick_moves_not_logged, warned);
-      EXPECT_EQ(b.host_.out_,
+      EXPECT_EQ(b.host.out,
                 c.out + (warned ? "Warning: htick logged no moved files; add "
                                   "M to its LogLevels\n"
                                 : ""));
@@ -187,8 +187,8 @@ TEST(ScanTosserLogTest, HtickLogKeepsKorvanesEntries) {
     SCOPED_TRACE(name);
     Board b;
     const TosserScanResult r = b.Scan(log, name);
-    EXPECT_THAT(b.list_.Names(), ElementsAre("LINUX"));
-    EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 19 Dec 04:12:33\n");
+    EXPECT_THAT(b.list.Names(), ElementsAre("LINUX"));
+    EXPECT_EQ(b.host.out, "Encountered Korvane Scan at 19 Dec 04:12:33\n");
     EXPECT_EQ(r.tosser_lines, 2);
     EXPECT_EQ(r.accepted_files, 1);
     EXPECT_EQ(r.logged_files, 2);
@@ -210,7 +210,7 @@ TEST(ScanTosserLogTest, HtickFormOnlyWithTheFullName) {
     SCOPED_TRACE(c.name);
     Board b;
     b.Scan(log, c.name);
-    EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
+    EXPECT_THAT(b.list.Names(), ElementsAreArray(c.areas));
   }
 }
 
@@ -224,9 +224,9 @@ TEST(ScanTosserLogTest, HtickLineKeepsBothLongPaths) {
   Board b(/*debug_trace=*/true);
   b.Scan(log, "HTICK");
   EXPECT_NE(
-      b.host_.out_.find("FindFileList: Searching " + UpperString(deep) + "\n"),
+      b.host.out.find("FindFileList: Searching " + UpperString(deep) + "\n"),
       std::string::npos)
-      << b.host_.out_;
+      << b.host.out;
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(ScanTosserLogTest, CompletionEntryDiscardsEarlierFiles) {
       Line('!', "SEAL", "ACCEPTING C.TGZ /srv/files/linux/") + "\r\n" +
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS\\") + "\r\n";
   const TosserScanResult r = b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("LINUX", "NEWS"));
-  EXPECT_EQ(b.host_.out_,
+  EXPECT_THAT(b.list.Names(), ElementsAre("LINUX", "NEWS"));
+  EXPECT_EQ(b.host.out,
             "Encountered Korvane Scan at 18 Dec 23:00:01\n"
             "Encountered Korvane Scan at 19 Dec 04:12:33\n");
   EXPECT_EQ(r.accepted_files, 2);
@@ -77,12 +77,12 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
     const std::string no_line =
         c.tosser == "SEAL" ? std::string() : NoLine(c.tosser);
     if (c.is_entry) {
-      EXPECT_THAT(b.list_.Names(), IsEmpty());
-      EXPECT_EQ(b.host_.out_,
+      EXPECT_THAT(b.list.Names(), IsEmpty());
+      EXPECT_EQ(b.host.out,
                 "Encountered Korvane Scan at 19 Dec 04:12:33\n" + no_line);
     } else {
-      EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
-      EXPECT_EQ(b.host_.out_, no_line);
+      EXPECT_THAT(b.list.Names(), ElementsAre("UTILS"));
+      EXPECT_EQ(b.host.out, no_line);
     }
   }
 }
@@ -96,14 +96,14 @@ TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
   for (const std::string& before : befores) {
     SCOPED_TRACE(testing::PrintToString(before));
     Board b;
-    b.host_.AddFile("/work/TOSS.LOG", before);
-    ASSERT_TRUE(AppendLogEntry(b.host_, "TOSS.LOG", ':', "KVR",
+    b.host.AddFile("/work/TOSS.LOG", before);
+    ASSERT_TRUE(AppendLogEntry(b.host, "TOSS.LOG", ':', "KVR",
                                "Korvane : 1 areas processed", false));
-    std::string log = *b.host_.FileBytes("/work/TOSS.LOG");
+    std::string log = *b.host.FileBytes("/work/TOSS.LOG");
     log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS") + "\r\n";
     b.Scan(log, "SEAL");
-    EXPECT_THAT(b.list_.Names(), ElementsAre("UTILS"));
-    EXPECT_EQ(b.host_.out_, "Encountered Korvane Scan at 05 Mar 09:03:07\n");
+    EXPECT_THAT(b.list.Names(), ElementsAre("UTILS"));
+    EXPECT_EQ(b.host.out, "Encountered Korvane Scan at 05 Mar 09:03:07\n");
   }
 }
 
@@ -112,30 +112,29 @@ TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
 
 TEST(ScanTosserLogTest, MissingLogIsReportedAndNothingElseHappens) {
   Board b;
-  b.host_.RemoveFile("/work/FAREA.DAT");
-  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
-                                           "FAREA.DAT", "NOPE.LOG", "SEAL");
-  EXPECT_EQ(b.host_.out_, "Error: NOPE.LOG not found !\n");
+  b.host.RemoveFile("/work/FAREA.DAT");
+  const TosserScanResult r =
+      ScanTosserLog(b.host, b.lookup, b.list, "FAREA.DAT", "NOPE.LOG", "SEAL");
+  EXPECT_EQ(b.host.out, "Error: NOPE.LOG not found !\n");
   EXPECT_TRUE(r.log_missing);
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_FALSE(r.area_file_damaged);
   EXPECT_TRUE(r.read_failed.empty());
-  EXPECT_THAT(b.list_.Names(), IsEmpty());
+  EXPECT_THAT(b.list.Names(), IsEmpty());
 }
 
 TEST(ScanTosserLogTest, MissingAreaFileIsReported) {
   Board b;
-  b.host_.AddFile(
-      "/work/TOSS.LOG",
-      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
-  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
-                                           "NOPE.DAT", "TOSS.LOG", "SEAL");
-  EXPECT_EQ(b.host_.out_, "Error: NOPE.DAT not found !\n");
+  b.host.AddFile("/work/TOSS.LOG",
+                 Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n");
+  const TosserScanResult r =
+      ScanTosserLog(b.host, b.lookup, b.list, "NOPE.DAT", "TOSS.LOG", "SEAL");
+  EXPECT_EQ(b.host.out, "Error: NOPE.DAT not found !\n");
   EXPECT_FALSE(r.log_missing);
   EXPECT_TRUE(r.area_file_missing);
   EXPECT_FALSE(r.area_file_damaged);
   EXPECT_TRUE(r.read_failed.empty());
-  EXPECT_THAT(b.list_.Names(), IsEmpty());
+  EXPECT_THAT(b.list.Names(), IsEmpty());
 }
 
 TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
@@ -143,7 +142,7 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   // The last area's heap runs past the end of the file.
   std::string dat = test::FAreaDatFile(BoardAreas());
   dat.resize(dat.size() - 3);
-  b.host_.AddFile("/work/FAREA.DAT", dat);
+  b.host.AddFile("/work/FAREA.DAT", dat);
   const std::string log =
       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
       Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
@@ -153,8 +152,8 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   // NEWS was found before the stream failed and is answered from the cache
   // afterwards; UTILS is no longer found. The search for UPLOAD ran into the
   // damage, so no area may claim it for all the scan knows: no warning.
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-  EXPECT_EQ(b.host_.out_, "Error: FAREA.DAT is damaged\n");
+  EXPECT_THAT(b.list.Names(), ElementsAre("NEWS", "NEWS"));
+  EXPECT_EQ(b.host.out, "Error: FAREA.DAT is damaged\n");
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_TRUE(r.area_file_damaged);
   EXPECT_TRUE(r.read_failed.empty());
@@ -170,17 +169,16 @@ TEST(ScanTosserLogTest, DirectoryOfACutShortSearchIsNeverWarnedOf) {
     std::string dat = test::AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
                                          {"UTILS", "D:\\FILES\\UTILS", ""}});
     dat.pop_back();  // the last record is cut short
-    b.host_.AddFile("/work/FAREA.DAT", dat);
+    b.host.AddFile("/work/FAREA.DAT", dat);
     const std::string log =
         Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n" +
         Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
         Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UPLOAD") + "\r\n" +
         Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n";
     const TosserScanResult r = b.Scan(log, "SEAL");
-    EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-    EXPECT_EQ(b.host_.out_.find("Warning:"), std::string::npos)
-        << b.host_.out_;
-    EXPECT_TRUE(b.host_.out_.ends_with("Error: FAREA.DAT is damaged\n"));
+    EXPECT_THAT(b.list.Names(), ElementsAre("NEWS", "NEWS"));
+    EXPECT_EQ(b.host.out.find("Warning:"), std::string::npos) << b.host.out;
+    EXPECT_TRUE(b.host.out.ends_with("Error: FAREA.DAT is damaged\n"));
     EXPECT_TRUE(r.area_file_damaged);
   }
 }
@@ -193,8 +191,8 @@ TEST(ScanTosserLogTest, DirectoryIsSearchedOncePerPass) {
   b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n" +
              Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\news") + "\r\n",
          "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "NEWS"));
-  const std::string& out = b.host_.out_;
+  EXPECT_THAT(b.list.Names(), ElementsAre("NEWS", "NEWS"));
+  const std::string& out = b.host.out;
   EXPECT_EQ(out.find("FindFileList: Searching D:\\FILES\\NEWS\n"), 0u) << out;
   EXPECT_EQ(out.find("FindFileList: Searching", 1), std::string::npos) << out;
   EXPECT_NE(out.find("FindFileList: Cache Hit! \"NEWS\".\n"), std::string::npos)
@@ -205,11 +203,11 @@ TEST(ScanTosserLogTest, CacheIsClosedAfterThePass) {
   Board b;
   b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n", "SEAL");
   // With the cache closed, a change of the area file is seen at once.
-  b.host_.AddFile("/work/FAREA.DAT",
-                  test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
-  AreaFile file(AreaFileStream::Open(b.host_, "FAREA.DAT"));
+  b.host.AddFile("/work/FAREA.DAT",
+                 test::FAreaDatFile({{"OTHER", "D:\\FILES\\NEWS"}}));
+  AreaFile file(AreaFileStream::Open(b.host, "FAREA.DAT"));
   std::string area;
-  b.lookup_.FindFileList("D:\\FILES\\NEWS\\A.ZIP", file, &area);
+  b.lookup.FindFileList("D:\\FILES\\NEWS\\A.ZIP", file, &area);
   EXPECT_EQ(area, "OTHER");
 }
 
@@ -246,8 +244,8 @@ TEST(CheckLogGrowthTest, ReadsOnlyTheNewTextByTheScansRules) {
     SCOPED_TRACE(c.what);
     Board b;
     const TosserScanResult scan = b.Scan(c.at_scan, "SEAL");
-    b.host_.AddFile("/work/TOSS.LOG", c.at_scan + c.added);
-    const std::unique_ptr<AppendFile> log = b.host_.OpenAppend("TOSS.LOG");
+    b.host.AddFile("/work/TOSS.LOG", c.at_scan + c.added);
+    const std::unique_ptr<AppendFile> log = b.host.OpenAppend("TOSS.LOG");
     ASSERT_NE(log, nullptr);
     const LogGrowth g = CheckLogGrowth(*log, scan, "SEAL");
     EXPECT_FALSE(g.read_failed);
@@ -262,12 +260,12 @@ class ReadRecorder final : public AppendFile {
   explicit ReadRecorder(AppendFile& file) : file_(file) {}
   std::int64_t Size() override { return file_.Size(); }
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
-    lowest_ = std::min(lowest_, offset);
+    lowest = std::min(lowest, offset);
     return file_.ReadAt(offset, n, out);
   }
   bool Truncate(std::int64_t size) override { return file_.Truncate(size); }
   bool Append(std::string_view bytes) override { return file_.Append(bytes); }
-  std::int64_t lowest_ = INT64_MAX;
+  std::int64_t lowest = INT64_MAX;
 
  private:
   AppendFile& file_;
@@ -278,24 +276,24 @@ TEST(CheckLogGrowthTest, NeverReadsWhatTheScanRead) {
   Board b;
   const std::string at_scan = a + "\r\n" + a + "\r\n";
   const TosserScanResult scan = b.Scan(at_scan, "SEAL");
-  b.host_.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
-  const std::unique_ptr<AppendFile> log = b.host_.OpenAppend("TOSS.LOG");
+  b.host.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
+  const std::unique_ptr<AppendFile> log = b.host.OpenAppend("TOSS.LOG");
   ASSERT_NE(log, nullptr);
   ReadRecorder recorder(*log);
   LogGrowth g = CheckLogGrowth(recorder, scan, "SEAL");
   EXPECT_EQ(g.accepted_files, 1);
-  EXPECT_EQ(recorder.lowest_, static_cast<std::int64_t>(at_scan.size()));
+  EXPECT_EQ(recorder.lowest, static_cast<std::int64_t>(at_scan.size()));
 
   // A log shorter than the scan found it was cut or replaced: all of it is
   // new text.
-  b.host_.AddFile("/work/TOSS.LOG", a + "\r\n");
+  b.host.AddFile("/work/TOSS.LOG", a + "\r\n");
   g = CheckLogGrowth(*log, scan, "SEAL");
   EXPECT_TRUE(g.grew);
   EXPECT_EQ(g.accepted_files, 1);
 
   // A read error there is reported as such.
-  b.host_.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
-  b.host_.FailReadsOf("TOSS.LOG", at_scan.size() + 5);
+  b.host.AddFile("/work/TOSS.LOG", at_scan + a + "\r\n");
+  b.host.FailReadsOf("TOSS.LOG", at_scan.size() + 5);
   g = CheckLogGrowth(*log, scan, "SEAL");
   EXPECT_TRUE(g.read_failed);
 }

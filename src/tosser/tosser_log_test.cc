@@ -174,8 +174,8 @@ TEST(ScanTosserLogTest, EachLineContributes) {
     SCOPED_TRACE(c.what + ": " + c.line);
     Board b;
     const TosserScanResult r = b.Scan(c.line + "\r\n", c.tosser);
-    EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
-    EXPECT_EQ(b.host_.out_, c.out);
+    EXPECT_THAT(b.list.Names(), ElementsAreArray(c.areas));
+    EXPECT_EQ(b.host.out, c.out);
     EXPECT_FALSE(r.area_file_missing);
     EXPECT_FALSE(r.area_file_damaged);
   }
@@ -190,7 +190,7 @@ TEST(ScanTosserLogTest, ReadsEveryKindOfLineEndAndCtrlZEndsOnlyALine) {
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\x1a" +
       Line('!', "SEAL", "ACCEPTING E.ZIP D:\\FILES\\UTILS") + "\r\n\x1a\x1a";
   const TosserScanResult r = b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(),
+  EXPECT_THAT(b.list.Names(),
               ElementsAre("LINUX", "NEWS", "NEWS", "UTILS", "UTILS"));
   EXPECT_EQ(r.accepted_files, 5);
   EXPECT_EQ(r.tosser_lines, 5);
@@ -234,7 +234,7 @@ TEST(ScanTosserLogTest, CtrlZEndsALineUnlessOnlyMarksFollow) {
     SCOPED_TRACE(c.what);
     Board b;
     const TosserScanResult r = b.Scan(c.log, "SEAL");
-    EXPECT_THAT(b.list_.Names(), ElementsAreArray(c.areas));
+    EXPECT_THAT(b.list.Names(), ElementsAreArray(c.areas));
     EXPECT_EQ(r.scanned_size, c.log.size());
     EXPECT_EQ(r.resume_offset, c.resume);
   }
@@ -269,16 +269,16 @@ TEST(ScanTosserLogTest, CountsAndRoadsSinceTheLastCompletionEntry) {
       Line('!', "SEAL", "ACCEPTING B.ZIP d:\\files\\nowhere\\") + "\r\n" +
       Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\ELSEWHERE") + "\r\n" +
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NOWHERE") + "\r\n";
-  b.host_.AddFile("/work/TOSS.LOG", log);
-  const TosserScanResult r = ScanTosserLog(b.host_, b.lookup_, b.list_,
-                                           "FAREA.DAT", "TOSS.LOG", "SEAL",
-                                           /*keep_routes=*/true);
+  b.host.AddFile("/work/TOSS.LOG", log);
+  const TosserScanResult r =
+      ScanTosserLog(b.host, b.lookup, b.list, "FAREA.DAT", "TOSS.LOG", "SEAL",
+                    /*keep_routes=*/true);
   EXPECT_EQ(r.tosser_lines, 7);
   EXPECT_EQ(r.accepted_files, 3);
   EXPECT_THAT(r.routes, ElementsAre("D:\\FILES\\NEWS\\A.ZIP -> NEWS",
                                     "d:\\files\\nowhere\\B.ZIP -> no area",
                                     "D:\\FILES\\NOWHERE\\D.ZIP -> no area"));
-  EXPECT_EQ(b.host_.out_,
+  EXPECT_EQ(b.host.out,
             "Encountered Korvane Scan at 19 Dec 04:12:33\n"
             "Warning: no file area for d:\\files\\nowhere\n");
   EXPECT_FALSE(r.log_missing);
@@ -293,18 +293,18 @@ TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {
       Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n";
   {
     Board b;
-    b.host_.FailReadsOf("TOSS.LOG", 10);
+    b.host.FailReadsOf("TOSS.LOG", 10);
     const TosserScanResult r = b.Scan(log, "SEAL");
     EXPECT_EQ(r.read_failed, "TOSS.LOG");
-    EXPECT_EQ(b.host_.out_, "");  // the run reports it
+    EXPECT_EQ(b.host.out, "");  // the run reports it
   }
   {
     Board b;
-    b.host_.FailReadsOf("FAREA.DAT", 0);
+    b.host.FailReadsOf("FAREA.DAT", 0);
     const TosserScanResult r = b.Scan(log, "SEAL");
     EXPECT_EQ(r.read_failed, "FAREA.DAT");
     EXPECT_FALSE(r.area_file_missing);
-    EXPECT_EQ(b.host_.out_, "");
+    EXPECT_EQ(b.host.out, "");
   }
 }
 
@@ -332,7 +332,7 @@ TEST(ScanTosserLogTest, SurvivesBinaryGarbageAndHugeLines) {
          "\n";
   log += Line('!', "SEAL", "ACCEPTING C.ZIP D:\\FILES\\UTILS") + "\n";
   const TosserScanResult r = b.Scan(log, "SEAL");
-  EXPECT_THAT(b.list_.Names(), ElementsAre("NEWS", "UTILS"));
+  EXPECT_THAT(b.list.Names(), ElementsAre("NEWS", "UTILS"));
   EXPECT_EQ(r.scanned_size, log.size());
   EXPECT_TRUE(r.read_failed.empty());
   EXPECT_FALSE(r.area_file_damaged);

@@ -16,33 +16,32 @@ namespace korvane::test {
 
 // The areas of the board the scans run against (a Maximus 3.x FArea.Dat).
 inline const std::vector<FAreaDatArea>& BoardAreas() {
-  static const std::vector<FAreaDatArea> areas = {
+  static const std::vector<FAreaDatArea> kAreas = {
       {"NEWS", "D:\\FILES\\NEWS\\"},
       {"UTILS", "D:\\FILES\\UTILS"},
       {"LINUX", "/srv/files/linux/"},
       {"HERE", "/work/X"},
   };
-  return areas;
+  return kAreas;
 }
 
 // A board: the log, the area file, the lookup and the work list.
 class Board {
  public:
   explicit Board(bool debug_trace = false)
-      : lookup_(host_, debug_trace), list_(false) {
-    host_.AddFile("/work/FAREA.DAT", FAreaDatFile(BoardAreas()));
-    host_.now_ = DateTime{2026, 3, 5, 4, 9, 3, 7, 0};
+      : lookup(host, debug_trace), list(false) {
+    host.AddFile("/work/FAREA.DAT", FAreaDatFile(BoardAreas()));
+    host.now = DateTime{2026, 3, 5, 4, 9, 3, 7, 0};
   }
 
   TosserScanResult Scan(const std::string& log, const std::string& tosser) {
-    host_.AddFile("/work/TOSS.LOG", log);
-    return ScanTosserLog(host_, lookup_, list_, "FAREA.DAT", "TOSS.LOG",
-                         tosser);
+    host.AddFile("/work/TOSS.LOG", log);
+    return ScanTosserLog(host, lookup, list, "FAREA.DAT", "TOSS.LOG", tosser);
   }
 
-  FakeHost host_;
-  AreaLookup lookup_;
-  AreaList list_;
+  FakeHost host;
+  AreaLookup lookup;
+  AreaList list;
 };
 
 // "! 19 Dec 04:12:33 " followed by the tag columns and the text.
