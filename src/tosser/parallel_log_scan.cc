@@ -12,159 +12,22 @@
 #include <thread>
 #include <vector>
 
+#include "tosser/log_chunk.h"
 #include "tosser/log_columns.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
+using log_chunk::ChunkEvents;
+using log_chunk::CutAfter;
+using log_chunk::LastCut;
+using log_chunk::LogEvent;
+using log_chunk::ScanChunk;
+using log_chunk::TailInput;
 
 // The mapping is let go of behind the pass in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{4} * 1024 * 1024;
-
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-// Just after the first line end in bytes[from, limit), or npos when there is
-// none: a line starts there.
-std::size_t CutAfter(std::string_view bytes, std::size_t from,
-                     std::size_t limit) {
-  const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from);
-  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(limit);
-  const auto found = std::find_if(begin, end, IsEnd);
-  return found == end ? std::string_view::npos
-                      : static_cast<std::size_t>(found - bytes.begin()) + 1;
-}
-
-// Just after the last line end in bytes[from, limit), or from when there is
-// none.
-std::size_t LastCut(std::string_view bytes, std::size_t from,
-                    std::size_t limit) {
-  while (limit > from && !IsEnd(bytes[limit - 1])) {
-    --limit;
-  }
-  return limit;
-}
-
-// True when bytes hold a byte that is not a Ctrl-Z: a line ended by a CR or
-// LF, or one that is not empty, and so a place to resume from.
-bool HoldsText(std::string_view bytes) {
-  return bytes.find_first_not_of(kCtrlZ) != std::string_view::npos;
-}
-
-// A chunk of the mapping, read as a mapped file of its own (it was made
-// ready before it is handed to a reader).
-class ChunkInput final : public InputFile {
- public:
-  explicit ChunkInput(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    static_cast<void>(buf);
-    static_cast<void>(n);
-    return 0;
-  }
-  std::string_view Map() override { return bytes_; }
-
- private:
-  std::string_view bytes_;
-};
-
-// What follows the chunks: the mapping from a line start on, and what is
-// read after it, as a file of its own. After chunks (by_ranges), its
-// mapping is made ready as theirs was.
-class TailInput final : public InputFile {
- public:
-  TailInput(InputFile& in, std::string_view map, std::size_t from,
-            bool by_ranges)
-      : in_(in), map_(map), from_(from), by_ranges_(by_ranges) {}
-
-  std::size_t Read(char* buf, std::size_t n) override {
-    const std::size_t got = in_.Read(buf, n);
-    read_text_ = read_text_ || HoldsText(std::string_view(buf, got));
-    return got;
-  }
-  std::string_view Map() override { return map_.substr(from_); }
-  bool PrepareMapped(std::size_t done, std::size_t end) override {
-    if (!by_ranges_) {
-      return in_.PrepareMapped(from_ + done, from_ + end);
-    }
-    in_.ReleaseMapped(from_ + done);
-    if (end > ready_ && !in_.PrepareMappedRange(from_ + ready_, from_ + end)) {
-      return false;
-    }
-    ready_ = std::max(ready_, end);
-    return true;
-  }
-  [[nodiscard]] bool Failed() const override { return in_.Failed(); }
-
-  // Whether the bytes of the tail hold a place to resume from (see
-  // HoldsText). REQUIRES: read through without a failure.
-  [[nodiscard]] bool HeldText() const {
-    return read_text_ || HoldsText(map_.substr(from_));
-  }
-
- private:
-  InputFile& in_;
-  std::string_view map_;
-  std::size_t from_;
-  bool by_ranges_;
-  std::size_t ready_ = 0;
-  bool read_text_ = false;
-};
-
-// One event for the caller's take: a decision that is not kOther, its texts
-// kept in the chunk's own buffer.
-struct LogEvent {
-  LogLineKind kind = LogLineKind::kOther;
-  bool tosser_line = false;
-  char separator = '\\';
-  std::uint32_t at = 0;      // the texts' offset in ChunkEvents::text
-  std::uint16_t first = 0;   // date, or directory: its length
-  std::uint16_t second = 0;  // time, or file name: its length
-};
-
-struct ChunkEvents {
-  std::size_t begin = 0;  // the chunk's bytes in the mapping
-  std::size_t end = 0;
-  std::vector<LogEvent> events;
-  std::string text;
-  int tosser_lines = 0;
-  bool holds_text = false;
-  std::uint64_t resume = 0;  // ResumeOffset() within the chunk
-};
-
-void ScanChunk(std::string_view bytes, const LogRules& rules,
-               const BytePairs& pairs, ChunkEvents* out) {
-  out->events.clear();
-  out->text.clear();
-  out->tosser_lines = 0;
-  ChunkInput in(bytes);
-  TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
-                          CtrlZ::kEndsLine, BestByteSearch(), 1);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision d = DecideLogLine(line, rules);
-    if (d.tosser_line) {
-      ++out->tosser_lines;
-    }
-    if (d.kind == LogLineKind::kOther) {
-      continue;
-    }
-    const bool entry = d.kind == LogLineKind::kCompletionEntry;
-    const std::string_view first = entry ? d.date : d.directory;
-    const std::string_view second = entry ? d.time : d.file_name;
-    LogEvent& e = out->events.emplace_back();
-    e.kind = d.kind;
-    e.tosser_line = d.tosser_line;
-    e.separator = d.separator;
-    e.at = static_cast<std::uint32_t>(out->text.size());
-    e.first = static_cast<std::uint16_t>(first.size());
-    e.second = static_cast<std::uint16_t>(second.size());
-    out->text.append(first);
-    out->text.append(second);
-  }
-  out->resume = reader.ResumeOffset();
-  out->holds_text = HoldsText(bytes);
-}
 
 unsigned ThreadsFor(const LogScanOptions& options) {
   if (options.threads != 0) {

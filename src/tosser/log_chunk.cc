@@ -1,0 +1,94 @@
+#include "tosser/log_chunk.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tosser/log_columns.h"
+
+namespace korvane::log_chunk {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+}  // namespace
+
+std::size_t CutAfter(std::string_view bytes, std::size_t from,
+                     std::size_t limit) {
+  const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(limit);
+  const auto found = std::find_if(begin, end, IsEnd);
+  return found == end ? std::string_view::npos
+                      : static_cast<std::size_t>(found - bytes.begin()) + 1;
+}
+
+std::size_t LastCut(std::string_view bytes, std::size_t from,
+                    std::size_t limit) {
+  while (limit > from && !IsEnd(bytes[limit - 1])) {
+    --limit;
+  }
+  return limit;
+}
+
+bool HoldsText(std::string_view bytes) {
+  return bytes.find_first_not_of(kCtrlZ) != std::string_view::npos;
+}
+
+std::size_t TailInput::Read(char* buf, std::size_t n) {
+  const std::size_t got = in_.Read(buf, n);
+  read_text_ = read_text_ || HoldsText(std::string_view(buf, got));
+  return got;
+}
+
+bool TailInput::PrepareMapped(std::size_t done, std::size_t end) {
+  if (!by_ranges_) {
+    return in_.PrepareMapped(from_ + done, from_ + end);
+  }
+  in_.ReleaseMapped(from_ + done);
+  if (end > ready_ && !in_.PrepareMappedRange(from_ + ready_, from_ + end)) {
+    return false;
+  }
+  ready_ = std::max(ready_, end);
+  return true;
+}
+
+void ScanChunk(std::string_view bytes, const LogRules& rules,
+               const BytePairs& pairs, ChunkEvents* out) {
+  out->events.clear();
+  out->text.clear();
+  out->tosser_lines = 0;
+  ChunkInput in(bytes);
+  TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
+                          CtrlZ::kEndsLine, BestByteSearch(), 1);
+  std::string_view line;
+  while (reader.Next(&line)) {
+    const LogLineDecision d = DecideLogLine(line, rules);
+    if (d.tosser_line) {
+      ++out->tosser_lines;
+    }
+    if (d.kind == LogLineKind::kOther) {
+      continue;
+    }
+    const bool entry = d.kind == LogLineKind::kCompletionEntry;
+    const std::string_view first = entry ? d.date : d.directory;
+    const std::string_view second = entry ? d.time : d.file_name;
+    LogEvent& e = out->events.emplace_back();
+    e.kind = d.kind;
+    e.tosser_line = d.tosser_line;
+    e.separator = d.separator;
+    e.at = static_cast<std::uint32_t>(out->text.size());
+    e.first = static_cast<std::uint16_t>(first.size());
+    e.second = static_cast<std::uint16_t>(second.size());
+    out->text.append(first);
+    out->text.append(second);
+  }
+  out->resume = reader.ResumeOffset();
+  out->holds_text = HoldsText(bytes);
+}
+
+}  // namespace korvane::log_chunk
