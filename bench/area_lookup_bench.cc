@@ -105,10 +105,10 @@ void BM_AreaNames(benchmark::State& state) {
   for (int i = 0; i < kLookups; ++i) {
     seed = seed * 1103515245u + 12345u;
     const int pick = static_cast<int>((seed >> 8) % 2000);
-    paths.push_back(pick < 500 ? "D:\\INBOUND\\NEW" + std::to_string(pick) +
-                                     "\\F" + std::to_string(i) + ".ZIP"
-                               : AreaDir(pick) + "F" + std::to_string(i) +
-                                     ".ZIP");
+    paths.push_back(pick < 500
+                        ? "D:\\INBOUND\\NEW" + std::to_string(pick) + "\\F" +
+                              std::to_string(i) + ".ZIP"
+                        : AreaDir(pick) + "F" + std::to_string(i) + ".ZIP");
   }
   FakeHost host;
   std::string area;

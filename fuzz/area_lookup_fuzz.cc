@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       ++full;
     }
     try {
-      plain_list =
-          plain.FindFileList(path, plain_stream, image, &plain_area);
+      plain_list = plain.FindFileList(path, plain_stream, image, &plain_area);
     } catch (const korvane::FatalError&) {
       ++full;
     }

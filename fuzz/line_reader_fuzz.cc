@@ -77,10 +77,10 @@ std::vector<Line> ReferenceCtrlZEndsLine(std::string_view in,
   for (std::size_t i = 0; i < in.size(); ++i) {
     const char c = in[i];
     if (c == '\r' || c == '\n' || c == 26) {
-      lines.push_back({cur, c != 26,
-                       c == 26 ? korvane::LineEnd::kCtrlZ
-                               : korvane::LineEnd::kNewline,
-                       start});
+      lines.push_back(
+          {cur, c != 26,
+           c == 26 ? korvane::LineEnd::kCtrlZ : korvane::LineEnd::kNewline,
+           start});
       cur.clear();
       if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
         ++i;
@@ -144,14 +144,13 @@ void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
        {korvane::ByteSearch::kSse2, korvane::ByteSearch::kPortable}) {
     korvane::ChunkedInputFile read(std::string(file), chunk);
     MappedFile mapped(file);
-    for (korvane::InputFile* in :
-         {static_cast<korvane::InputFile*>(&read),
-          static_cast<korvane::InputFile*>(&mapped)}) {
-      korvane::TaggedLineReader reader(
-          *in, keep, kColumn, pairs,
-          ctrl_z_ends_line ? korvane::CtrlZ::kEndsLine
-                           : korvane::CtrlZ::kEndsInput,
-          search, block);
+    for (korvane::InputFile* in : {static_cast<korvane::InputFile*>(&read),
+                                   static_cast<korvane::InputFile*>(&mapped)}) {
+      korvane::TaggedLineReader reader(*in, keep, kColumn, pairs,
+                                       ctrl_z_ends_line
+                                           ? korvane::CtrlZ::kEndsLine
+                                           : korvane::CtrlZ::kEndsInput,
+                                       search, block);
       std::string_view line;
       std::size_t n = 0;
       while (reader.Next(&line)) {

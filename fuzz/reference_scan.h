@@ -14,8 +14,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/host.h"
@@ -259,8 +259,9 @@ class Lookup {
                    "." + std::to_string(version_.minor) + "\n");
     }
     const bool three_x = version_.major >= 3;
-    AreaScanResult scan = three_x ? reference::ScanFAreaDat(s, image, h, dir, trace)
-                                  : reference::ScanAreaDat(s, h, dir, trace);
+    AreaScanResult scan = three_x
+                              ? reference::ScanFAreaDat(s, image, h, dir, trace)
+                              : reference::ScanAreaDat(s, h, dir, trace);
     const bool keep = three_x ? scan.outcome == ScanOutcome::kFound
                               : scan.outcome != ScanOutcome::kStreamFailed;
     if (cache_ && keep && cache_->size() < kFindFileCacheCapacity) {

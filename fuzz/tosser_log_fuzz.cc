@@ -19,8 +19,8 @@
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
 #include "text/line_reader.h"
-#include "tosser/completion_entry.h"
 #include "tosser/area_lookup.h"
+#include "tosser/completion_entry.h"
 #include "tosser/htick_log.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/tosser_log.h"
@@ -251,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     --kept;
   }
   Check(after.size() > kept && after.compare(0, kept, log, 0, kept) == 0);
-  const bool open_line = kept > 0 && log[kept - 1] != '\r' &&
-                         log[kept - 1] != '\n';
+  const bool open_line =
+      kept > 0 && log[kept - 1] != '\r' && log[kept - 1] != '\n';
   Check(after.compare(kept, 2, "\r\n") == 0 || !open_line);
   Check(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0);
   {

@@ -29,9 +29,10 @@ using testing::ElementsAre;
 TEST_F(CompletionTest, FileAcceptedDuringARebuildIsFoundByTheNextRun) {
   // The tosser accepts a file for UTILS while the rebuild of NEWS runs.
   dir_.Write("added.txt", kUtils);
-  Rebuild("if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
-          "rm added.txt; fi\n",
-          "append-once added.txt SEAL.LOG\n");
+  Rebuild(
+      "if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
+      "rm added.txt; fi\n",
+      "append-once added.txt SEAL.LOG\n");
   const RunResult first = Korvane(kRunArgs);
   EXPECT_EQ(first.exit_code, 1) << first.out;
   const std::vector<std::string> lines = Lines(first.out);
@@ -54,9 +55,10 @@ TEST_F(CompletionTest, HalfWrittenLastLineIsReadAgainOnceComplete) {
   const std::string half = kUtils.substr(0, kUtils.find("UTILS") + 2);
   dir_.Write("SEAL.LOG", kNews + half);
   dir_.Write("added.txt", kUtils.substr(half.size()));
-  Rebuild("if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
-          "rm added.txt; fi\n",
-          "append-once added.txt SEAL.LOG\n");
+  Rebuild(
+      "if [ -f added.txt ]; then cat added.txt >> SEAL.LOG; "
+      "rm added.txt; fi\n",
+      "append-once added.txt SEAL.LOG\n");
   const RunResult first = Korvane(kRunArgs);
   EXPECT_EQ(first.exit_code, 1) << first.out;
   EXPECT_THAT(Lines(first.out),
@@ -104,7 +106,8 @@ TEST_F(CompletionTest, FailedRebuildIsRetriedAfterTheCommandIsFixed) {
   EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
 }
 
-// --- Ctrl-Z in the log -------------------------------------------------------------
+// --- Ctrl-Z in the log
+// -------------------------------------------------------------
 
 TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
   // A DOS program ended the log with a mark; a Linux tosser appended after
@@ -113,7 +116,8 @@ TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
   dir_.Write("SEAL.LOG", log);
   const RunResult first = Korvane(kWriteArgs);
   EXPECT_EQ(first.exit_code, 0) << first.out;
-  EXPECT_EQ(dir_.Read("OUT.BAT"), kRebuild + " NEWS UTILS " + std::string(kEol));
+  EXPECT_EQ(dir_.Read("OUT.BAT"),
+            kRebuild + " NEWS UTILS " + std::string(kEol));
   EXPECT_TRUE(EntryAfter(Log(), log)) << Log();
 
   // The next run sees the entry, whatever came before it.
@@ -123,12 +127,13 @@ TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
 }
 
 TEST_F(CompletionTest, OnlyTheFinalCtrlZIsReplaced) {
-  const std::string log = kNews + "\x1a" + std::string(300, ' ') + "\r\n" +
-                          kUtils + "\x1a\x1a";
+  const std::string log =
+      kNews + "\x1a" + std::string(300, ' ') + "\r\n" + kUtils + "\x1a\x1a";
   dir_.Write("SEAL.LOG", log);
   const RunResult r = Korvane(kWriteArgs);
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(dir_.Read("OUT.BAT"), kRebuild + " NEWS UTILS " + std::string(kEol));
+  EXPECT_EQ(dir_.Read("OUT.BAT"),
+            kRebuild + " NEWS UTILS " + std::string(kEol));
   EXPECT_TRUE(EntryAfter(Log(), log.substr(0, log.size() - 2))) << Log();
 }
 

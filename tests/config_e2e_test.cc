@@ -139,7 +139,8 @@ TEST(ConfigEndToEndTest, ExampleConfigurationWorksAsShipped) {
   TempDir home;
   TempDir work;
   const fs::path exe = ShippedExample(
-      home, work, kWindows ? "windows/korvane.ini" : "korvane.ini", "N1 N2\r\n");
+      home, work, kWindows ? "windows/korvane.ini" : "korvane.ini",
+      "N1 N2\r\n");
   const RunResult r =
       RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -176,8 +177,9 @@ TEST(ConfigEndToEndTest, FbExampleConfigurationWorksAsShipped) {
   }
   EXPECT_EQ(lines[0].size(), 243u);
   EXPECT_EQ(lines[1].size(), 243u);
-  EXPECT_EQ(lines[2], head + "fido.AREA44 fido.AREA45 fido.AREA46 "
-                             "fido.AREA47 fido.AREA48 fido.AREA49 ");
+  EXPECT_EQ(lines[2], head +
+                          "fido.AREA44 fido.AREA45 fido.AREA46 "
+                          "fido.AREA47 fido.AREA48 fido.AREA49 ");
 }
 
 TEST(ConfigEndToEndTest, HostileFilesNeverStopTheRun) {

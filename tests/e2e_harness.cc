@@ -2,6 +2,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+
 #include "os/windows_api.h"
 #else
 #include <fcntl.h>
@@ -36,8 +37,8 @@ TempDir::TempDir() {
 #if defined(_WIN32)
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("korvane-e2e-" + std::to_string(random()));
+    const fs::path p =
+        fs::temp_directory_path() / ("korvane-e2e-" + std::to_string(random()));
     std::error_code ec;
     if (fs::create_directory(p, ec)) {
       path_ = p;

@@ -22,7 +22,7 @@ using test::SourceFile;
 #if defined(_WIN32)
 inline constexpr bool kWindows = true;
 inline constexpr std::string_view kEol = "\r\n";  // lines Korvane writes
-inline constexpr char kSep = '\\';                 // in the paths it shows
+inline constexpr char kSep = '\\';                // in the paths it shows
 #else
 inline constexpr bool kWindows = false;
 inline constexpr std::string_view kEol = "\n";
@@ -51,8 +51,8 @@ class TempDir {
 };
 
 struct RunResult {
-  int exit_code = -1;  // -1: ended by a signal (see signal)
-  int signal = 0;      // always 0 on Windows
+  int exit_code = -1;      // -1: ended by a signal (see signal)
+  int signal = 0;          // always 0 on Windows
   bool timed_out = false;  // killed after RunOptions::timeout
   std::string out;         // standard output
   std::string err;         // standard error

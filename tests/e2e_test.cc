@@ -84,8 +84,8 @@ TEST(EndToEndTest, LinesEndWithTheHostsLineEnd) {
   EXPECT_EQ(r.exit_code, 0);
   const std::string eol(kEol);
   EXPECT_EQ(r.out, "MAKEFB N1 " + eol + "MAKEFB N2 " + eol);
-  EXPECT_THAT(r.err, testing::EndsWith("Re-building 2 areas." + eol +
-                                       "Done." + eol));
+  EXPECT_THAT(r.err,
+              testing::EndsWith("Re-building 2 areas." + eol + "Done." + eol));
   // Without its line ends, the report holds no line feed or carriage
   // return at all.
   std::string text = r.err;
@@ -326,9 +326,11 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   const std::vector<std::string> rest = {
       "Maximus Version 3 area file.",
       kWindows ? "1 File Tosser entries." : "2 File Tosser entries.",
-      "1 infile Entries.", "Purged 0 duplicate entries.",
+      "1 infile Entries.",
+      "Purged 0 duplicate entries.",
       kWindows ? "Re-building 2 areas." : "Re-building 3 areas.",
-      kWindows ? "MAKEFB NEWS UTILS " : "MAKEFB LINUX NEWS UTILS ", "Done."};
+      kWindows ? "MAKEFB NEWS UTILS " : "MAKEFB LINUX NEWS UTILS ",
+      "Done."};
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_THAT(Lines(first.out), testing::ElementsAreArray(expected));
   const std::string after_first = dir.Read("seal.log");
@@ -337,8 +339,9 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
   // ": dd Mon hh:mm:ss KVR  Korvane : 3 areas processed" and CR LF.
   ASSERT_EQ(entry.size(), 52u);
   EXPECT_EQ(entry.substr(0, 2), ": ");
-  EXPECT_EQ(entry.substr(17), kWindows ? " KVR  Korvane : 2 areas processed\r\n"
-                                       : " KVR  Korvane : 3 areas processed\r\n");
+  EXPECT_EQ(entry.substr(17), kWindows
+                                  ? " KVR  Korvane : 2 areas processed\r\n"
+                                  : " KVR  Korvane : 3 areas processed\r\n");
 
   // The next run sees its own entry and nothing accepted after it.
   const RunResult second = RunProgram(dir.Path(), args, screen);

@@ -26,8 +26,8 @@ using ::testing::ElementsAre;
 
 struct WarningCase {
   std::string name;
-  std::string log;             // SEAL.LOG
-  std::string area_list;       // RUNFB.DAT
+  std::string log;        // SEAL.LOG
+  std::string area_list;  // RUNFB.DAT
   std::vector<std::string> args;
   std::vector<std::string> warnings;  // exactly these, in this order
 };
@@ -56,24 +56,41 @@ std::vector<WarningCase> WarningCases() {
   const std::vector<std::string> all = With(w, kTosser);
   return {
       // Arguments.
-      {"UnknownSwitch", kTossLog, "", With(all, {"/verbose", "/q"}),
+      {"UnknownSwitch",
+       kTossLog,
+       "",
+       With(all, {"/verbose", "/q"}),
        {"Warning: unknown argument /verbose", "Warning: unknown argument /q"}},
-      {"BlankAfterW", kTossLog, "", {"RUNFB.DAT", "/W", "out.bat"},
+      {"BlankAfterW",
+       kTossLog,
+       "",
+       {"RUNFB.DAT", "/W", "out.bat"},
        {"Warning: unknown argument out.bat"}},
-      {"EverySwitchKnown", kTossLog, "",
+      {"EverySwitchKnown",
+       kTossLog,
+       "",
        With(all, {"/DEBUG", "--dry-run", "/wOTHER.BAT", "/TNIGNORED"}),
        {}},
-      {"OneTosserSwitch", kTossLog, "", {"RUNFB.DAT", "/w", "/TNSAEL"},
+      {"OneTosserSwitch",
+       kTossLog,
+       "",
+       {"RUNFB.DAT", "/w", "/TNSAEL"},
        {kTogether}},
-      {"TwoTosserSwitches", kTossLog, "",
+      {"TwoTosserSwitches",
+       kTossLog,
+       "",
        {"RUNFB.DAT", "/TLSEAL.LOG", "/w", "/TNSEAL"},
        {kTogether}},
-      {"BareTosserNameLeavesTwo", kTossLog, "",
+      {"BareTosserNameLeavesTwo",
+       kTossLog,
+       "",
        {"RUNFB.DAT", "/w", "/TN", "/TLSEAL.LOG", "/AFAREA.DAT"},
        {kTogether}},
       // In argument order, the tosser warning where the first of its
       // switches stands.
-      {"ArgumentOrder", kTossLog, "",
+      {"ArgumentOrder",
+       kTossLog,
+       "",
        {"RUNFB.DAT", "/q", "/TLSEAL.LOG", "/verbose", "/w"},
        {"Warning: unknown argument /q", kTogether,
         "Warning: unknown argument /verbose"}},
@@ -86,47 +103,59 @@ std::vector<WarningCase> WarningCases() {
        kTossLog + Accepting("A.ZIP", "D:\\FILES\\NOWHERE\\") +
            Accepting("B.ZIP", "d:\\files\\nowhere") +
            Accepting("C.ZIP", "D:\\FILES\\UPLOAD"),
-       "", all,
+       "",
+       all,
        {"Warning: no file area for D:\\FILES\\NOWHERE",
         "Warning: no file area for D:\\FILES\\UPLOAD"}},
       {"UnclaimedDirectoryBeforeTheLastEntry",
-       Accepting("A.ZIP", "D:\\FILES\\NOWHERE\\") + kEntry + kTossLog, "", all,
+       Accepting("A.ZIP", "D:\\FILES\\NOWHERE\\") + kEntry + kTossLog,
+       "",
+       all,
        {}},
       {"EveryDirectoryClaimed", kTossLog, "", all, {}},
 
       // A tosser that wrote no line.
-      {"MisspeltTosser", kTossLog, "",
+      {"MisspeltTosser",
+       kTossLog,
+       "",
        With(w, {"/TNSAEL", "/TLSEAL.LOG", "/AFAREA.DAT"}),
        {"Warning: tosser SAEL wrote no line in SEAL.LOG"}},
-      {"TosserWithoutAcceptedFiles", "+ 19 Dec 03:12:40 SEAL Begin\r\n", "",
-       all, {}},
+      {"TosserWithoutAcceptedFiles",
+       "+ 19 Dec 03:12:40 SEAL Begin\r\n",
+       "",
+       all,
+       {}},
 
       // Names the area file does not know.
-      {"NamesTheAreaFileDoesNotKnow", kTossLog,
+      {"NamesTheAreaFileDoesNotKnow",
+       kTossLog,
        "fido.NODELIST FIDO.nodediff NODELIST nodelist\r\n"
        "AMATEUR_RADIO_LOGGING NEWS NODELIST\r\n",
        all,
        {"Warning: area NODELIST is not in FAREA.DAT",
         "Warning: area AMATEUR_RADIO_LOGGING is not in FAREA.DAT"}},
-      {"NamesCheckedWithTheAreaFileAlone", kTossLog, "NODELIST NEWS\r\n",
+      {"NamesCheckedWithTheAreaFileAlone",
+       kTossLog,
+       "NODELIST NEWS\r\n",
        {"RUNFB.DAT", "/w", "/AAREA.DAT"},
        {kTogether, "Warning: area NODELIST is not in AREA.DAT"}},
       {"NamesNotCheckedWithoutTheAreaFile", kTossLog, "NODELIST\r\n", w, {}},
-      {"NamesNotCheckedWithAnUnreadableAreaFile", kTossLog, "NODELIST\r\n",
+      {"NamesNotCheckedWithAnUnreadableAreaFile",
+       kTossLog,
+       "NODELIST\r\n",
        {"RUNFB.DAT", "/w", "/ANONE.DAT"},
        {kTogether}},
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WarningTest, ::testing::ValuesIn(WarningCases()),
-    [](const ::testing::TestParamInfo<WarningCase>& i) {
-      return i.param.name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, WarningTest,
+                         ::testing::ValuesIn(WarningCases()),
+                         [](const ::testing::TestParamInfo<WarningCase>& i) {
+                           return i.param.name;
+                         });
 
 TEST_F(Board, WarningsStandWhereTheyBelong) {
-  dir_.Write("SEAL.LOG",
-             kTossLog + Accepting("A.ZIP", "D:\\FILES\\NOWHERE\\"));
+  dir_.Write("SEAL.LOG", kTossLog + Accepting("A.ZIP", "D:\\FILES\\NOWHERE\\"));
   dir_.Write("RUNFB.DAT", "NODELIST\r\n");
   const RunResult r = Screen(With({"RUNFB.DAT", "/w", "/x"}, kTosser));
   EXPECT_THAT(Report(r),

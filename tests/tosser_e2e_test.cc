@@ -146,8 +146,8 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
           "Encountered Korvane Scan at " + entry1.date + " " + entry1.time,
           "Maximus Version 2 area file.", "3 File Tosser entries.",
           "0 infile Entries.", "Purged 0 duplicate entries.",
-          "Re-building 3 areas.", "Starting " + command,
-          "Starting " + command, "Done."));
+          "Re-building 3 areas.", "Starting " + command, "Starting " + command,
+          "Done."));
   EXPECT_EQ(TakeCalls(dir_),
             "AMATEUR_RADIO_LOGGING_SOFTWARE CDGAMES -Q\nNEWS -Q\n");
   Entry entry2;

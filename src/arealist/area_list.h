@@ -107,9 +107,9 @@ class AreaList {
   std::vector<std::uint32_t> free_runs_;
   std::vector<Hint> hints_;  // empty, or a power of two in size
   std::size_t hints_used_ = 0;
-  std::size_t head_ = 0;      // order_[0, head_) were emptied by RemoveFirst
-  std::size_t count_ = 0;     // names held, duplicates included
-  std::size_t last_run_ = 0;  // pool index where the last name went
+  std::size_t head_ = 0;         // order_[0, head_) were emptied by RemoveFirst
+  std::size_t count_ = 0;        // names held, duplicates included
+  std::size_t last_run_ = 0;     // pool index where the last name went
   std::uint64_t last_hash_ = 0;  // the hash of the last name inserted
 };
 

@@ -59,7 +59,8 @@ TEST(ReadAreaListFileTest, Table) {
     host.AddFile("AREAS.LST", c.bytes);
     AreaList list(/*case_sensitive=*/false);
     EXPECT_EQ(ReadAreaListFile(host, "AREAS.LST", c.filter, list),
-              AreaListFileRead::kRead) << c.what;
+              AreaListFileRead::kRead)
+        << c.what;
     EXPECT_EQ(list.Names(), c.names) << c.what;
     EXPECT_EQ(host.out, "") << c.what;
   }

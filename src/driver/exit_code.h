@@ -6,7 +6,7 @@
 namespace korvane {
 
 enum class ExitCode : int {
-  kOk = 0,                // normal end after "Done."; after the usage text
+  kOk = 0,  // normal end after "Done."; after the usage text
   // The run went to the end but left work undone and wrote no completion
   // entry: a rebuild failed or could not start, the tosser log or the area
   // file could not be used, or the log grew during the run.

@@ -12,14 +12,14 @@
 #include "arealist/area_list.h"
 #include "arealist/area_list_file.h"
 #include "arealist/rebuild_batcher.h"
-#include "driver/exit_code.h"
 #include "base/fatal_error.h"
+#include "driver/exit_code.h"
 #include "driver/switches.h"
 #include "inifile/configuration.h"
 #include "text/string_util.h"
 #include "tosser/area_file.h"
-#include "tosser/completion_entry.h"
 #include "tosser/area_lookup.h"
+#include "tosser/completion_entry.h"
 #include "tosser/tosser_log.h"
 
 namespace korvane {
@@ -298,8 +298,7 @@ int Run(Host& host) {
 
     const std::int16_t before_file = list.Count();
     std::vector<std::string> listed;
-    switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter,
-                             list,
+    switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list,
                              switches.AreaFile.empty() ? nullptr : &listed)) {
       case AreaListFileRead::kRead:
         break;

@@ -55,8 +55,8 @@ void Configuration::LocateAndLoad() {
     // system spells it. Nothing found expands to the current directory
     // itself, which then fails to load: the settings keep their defaults
     // and the "INI File:" line shows where the file was looked for first.
-    ini_->SetFileName(found ? *found
-                            : ExpandPath(std::string(), host_.CurrentDirectory()));
+    ini_->SetFileName(
+        found ? *found : ExpandPath(std::string(), host_.CurrentDirectory()));
   }
   ini_->LoadFile();
 }

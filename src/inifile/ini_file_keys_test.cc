@@ -3,8 +3,8 @@
 #include <string>
 
 #include "inifile/ini_file.h"
-#include "os/fake_host.h"
 #include "inifile/stack_remaining.h"
+#include "os/fake_host.h"
 
 namespace korvane {
 namespace {

@@ -30,8 +30,9 @@ class DirectoryView {
 
   // Calls each with the name of every entry of dir, in any order; nothing
   // when dir cannot be listed.
-  virtual void List(const std::string& dir,
-                    const std::function<void(std::string_view)>& each) const = 0;
+  virtual void List(
+      const std::string& dir,
+      const std::function<void(std::string_view)>& each) const = 0;
 
   // The name to go on with for the directory component part of dir:
   // std::nullopt ends the lookup. By default it is MatchEntry's choice.

@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing of that name, no such directory, a file as a directory.
         ResolveCase{"/w/missing", std::nullopt},
         ResolveCase{"/nowhere/area.lst", std::nullopt},
-        ResolveCase{"/w/AREA.LST/x", std::nullopt},
-        ResolveCase{"/", "/"}));
+        ResolveCase{"/w/AREA.LST/x", std::nullopt}, ResolveCase{"/", "/"}));
 
 struct DirectoryCase {
   std::string_view abs;
@@ -111,8 +110,7 @@ struct DirectoryCase {
 
 void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.abs; }
 
-class ResolveDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {
-};
+class ResolveDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 
 // The directory is resolved; the last name is left as given, for a file
 // that may not exist yet.
@@ -127,14 +125,13 @@ TEST_P(ResolveDirectoryTest, SplitsOffTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, ResolveDirectoryTest,
-    ::testing::Values(
-        DirectoryCase{"/W/NEW.BAT", "/w/", "NEW.BAT"},
-        DirectoryCase{"/srv/LOGS/TIC/TOSSER.LOG", "/srv/Logs/Tic/",
-                      "TOSSER.LOG"},
-        DirectoryCase{"/var/logs/tic/x", std::nullopt, ""},
-        DirectoryCase{"/nowhere/x", std::nullopt, ""},
-        DirectoryCase{"/", "/", ""},
-        DirectoryCase{"/srv/logs/", "/srv/Logs/", ""}));
+    ::testing::Values(DirectoryCase{"/W/NEW.BAT", "/w/", "NEW.BAT"},
+                      DirectoryCase{"/srv/LOGS/TIC/TOSSER.LOG",
+                                    "/srv/Logs/Tic/", "TOSSER.LOG"},
+                      DirectoryCase{"/var/logs/tic/x", std::nullopt, ""},
+                      DirectoryCase{"/nowhere/x", std::nullopt, ""},
+                      DirectoryCase{"/", "/", ""},
+                      DirectoryCase{"/srv/logs/", "/srv/Logs/", ""}));
 
 }  // namespace
 }  // namespace korvane

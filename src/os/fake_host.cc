@@ -185,8 +185,7 @@ std::optional<std::string> FakeHost::Resolve(const std::string& path) const {
   // As on a real disk, the entry is chosen by its name alone, then its kind
   // is checked.
   const View view(files_);
-  std::optional<std::string> found =
-      ResolveExisting(view, Absolute(path));
+  std::optional<std::string> found = ResolveExisting(view, Absolute(path));
   if (!found || !view.IsFile(*found)) {
     return std::nullopt;
   }
@@ -265,8 +264,7 @@ std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
   }
   // A file of that name in another letter case is replaced; otherwise the
   // name is created as given.
-  const std::string target =
-      *dir + MatchEntry(view, *dir, name).value_or(name);
+  const std::string target = *dir + MatchEntry(view, *dir, name).value_or(name);
   if (unwritable_.contains(abs)) {
     unwritable_.insert(target);
   }

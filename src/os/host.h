@@ -123,8 +123,8 @@ struct ChildResult {
         reason(std::move(reason_in)),
         signal_name(std::move(signal_name_in)) {}
 
-  bool started = false;  // false: the program could not be started at all
-  int exit_code = 0;     // the child's exit status; 128 + S after signal S
+  bool started = false;     // false: the program could not be started at all
+  int exit_code = 0;        // the child's exit status; 128 + S after signal S
   std::string reason;       // not started: the system's reason, as it words it
   std::string signal_name;  // ended by a signal: its name; else empty
 };

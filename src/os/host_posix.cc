@@ -180,19 +180,17 @@ std::string PosixHost::SystemConfigDirectory() {
   return prefix + "/etc/";
 }
 
-
 std::optional<std::string> PosixHost::LocateFile(
     std::string_view name, const std::vector<std::string>& dirs) {
   const std::string cwd = CurrentDirectory();
-  return FindInDirectories(
-      name, dirs, [&cwd](const std::string& candidate) {
-        std::optional<std::string> found = posix::ResolveOnDisk(candidate, cwd);
-        struct stat st;
-        if (found && ::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-          return found;
-        }
-        return std::optional<std::string>();
-      });
+  return FindInDirectories(name, dirs, [&cwd](const std::string& candidate) {
+    std::optional<std::string> found = posix::ResolveOnDisk(candidate, cwd);
+    struct stat st;
+    if (found && ::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      return found;
+    }
+    return std::optional<std::string>();
+  });
 }
 
 }  // namespace korvane

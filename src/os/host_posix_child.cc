@@ -80,7 +80,9 @@ ChildResult PosixHost::StartChild(const std::string& program,
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     const char* name = ::strsignal(sig);
-    return {true, 128 + sig, {},
+    return {true,
+            128 + sig,
+            {},
             name != nullptr ? name : "signal " + std::to_string(sig)};
   }
   return {true, 1};

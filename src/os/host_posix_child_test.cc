@@ -15,9 +15,8 @@ TEST_F(StartChildTest, TailReachesChildAsSeparateLiteralWords) {
   PosixHost host = MakeHost();
   const std::string record = dir_ + "argv";
   const ChildResult r = host.StartChild(
-      ARGV_RECORDER,
-      "--write-args " + record +
-          "  -P  A;touch X $(reboot) `id` 'q' \"d\" *  a|b>c  ");
+      ARGV_RECORDER, "--write-args " + record +
+                         "  -P  A;touch X $(reboot) `id` 'q' \"d\" *  a|b>c  ");
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
   const std::optional<std::string> got = Get("argv");

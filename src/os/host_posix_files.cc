@@ -67,8 +67,8 @@ class PosixInputFile final : public InputFile {
     ReleaseMapped(done);
     end = std::min(end, map_size_);
     if (end > ready_) {
-      const std::size_t to = std::min((end + kPage - 1) / kPage * kPage,
-                                      map_size_);
+      const std::size_t to =
+          std::min((end + kPage - 1) / kPage * kPage, map_size_);
       if (!Populate(map_ + ready_, to - ready_)) {
         return false;
       }

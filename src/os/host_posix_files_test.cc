@@ -99,10 +99,10 @@ TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
   for (std::size_t r = kRanges; r-- > 0;) {
     threads.emplace_back([&, r] {
       const std::size_t end = r + 1 == kRanges ? bytes.size() : (r + 1) * step;
-      ready[r] = static_cast<int>(in->PrepareMappedRange(r * step + 3, end) &&
-                 map.substr(r * step + 3, end - r * step - 3) ==
-                     std::string_view(bytes).substr(r * step + 3,
-                                                    end - r * step - 3));
+      ready[r] = static_cast<int>(
+          in->PrepareMappedRange(r * step + 3, end) &&
+          map.substr(r * step + 3, end - r * step - 3) ==
+              std::string_view(bytes).substr(r * step + 3, end - r * step - 3));
     });
   }
   for (std::thread& t : threads) {

@@ -2,8 +2,6 @@
 #ifndef KORVANE_OS_HOST_POSIX_TEST_FIXTURE_H_
 #define KORVANE_OS_HOST_POSIX_TEST_FIXTURE_H_
 
-#include "os/host_posix.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "os/host_posix.h"
 #include "os/host_test_files.h"
 
 namespace korvane {

@@ -15,7 +15,6 @@
 
 namespace korvane {
 
-
 WindowsHost::WindowsHost() {
   // An unattended run never waits for a person: no critical-error or fault
   // dialogs, for Korvane and (inherited) for its children.

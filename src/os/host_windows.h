@@ -45,7 +45,7 @@ class WindowsHost final : public Host {
 
  private:
   std::vector<std::string> args_;
-  std::string out_;  // standard output not yet written
+  std::string out_;          // standard output not yet written
   bool out_failed_ = false;  // a write to standard output failed
 };
 

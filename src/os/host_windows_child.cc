@@ -137,7 +137,8 @@ std::wstring QuoteCommandLine(const std::wstring& program,
   }
   for (const std::wstring& word : words) {
     line += L' ';
-    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    if (!word.empty() &&
+        word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
       line += word;
       continue;
     }

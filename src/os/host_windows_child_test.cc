@@ -13,9 +13,9 @@ using ::testing::ElementsAreArray;
 TEST_F(WindowsHostTest, ChildReceivesEveryWordAsItWas) {
   WindowsHost host;
   const std::vector<std::string> words = {
-      "plain",    "\"quoted\"",  "back\\slash", "trail\\",   "trail\\\\",
-      "a\\\"b",   "tab\there",   "%PATH%",      "A&echo X",  "^|<>",
-      "x\\\\\"y", "\"",          "\\",          "semi;colon"};
+      "plain",    "\"quoted\"", "back\\slash", "trail\\",   "trail\\\\",
+      "a\\\"b",   "tab\there",  "%PATH%",      "A&echo X",  "^|<>",
+      "x\\\\\"y", "\"",         "\\",          "semi;colon"};
   std::string tail;
   for (const std::string& w : words) {
     tail += w;

@@ -145,8 +145,9 @@ std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {
   if (!h.Valid() || ::GetFileInformationByHandle(h.Get(), &info) == 0) {
     return std::nullopt;
   }
-  return FileId{info.dwVolumeSerialNumber,
-                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return FileId{
+      info.dwVolumeSerialNumber,
+      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::unique_ptr<AppendFile> WindowsHost::OpenAppend(const std::string& path) {

@@ -48,7 +48,8 @@ TEST_F(WindowsHostTest, LongPaths) {
   }
   ASSERT_GT(dir_text_.size() + relative.size(), std::size_t{MAX_PATH});
   {
-    const std::unique_ptr<OutputFile> out = host.CreateOutput(relative + "OUT.BAT");
+    const std::unique_ptr<OutputFile> out =
+        host.CreateOutput(relative + "OUT.BAT");
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(out->Write("MAKEFB A \n"));
     EXPECT_TRUE(out->Commit());
@@ -81,10 +82,10 @@ TEST_F(WindowsHostTest, AppendSharesTheLogAndWritesAtItsEnd) {
   EXPECT_EQ(bytes, "one\r\n\x1a");
   EXPECT_TRUE(log->Truncate(10));
   // The tosser goes on writing through a handle of its own.
-  const HANDLE tosser = CreateFileW(
-      (dir_ / "SEAL.LOG").wstring().c_str(), FILE_APPEND_DATA,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE tosser =
+      CreateFileW((dir_ / "SEAL.LOG").wstring().c_str(), FILE_APPEND_DATA,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(tosser, INVALID_HANDLE_VALUE);
   DWORD done = 0;
   EXPECT_TRUE(WriteFile(tosser, "tosser\r\n", 8, &done, nullptr));

@@ -14,7 +14,8 @@ std::wstring Widen(std::string_view text) {
   if (text.empty()) {
     return {};
   }
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX));
+  const int size =
+      static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX));
   const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
   if (n > 0) {
@@ -29,13 +30,14 @@ std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) {
     return {};
   }
-  const int size = static_cast<int>(std::min<std::size_t>(wide.size(), INT32_MAX));
+  const int size =
+      static_cast<int>(std::min<std::size_t>(wide.size(), INT32_MAX));
   const int n = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0,
                                       nullptr, nullptr);
   std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
   if (n > 0) {
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), n,
-                          nullptr, nullptr);
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), n, nullptr,
+                          nullptr);
   }
   return text;
 }
@@ -208,10 +210,10 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access) {
   if (full.empty() || IsDeviceNamespace(full)) {
     return INVALID_HANDLE_VALUE;
   }
-  const HANDLE h = ::CreateFileW(
-      LongForm(full).c_str(), access,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      ::CreateFileW(LongForm(full).c_str(), access,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     return h;
   }

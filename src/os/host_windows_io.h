@@ -4,14 +4,14 @@
 #ifndef KORVANE_OS_HOST_WINDOWS_IO_H_
 #define KORVANE_OS_HOST_WINDOWS_IO_H_
 
-#include "os/windows_api.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "os/windows_api.h"
 
 namespace korvane::windows {
 

@@ -55,9 +55,9 @@ class WindowsOutputFile final : public BufferedOutputFile {
     }
     bool ok = ::FlushFileBuffers(h_.Get()) != 0;
     ok = h_.Close() && ok;
-    if (!ok || ::MoveFileExW(temp_.c_str(), target_.c_str(),
-                             MOVEFILE_REPLACE_EXISTING |
-                                 MOVEFILE_WRITE_THROUGH) == 0) {
+    if (!ok || ::MoveFileExW(
+                   temp_.c_str(), target_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
       return false;
     }
     committed_ = true;
@@ -80,9 +80,10 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   // A device or a pipe is written in place: /wNUL discards, /wCON writes to
   // the console. Its name may stand in any folder ("C:\BBS\NUL").
   {
-    const HANDLE h = ::CreateFileW(LongForm(given).c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(LongForm(given).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       if (::GetFileType(h) != FILE_TYPE_DISK) {
         return std::make_unique<WindowsOutputFile>(h);
@@ -126,9 +127,9 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   }
   // Nothing can be created beside it (a folder the user may not write to),
   // but the file itself may be writable: write it in place.
-  const HANDLE in_place = ::CreateFileW(
-      LongForm(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE in_place =
+      ::CreateFileW(LongForm(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                    nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in_place == INVALID_HANDLE_VALUE) {
     return nullptr;
   }

@@ -2,10 +2,6 @@
 #ifndef KORVANE_OS_HOST_WINDOWS_TEST_FIXTURE_H_
 #define KORVANE_OS_HOST_WINDOWS_TEST_FIXTURE_H_
 
-#include "os/host_windows.h"
-
-#include "os/windows_api.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +16,8 @@
 #include <vector>
 
 #include "os/host_test_files.h"
+#include "os/host_windows.h"
+#include "os/windows_api.h"
 
 namespace korvane {
 

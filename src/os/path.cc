@@ -183,8 +183,7 @@ std::string ExpandPath(std::string_view path, std::string_view current_dir) {
   return ExpandHostPath(path, current_dir);
 }
 
-std::string HostAbsolute(std::string_view path,
-                         std::string_view current_dir) {
+std::string HostAbsolute(std::string_view path, std::string_view current_dir) {
   if (path.empty()) {
     return ExpandPath("", current_dir);
   }

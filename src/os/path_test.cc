@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     DosFormCurrentDirectory, ExpandPathTest,
     ::testing::Values(
         ExpandCase{"", "C:\\Bbs\\", "C:\\Bbs\\"},
-        ExpandCase{"", "C:\\Bbs", "C:\\Bbs\\"},
-        ExpandCase{"", "C:\\", "C:\\"},
+        ExpandCase{"", "C:\\Bbs", "C:\\Bbs\\"}, ExpandCase{"", "C:\\", "C:\\"},
         ExpandCase{"areas.lst", "C:\\Bbs\\", "C:\\BBS\\AREAS.LST"},
         ExpandCase{"sub/Areas.Lst", "c:\\bbs\\", "C:\\BBS\\SUB\\AREAS.LST"},
         ExpandCase{"..\\..\\..\\x", "C:\\Bbs\\Run\\", "C:\\X"},

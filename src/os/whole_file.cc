@@ -47,9 +47,8 @@ bool ReadRangeThrough(std::int64_t offset, std::size_t n, std::string* out,
   out->resize(n);
   std::size_t done = 0;
   while (done < n) {
-    const std::int64_t got =
-        read_at(out->data() + done, n - done,
-                static_cast<std::uint64_t>(offset) + done);
+    const std::int64_t got = read_at(out->data() + done, n - done,
+                                     static_cast<std::uint64_t>(offset) + done);
     if (got < 0) {
       out->clear();
       return false;

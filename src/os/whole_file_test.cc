@@ -62,9 +62,9 @@ TEST(WholeFileTest, AFailedReadIsToldFromAMissingFile) {
 TEST(WholeFileTest, FilesOver2GiBAreRefusedUnread) {
   PieceReader file{"x"};
   ReadStatus outcome = ReadStatus::kOk;
-  EXPECT_EQ(ReadWholeThrough(std::int64_t{INT32_MAX} + 1, std::ref(file),
-                             &outcome),
-            std::nullopt);
+  EXPECT_EQ(
+      ReadWholeThrough(std::int64_t{INT32_MAX} + 1, std::ref(file), &outcome),
+      std::nullopt);
   EXPECT_EQ(outcome, ReadStatus::kNotFound);
   EXPECT_EQ(file.reads, 0);
   EXPECT_EQ(ReadWholeThrough(INT32_MAX, std::ref(file), &outcome), "x");

@@ -4,10 +4,11 @@
 // feed ends a line; a Ctrl-Z (26) ends the input, or (CtrlZ::kEndsLine, for
 // logs that other programs append to after a DOS end mark) ends the line it
 // is in; NUL and every other byte are ordinary characters. A read error of
-// the file ends the input too; Failed() then says so. A line longer than the reader's keep length is
-// cut there and the rest of it is skipped, so memory stays bounded whatever
-// the file holds. The last line needs no line end. Built for speed on logs
-// of many megabytes: lines are handed out as views into the reader's buffer.
+// the file ends the input too; Failed() then says so. A line longer than the
+// reader's keep length is cut there and the rest of it is skipped, so memory
+// stays bounded whatever the file holds. The last line needs no line end. Built
+// for speed on logs of many megabytes: lines are handed out as views into the
+// reader's buffer.
 #ifndef KORVANE_TEXT_LINE_READER_H_
 #define KORVANE_TEXT_LINE_READER_H_
 

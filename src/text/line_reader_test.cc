@@ -227,10 +227,8 @@ TEST(LineReaderTest, NearMissBytesInLongerRunsMatchTheRules) {
   // whole words of the buffer are searched at once, and at every offset in
   // them.
   std::mt19937 rng(20261221);
-  const char alphabet[] = {'a',  '\r',         '\n',         26,
-                           '\t', '\0',         25,           27,
-                           12,   14,           '\x80',       '\x8a',
-                           '\x9a', '\xff',     ' '};
+  const char alphabet[] = {'a', '\r', '\n',   26,     '\t',   '\0',   25, 27,
+                           12,  14,   '\x80', '\x8a', '\x9a', '\xff', ' '};
   std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1);
   std::uniform_int_distribution<int> length(0, 120);
   for (int round = 0; round < 1000; ++round) {
@@ -264,8 +262,8 @@ struct OffsetLine {
 };
 
 void PrintTo(const OffsetLine& l, std::ostream* os) {
-  *os << testing::PrintToString(l.text) << "/" << static_cast<int>(l.end)
-      << "@" << l.start;
+  *os << testing::PrintToString(l.text) << "/" << static_cast<int>(l.end) << "@"
+      << l.start;
 }
 
 std::vector<OffsetLine> ReferenceEndsLine(const std::string& bytes,
@@ -313,8 +311,8 @@ TEST(LineReaderTest, CtrlZEndingALineAndTheOffsetsMatchTheRules) {
     std::vector<OffsetLine> got;
     std::string_view line;
     while (reader.Next(&line)) {
-      got.push_back({std::string(line), reader.LastLineEnd(),
-                     reader.LineStartOffset()});
+      got.push_back(
+          {std::string(line), reader.LastLineEnd(), reader.LineStartOffset()});
     }
     EXPECT_EQ(got, ReferenceEndsLine(bytes, keep));
     EXPECT_EQ(reader.NextOffset(), bytes.size());

@@ -51,8 +51,8 @@ unsigned Mask(__m128i bytes) {
 // once; the four parts of a group are combined before they are tested, so
 // that a group without marks costs one test.
 template <bool kCtrlZEnds>
-std::uint64_t FindMarksSse2(const char* base, std::size_t* at,
-                            std::size_t stop, const BytePairs& pairs) {
+std::uint64_t FindMarksSse2(const char* base, std::size_t* at, std::size_t stop,
+                            const BytePairs& pairs) {
   const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
   const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
   const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
@@ -134,10 +134,10 @@ unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
   if (search == ByteSearch::kSse2) {
     const __m128i bytes = Load(p);
-    const __m128i ends = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ)));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ)));
     return Mask(ends);
   }
 #endif
@@ -248,7 +248,8 @@ void TaggedLineReader::ReadMore() {
     scan_ = kContext;
     base_ = buf_.data();
     mapped_ = false;
-    offset_ = static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
+    offset_ =
+        static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
     retired_ = before;
   } else if (scan_ > kContext) {
     // Keep the bytes still to be searched and those just before them.

@@ -128,20 +128,20 @@ class TaggedLineReader {
   ByteSearch search_;
   bool searching_;  // some pair can stand in a line at all
 
-  std::string_view map_;        // the mapped file; empty when it is read
-  bool mapped_ = false;         // base_ is the mapping
-  std::vector<char> buf_;       // the bytes read, when not mapped
+  std::string_view map_;   // the mapped file; empty when it is read
+  bool mapped_ = false;    // base_ is the mapping
+  std::vector<char> buf_;  // the bytes read, when not mapped
   std::size_t block_size_;
   const char* base_ = nullptr;  // the bytes searched: map_ or buf_
   std::size_t scan_ = 0;        // the next position to search
   std::size_t end_ = 0;         // the bytes available end here
   bool final_ = false;          // no bytes come after end_
   bool done_ = false;
-  std::size_t group_ = 0;       // the position of bit 0 of marks_
-  std::uint64_t marks_ = 0;     // the marks of the group not yet looked at
-  bool map_failed_ = false;     // a window of the mapping could not be read
-  std::int64_t offset_ = 0;     // the file offset of base_[0]
-  std::size_t retired_ = 0;     // base_[0, retired_) was noted by Retire
+  std::size_t group_ = 0;    // the position of bit 0 of marks_
+  std::uint64_t marks_ = 0;  // the marks of the group not yet looked at
+  bool map_failed_ = false;  // a window of the mapping could not be read
+  std::int64_t offset_ = 0;  // the file offset of base_[0]
+  std::size_t retired_ = 0;  // base_[0, retired_) was noted by Retire
   // Of the bytes retired: the offset just after the last line end (CR, LF
   // or Ctrl-Z), and that at or before the last byte that is not a Ctrl-Z.
   std::uint64_t after_end_ = 0;

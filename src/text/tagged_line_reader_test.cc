@@ -179,8 +179,7 @@ TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
     EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsInput, search),
               pairs | (1ull << 30));
     // A Ctrl-Z that only ends its line is found like any other line end.
-    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsLine, search),
-              pairs);
+    EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsLine, search), pairs);
     EXPECT_EQ(EndMarks(bytes.data() + 30, search), 0b11u << 10 | 1u);
   }
 }
@@ -198,8 +197,8 @@ TEST(TaggedLineReaderTest, HandsOutTheTaggedLinesOfLineReader) {
       {"CR then LF within the column", "\r\n" + head.substr(1) + "SE"},
       {"a line end inside the column", head.substr(3) + "\n  SE\r\n"},
       {"too short for the pair", head + "S"},
-      {"cut to the keep length", head + "SE" + std::string(400, 'y') + "\n" +
-                                     head + "KV\n"},
+      {"cut to the keep length",
+       head + "SE" + std::string(400, 'y') + "\n" + head + "KV\n"},
       {"Ctrl-Z within the text", head + "SE\x1a\n" + head + "SE\n"},
       {"Ctrl-Z inside the column", head.substr(2) + "\x1a" + " SE\n"},
       {"Ctrl-Z bytes at the end", head + "SE\r\n\x1a\x1a"},
@@ -237,13 +236,11 @@ TEST(TaggedLineReaderTest, AgreesWithLineReaderOnRandomInput) {
       const Tagged want = Reference(bytes, keep, ctrl_z);
       for (const ByteSearch search : kSearches) {
         ChunkedInputFile read(bytes, 1 + rng() % 700);
-        ASSERT_EQ(ReadTagged(read, keep, search, 1 + rng() % 500, ctrl_z),
-                  want)
+        ASSERT_EQ(ReadTagged(read, keep, search, 1 + rng() % 500, ctrl_z), want)
             << round;
         // Mapped in part, the rest read as bytes added since.
         MappableFile part(bytes, mapped);
-        ASSERT_EQ(ReadTagged(part, keep, search, 1 + rng() % 500, ctrl_z),
-                  want)
+        ASSERT_EQ(ReadTagged(part, keep, search, 1 + rng() % 500, ctrl_z), want)
             << round;
       }
     }
@@ -278,8 +275,8 @@ TEST(TaggedLineReaderTest, AReadErrorEndsTheLinesAndIsTold) {
     ASSERT_FALSE(got.lines.empty());
     ASSERT_LT(got.lines.size(), all.size());
     const std::size_t last = got.lines.size() - 1;
-    EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.begin() + last,
-                           all.begin()));
+    EXPECT_TRUE(
+        std::equal(got.lines.begin(), got.lines.begin() + last, all.begin()));
     EXPECT_TRUE(all[last].starts_with(got.lines[last]));
   }
 }

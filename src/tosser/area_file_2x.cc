@@ -39,8 +39,8 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
         return true;
       });
 
-  AreaScanResult result = Answer(found, AreaDatName(matched),
-                                 AreaDatFileList(matched), match, dir);
+  AreaScanResult result =
+      Answer(found, AreaDatName(matched), AreaDatFileList(matched), match, dir);
   if (trace != nullptr) {
     trace->Write("FindFileList: Located Area \"" + result.area_name + "\" (" +
                  result.file_list + ")\n");

@@ -198,9 +198,8 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
   std::string expanded_dir;
   if (known == nullptr) {
     const std::string expanded = ExpandPath(
-        path, NeedsCurrentDirectory(path)
-                  ? std::string_view(CurrentDirectory())
-                  : std::string_view());
+        path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
+                                          : std::string_view());
     expanded_dir = DirectoryPart(expanded);
     if (!expanded_dir.empty() && IsPathSeparator(expanded_dir.back())) {
       expanded_dir.pop_back();

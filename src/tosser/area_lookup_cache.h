@@ -61,8 +61,8 @@ class FindFileCache {
   // work: failing the run here would fail every later run too, since each
   // run reads the whole log again.
   // REQUIRES: dir is not in the cache.
-  const Entry* Insert(std::string dir, std::string file_list,
-                      std::string area, bool found) {
+  const Entry* Insert(std::string dir, std::string file_list, std::string area,
+                      bool found) {
     if (entries_.size() >= kFindFileCacheCapacity) {
       return nullptr;
     }
@@ -93,8 +93,8 @@ class FindFileCache {
 
   // The area name and its hash that text names, when they are held beside
   // the text itself (the entry's answer, without reading the entry).
-  bool FindAnswer(std::string_view text, std::uint64_t hash,
-                  std::string* area, std::uint64_t* area_hash) {
+  bool FindAnswer(std::string_view text, std::uint64_t hash, std::string* area,
+                  std::uint64_t* area_hash) {
     const Slot* slot = FindSlot(text, hash);
     if (slot == nullptr || slot->area_size == kNoAnswer) {
       return false;

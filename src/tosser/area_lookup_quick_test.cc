@@ -1,5 +1,3 @@
-#include "tosser/area_lookup.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "os/fake_host.h"
 #include "tosser/area_file_writer_test_util.h"
+#include "tosser/area_lookup.h"
 #include "tosser/area_lookup_test_util.h"
 
 namespace korvane {
@@ -68,14 +67,24 @@ TEST_P(QuickPassTest, AnswersAsTheFullSearch) {
 }
 
 std::vector<PassCase> PassCases() {
-  const std::vector<std::string> board_paths = {
-      "D:\\FILES\\UTILS\\A.ZIP", "d:\\files\\utils\\B.ZIP",
-      "D:\\FILES\\UPLOAD\\A.ZIP", "D:\\FILES\\UPLOAD\\B.ZIP",
-      "D:\\FILES\\NEWS\\A.ZIP", "D:/Files/News/C.ZIP", "C:\\NEW.ZIP",
-      "C:NEW.ZIP", "D:\\FILES\\NEWS\\..", "D:\\FILES\\NEWS\\.",
-      "D:\\FILES\\NEWS\\", "D:\\FILES\\NEWS\\X\\..\\Y.ZIP",
-      "\\\\SRV\\FILES", "\\\\SRV\\FILES\\A.ZIP", "\\\\srv\\files\\B.ZIP",
-      "", "D:\\FILES\\UPLOAD\\C.ZIP", "D:\\FILES\\NEWS\\D.ZIP"};
+  const std::vector<std::string> board_paths = {"D:\\FILES\\UTILS\\A.ZIP",
+                                                "d:\\files\\utils\\B.ZIP",
+                                                "D:\\FILES\\UPLOAD\\A.ZIP",
+                                                "D:\\FILES\\UPLOAD\\B.ZIP",
+                                                "D:\\FILES\\NEWS\\A.ZIP",
+                                                "D:/Files/News/C.ZIP",
+                                                "C:\\NEW.ZIP",
+                                                "C:NEW.ZIP",
+                                                "D:\\FILES\\NEWS\\..",
+                                                "D:\\FILES\\NEWS\\.",
+                                                "D:\\FILES\\NEWS\\",
+                                                "D:\\FILES\\NEWS\\X\\..\\Y.ZIP",
+                                                "\\\\SRV\\FILES",
+                                                "\\\\SRV\\FILES\\A.ZIP",
+                                                "\\\\srv\\files\\B.ZIP",
+                                                "",
+                                                "D:\\FILES\\UPLOAD\\C.ZIP",
+                                                "D:\\FILES\\NEWS\\D.ZIP"};
   std::vector<PassCase> cases = {
       {"Board2x", LookupBoardAreaDat(), board_paths},
       {"Board3x", LookupBoardFAreaDat(), board_paths},
@@ -85,7 +94,8 @@ std::vector<PassCase> PassCases() {
   for (const bool three_x : {false, true}) {
     std::string image = three_x ? LookupBoardFAreaDat() : LookupBoardAreaDat();
     image.pop_back();
-    cases.push_back({three_x ? "CutShort3x" : "CutShort2x", image,
+    cases.push_back({three_x ? "CutShort3x" : "CutShort2x",
+                     image,
                      {"D:\\FILES\\NEWS\\A.ZIP", "D:\\FILES\\UPLOAD\\A.ZIP",
                       "D:\\FILES\\NEWS\\B.ZIP", "D:\\FILES\\UTILS\\A.ZIP",
                       "d:\\files\\news\\C.ZIP", "", "D:\\FILES\\NEWS\\D.ZIP",
@@ -97,10 +107,11 @@ std::vector<PassCase> PassCases() {
   // trailing separators matches with either removed.
   cases.push_back(
       {"FirstAreaWins",
-       FAreaDatFile({{"ONE", "D:\\DUP\\\\"}, {"TWO", "D:\\DUP"},
-                     {"SLASHES", "/"}, {"NETWORK", "\\\\/"}}),
-       {"D:\\DUP\\A.ZIP", "/A.ZIP", "D:\\DUP\\\\B.ZIP", "\\\\",
-        "\\\\."}});
+       FAreaDatFile({{"ONE", "D:\\DUP\\\\"},
+                     {"TWO", "D:\\DUP"},
+                     {"SLASHES", "/"},
+                     {"NETWORK", "\\\\/"}}),
+       {"D:\\DUP\\A.ZIP", "/A.ZIP", "D:\\DUP\\\\B.ZIP", "\\\\", "\\\\."}});
   // A record size of zero: the first record never moves the stream on.
   cases.push_back({"ZeroRecordSize",
                    AreaDatFile({{"NEWS", "D:\\NEWS", ""}}, 0) + "junk",
@@ -122,8 +133,9 @@ std::vector<PassCase> PassCases() {
   FAreaDatArea cut{"CUT", "/srv/files/cut/"};
   cut.heap_size = 500;
   cases.push_back(
-      {"Entries12", FAreaDatFile({linux_area, {"NEWS", "/srv/files/news"}},
-                                 {.entry_size = 12}),
+      {"Entries12",
+       FAreaDatFile({linux_area, {"NEWS", "/srv/files/news"}},
+                    {.entry_size = 12}),
        {"/srv/files/news/a.zip", "news/b.zip", "/SRV/FILES/LINUX/c.tgz",
         "linux/d.tgz", "./linux/../linux/e.tgz", "x.zip"}});
   cases.push_back({"HeapPastTheEnd",
@@ -153,9 +165,9 @@ TEST(QuickPathTextTest, OnlyPlainFileNamesShareTheirDirectory) {
   AreaLookup lookup(host, /*debug_trace=*/false);
   lookup.OpenFindFileCache();
   AreaFile s(AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
-                                {"FILES", "D:\\FILES", ""},
-                                {"SHARE", "\\\\SRV\\FILES", ""},
-                                {"SERVER", "\\\\SRV\\A.ZIP", ""}}));
+                          {"FILES", "D:\\FILES", ""},
+                          {"SHARE", "\\\\SRV\\FILES", ""},
+                          {"SERVER", "\\\\SRV\\A.ZIP", ""}}));
   std::string area;
   EXPECT_EQ(lookup.FindFileList("D:\\FILES\\NEWS\\A.ZIP", s, &area),
             "D:\\FILES\\NEWS\\Files.BBS");
@@ -193,8 +205,8 @@ TEST(QuickPathTextTest, AreaNameOnlyLookupAnswersAsFindFileList) {
   AreaFile list_file(image);
   AreaFile name_file(image);
   for (const char* path :
-       {"D:\\FILES\\NEWS\\A.ZIP", "d:/files/news/B.ZIP", "C:A.ZIP",
-        "C:B.ZIP", "A.ZIP", "B.ZIP", "D:\\FILES\\NEWS\\..", "D:\\X\\A.ZIP",
+       {"D:\\FILES\\NEWS\\A.ZIP", "d:/files/news/B.ZIP", "C:A.ZIP", "C:B.ZIP",
+        "A.ZIP", "B.ZIP", "D:\\FILES\\NEWS\\..", "D:\\X\\A.ZIP",
         "D:\\X\\B.ZIP"}) {
     std::string list_area = "x";
     std::string name_area = "y";

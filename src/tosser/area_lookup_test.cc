@@ -134,7 +134,6 @@ class FindFileListTest : public testing::Test {
   std::string area_;
 };
 
-
 TEST_F(FindFileListTest, TraceOfFoundCachedAndUnclaimed2x) {
   lookup_.OpenFindFileCache();
   AreaFile s(LookupBoardAreaDat());
@@ -207,7 +206,7 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
     SCOPED_TRACE(three_x);
     const std::string name = three_x ? name60 : name40;
     AreaFile s(three_x ? FAreaDatFile({{name, "D:\\FILES\\LONG"}})
-                             : AreaDatFile({{name, "D:\\FILES\\LONG", ""}}));
+                       : AreaDatFile({{name, "D:\\FILES\\LONG", ""}}));
     lookup_.OpenFindFileCache();
     Find("D:\\FILES\\LONG\\A.ZIP", s);
     EXPECT_EQ(area_, name);
@@ -220,7 +219,8 @@ TEST_F(FindFileListTest, LongNamesAreAnsweredTracedAndCachedWhole) {
 }
 
 TEST_F(FindFileListTest, RootOfADrive) {
-  for (const std::string& image : {LookupBoardAreaDat(), LookupBoardFAreaDat()}) {
+  for (const std::string& image :
+       {LookupBoardAreaDat(), LookupBoardFAreaDat()}) {
     AreaFile s(image);
     EXPECT_EQ(Find("C:\\NEW.ZIP", s), "C:\\Files.BBS");
     EXPECT_EQ(area_, "ROOT");
@@ -248,8 +248,8 @@ TEST_F(FindFileListTest, CacheIgnoresTheCaseOfDirectories) {
 TEST_F(FindFileListTest, HostPathsFromADriveFormCurrentDirectory) {
   host_.cwd = "C:\\Bbs\\";
   lookup_.OpenFindFileCache();
-  AreaFile s(FAreaDatFile({{"NEWS", "C:\\FILES\\NEWS\\"},
-                                 {"LOCAL", "C:\\BBS\\LOCAL"}}));
+  AreaFile s(FAreaDatFile(
+      {{"NEWS", "C:\\FILES\\NEWS\\"}, {"LOCAL", "C:\\BBS\\LOCAL"}}));
   EXPECT_EQ(Find("\\Files\\News\\a.zip", s), "C:\\FILES\\NEWS\\Files.BBS");
   EXPECT_EQ(area_, "NEWS");
   EXPECT_EQ(Find("local\\b.zip", s), "C:\\BBS\\LOCAL\\Files.BBS");

@@ -147,8 +147,8 @@ void TraceNumberLine(Host* trace, std::string_view text, std::uint32_t n);
 void TraceCounter(Host* trace, std::uint32_t counter);
 
 // The answer once the walk has ended: the area that matched (name, file
-// list, and its download path), or none. The name and the file list are read as the
-// shortening left them.
+// list, and its download path), or none. The name and the file list are read as
+// the shortening left them.
 AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
                       const PathMatch& match, std::string_view dir);
 

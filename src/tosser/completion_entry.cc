@@ -78,8 +78,8 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
   char last = 0;
   std::string chunk;
   while (end > 0) {
-    const std::int64_t from =
-        std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kTailBlockSize));
+    const std::int64_t from = std::max<std::int64_t>(
+        0, end - static_cast<std::int64_t>(kTailBlockSize));
     const auto want = static_cast<std::size_t>(end - from);
     if (!log.ReadAt(from, want, &chunk) || chunk.size() != want) {
       return EntryOutcome::kReadFailed;

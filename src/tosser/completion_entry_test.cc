@@ -62,10 +62,18 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
       {"Ctrl-Z close to the end with a line after it",
        "a\r\n\x1a" + std::string(20, 'z') + "\r\n",
        "a\r\n\x1a" + std::string(20, 'z') + "\r\n" + kEntry},
-      {"Ctrl-Z inside an open last line", "a\r\nb\x1a" "c",
-       std::string("a\r\nb\x1a" "c\r\n") + kEntry},
+      {"Ctrl-Z inside an open last line",
+       "a\r\nb\x1a"
+       "c",
+       std::string("a\r\nb\x1a"
+                   "c\r\n") +
+           kEntry},
       {"marks in the middle and at the end",
-       "a\x1a\x1a" "b\r\n\x1a\x1a\x1a", std::string("a\x1a\x1a" "b\r\n") + kEntry},
+       "a\x1a\x1a"
+       "b\r\n\x1a\x1a\x1a",
+       std::string("a\x1a\x1a"
+                   "b\r\n") +
+           kEntry},
       {"more final marks than one read of the end",
        "a\r\n" + std::string(5000, '\x1a'), std::string("a\r\n") + kEntry},
       {"NUL bytes", std::string("a\0b\r\n", 5),
@@ -162,9 +170,13 @@ TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
 // A failed or short append leaves the log as it was, byte for byte, with
 // the final Ctrl-Z bytes it had.
 TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
-  const std::vector<std::string> logs = {
-      "a\r\n", "a\r\nb", "a\r\n\x1a", "a\r\nb\x1a\x1a", "", "\x1a",
-      std::string("a\x1a") + "b\r\n"};
+  const std::vector<std::string> logs = {"a\r\n",
+                                         "a\r\nb",
+                                         "a\r\n\x1a",
+                                         "a\r\nb\x1a\x1a",
+                                         "",
+                                         "\x1a",
+                                         std::string("a\x1a") + "b\r\n"};
   for (const std::string& before : logs) {
     SCOPED_TRACE(testing::PrintToString(before));
     // Nothing can be written at all.

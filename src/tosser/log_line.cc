@@ -10,8 +10,8 @@ namespace korvane {
 
 namespace {
 
-// Capacities while scanning. An htick line names two full paths, the source and the destination; it
-// keeps enough for both at their own capacity.
+// Capacities while scanning. An htick line names two full paths, the source and
+// the destination; it keeps enough for both at their own capacity.
 constexpr std::size_t kHtickLineCapacity = 1024;
 constexpr std::size_t kFileNameCapacity = 20;
 // The directory may be a long host path, so it keeps as much as a line.

@@ -56,7 +56,6 @@ TEST(SplitLogLineTest, EmptyLineHasNoFields) {
   EXPECT_TRUE(l.text.empty());
 }
 
-
 // ---------------------------------------------------------------------------
 // DecideLogLine: the decision itself, on literal lines.
 
@@ -85,8 +84,8 @@ TEST(DecideLogLineTest, TellsWhatEachLineIs) {
        "! 19 Dec 04:12:33 SEAL ACCEPTING " + long_name + " D:\\X",
        LogLineKind::kAcceptedFile, true, std::string(20, 'N'), "D:\\X"},
       {"one word is name and directory", "SEAL",
-       "! 19 Dec 04:12:33 SEAL ACCEPTING X", LogLineKind::kAcceptedFile,
-       true, "X", "X"},
+       "! 19 Dec 04:12:33 SEAL ACCEPTING X", LogLineKind::kAcceptedFile, true,
+       "X", "X"},
       {"three-letter tag, one blank after it", "MAX",
        "! 19 Dec 04:12:33 MAX  ACCEPTING A.ZIP D:\\X",
        LogLineKind::kAcceptedFile, true, "A.ZIP", "D:\\X"},
@@ -96,18 +95,16 @@ TEST(DecideLogLineTest, TellsWhatEachLineIs) {
       {"another event of the tosser", "SEAL",
        "! 19 Dec 04:12:33 SEAL Tossing A.ZIP", LogLineKind::kOther, true, "",
        ""},
-      {"another writer", "SEAL",
-       "! 19 Dec 04:12:33 MAX  ACCEPTING A.ZIP D:\\X", LogLineKind::kOther,
-       false, "", ""},
+      {"another writer", "SEAL", "! 19 Dec 04:12:33 MAX  ACCEPTING A.ZIP D:\\X",
+       LogLineKind::kOther, false, "", ""},
       {"a name longer than the tag never matches", "SEALS",
        "! 19 Dec 04:12:33 SEAL ACCEPTING A.ZIP D:\\X", LogLineKind::kOther,
        false, "", ""},
       {"completion entry", "SEAL",
        ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed",
        LogLineKind::kCompletionEntry, false, "05 Mar", "09:03:07"},
-      {"completion entry where the line ends", "SEAL",
-       ": 05 Mar 09:03:07 KVR", LogLineKind::kCompletionEntry, false, "05 Mar",
-       "09:03:07"},
+      {"completion entry where the line ends", "SEAL", ": 05 Mar 09:03:07 KVR",
+       LogLineKind::kCompletionEntry, false, "05 Mar", "09:03:07"},
       {"KVR and a fourth letter is no entry", "SEAL",
        ": 05 Mar 09:03:07 KVRX Korvane", LogLineKind::kOther, false, "", ""},
       {"too short for a tag", "SEAL", "! 19 Dec 04:12:33 KV",

@@ -216,8 +216,8 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
           const std::string what = "ahead " + std::to_string(ahead) +
                                    " chunk " + std::to_string(chunk) + ": " +
                                    log;
-          ExpectSame(want, Scan(log, tosser, Parallel(ahead, chunk),
-                                log.size()),
+          ExpectSame(want,
+                     Scan(log, tosser, Parallel(ahead, chunk), log.size()),
                      what);
         }
       }
@@ -228,10 +228,19 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
 // Random logs of the same pieces, and bytes appended after the mapping (the
 // last mapped line may go on in them).
 TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
-  const std::vector<std::string> pieces = {
-      Accepted("A.ZIP", "D:\\A\\"), Accepted("B.ZIP", "D:\\B"), kEntry,
-      "! 201226 12:00:00 SEAL Tossing", "x", std::string(300, 'q'),
-      "\r", "\n", "\r\n", "\r\n", "\x1a", "SEAL", "KVR"};
+  const std::vector<std::string> pieces = {Accepted("A.ZIP", "D:\\A\\"),
+                                           Accepted("B.ZIP", "D:\\B"),
+                                           kEntry,
+                                           "! 201226 12:00:00 SEAL Tossing",
+                                           "x",
+                                           std::string(300, 'q'),
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\r\n",
+                                           "\x1a",
+                                           "SEAL",
+                                           "KVR"};
   std::mt19937 random(13);
   for (int round = 0; round < 300; ++round) {
     std::string log;
@@ -245,11 +254,10 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
     const unsigned threads = 1 + static_cast<unsigned>(random() % 4);
     const Scanned want = Scan(log, "SEAL", Serial(), mapped);
     ExpectSame(Scan(log, "SEAL", Serial(), 0), want, "read: " + log);
-    ExpectSame(want,
-               Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped),
+    ExpectSame(want, Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped),
                "mapped " + std::to_string(mapped) + " ahead " +
-                   std::to_string(ahead) + " chunk " +
-                   std::to_string(chunk) + ": " + log);
+                   std::to_string(ahead) + " chunk " + std::to_string(chunk) +
+                   ": " + log);
   }
 }
 
@@ -270,8 +278,7 @@ TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
         log.size() - 1}) {
     for (const LogScanOptions& options :
          {Serial(), Parallel(64, 16), Parallel(1000, 100), Parallel(1, 1)}) {
-      const Scanned got =
-          Scan(log, "SEAL", options, log.size(), fail_at);
+      const Scanned got = Scan(log, "SEAL", options, log.size(), fail_at);
       EXPECT_TRUE(got.end.failed) << fail_at;
       ASSERT_LE(got.events.size(), whole.events.size());
       EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),

@@ -143,13 +143,13 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       // Only the lines whose first two tag columns hold the tosser's tag or
       // Korvane's own are handed out; every other line is passed over
       // unread, as DecideLogLine would find it to be none of the scan's.
-      const LogScanEnd end = ScanTaggedLog(
-          *log, rules,
-          BytePairs{rules.name_can_match
-                        ? std::array{rules.tag[0], rules.tag[1]}
-                        : std::array{kOwnTag[0], kOwnTag[1]},
-                    {kOwnTag[0], kOwnTag[1]}},
-          take);
+      const LogScanEnd end =
+          ScanTaggedLog(*log, rules,
+                        BytePairs{rules.name_can_match
+                                      ? std::array{rules.tag[0], rules.tag[1]}
+                                      : std::array{kOwnTag[0], kOwnTag[1]},
+                                  {kOwnTag[0], kOwnTag[1]}},
+                        take);
       failed = end.failed;
       result.tosser_lines = end.tosser_lines;
       result.scanned_size = end.scanned_size;

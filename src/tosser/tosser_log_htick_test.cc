@@ -1,5 +1,3 @@
-#include "tosser/tosser_log.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,15 +5,16 @@
 #include <vector>
 
 #include "text/string_util.h"
+#include "tosser/tosser_log.h"
 #include "tosser/tosser_log_test_util.h"
 
 namespace korvane {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using test::Board;
 using test::Line;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 // ---------------------------------------------------------------------------
 // htick's log, read with /TNHTICK.

@@ -1,5 +1,3 @@
-#include "tosser/tosser_log.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,17 +7,18 @@
 #include <vector>
 
 #include "tosser/completion_entry.h"
+#include "tosser/tosser_log.h"
 #include "tosser/tosser_log_test_util.h"
 
 namespace korvane {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using test::Board;
 using test::BoardAreas;
 using test::Line;
 using test::NoLine;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // ---------------------------------------------------------------------------
 // Completion entries.
@@ -166,8 +165,8 @@ TEST(ScanTosserLogTest, DirectoryOfACutShortSearchIsNeverWarnedOf) {
   for (const bool trace : {false, true}) {
     SCOPED_TRACE(trace);
     Board b(trace);
-    std::string dat = test::AreaDatFile({{"NEWS", "D:\\FILES\\NEWS", ""},
-                                         {"UTILS", "D:\\FILES\\UTILS", ""}});
+    std::string dat = test::AreaDatFile(
+        {{"NEWS", "D:\\FILES\\NEWS", ""}, {"UTILS", "D:\\FILES\\UTILS", ""}});
     dat.pop_back();  // the last record is cut short
     b.host.AddFile("/work/FAREA.DAT", dat);
     const std::string log =
@@ -231,12 +230,12 @@ TEST(CheckLogGrowthTest, ReadsOnlyTheNewTextByTheScansRules) {
       {"the tosser's other line", a + "\r\n", other + "\r\n", true, 0},
       {"an accepted file", a + "\r\n", a + "\r\n", true, 1},
       {"an accepted file without line end yet", a + "\r\n", a, true, 1},
-      {"a half-written line completed",
-       a.substr(0, a.size() - 3), a.substr(a.size() - 3) + "\r\n", true, 1},
+      {"a half-written line completed", a.substr(0, a.size() - 3),
+       a.substr(a.size() - 3) + "\r\n", true, 1},
       {"the rest of a written line", other, "\r\n", true, 0},
       {"after the final mark", a + "\r\n\x1a", other + "\r\n", true, 0},
-      {"an open line before the mark is read again", a + "\x1a",
-       other + "\r\n", true, 1},
+      {"an open line before the mark is read again", a + "\x1a", other + "\r\n",
+       true, 1},
       {"a completion entry in the new text", a + "\r\n",
        a + "\r\n: 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n", true, 0},
   };

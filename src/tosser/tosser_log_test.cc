@@ -14,12 +14,12 @@
 namespace korvane {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using test::Board;
 using test::Line;
 using test::NoLine;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 // ---------------------------------------------------------------------------
 // What one log line contributes.
@@ -39,7 +39,6 @@ struct LineCase {
   std::vector<std::string> areas;
   std::string out;  // what the pass prints
 };
-
 
 TEST(ScanTosserLogTest, EachLineContributes) {
   const std::vector<LineCase> cases = {
@@ -225,7 +224,8 @@ TEST(ScanTosserLogTest, CtrlZEndsALineUnlessOnlyMarksFollow) {
        a + "\r\n\x1a" + std::string(300, 'x') + "\r\n" + u + "\r\n",
        {"NEWS", "UTILS"},
        al + 3 + 302 + u.size() + 2},
-      {"entry after a mark counts", a + "\x1a" + entry + "\r\n" + u,
+      {"entry after a mark counts",
+       a + "\x1a" + entry + "\r\n" + u,
        {"UTILS"},
        al + 1 + entry.size() + 2},
       {"only marks", "\x1a\x1a", {}, 0},
@@ -242,14 +242,14 @@ TEST(ScanTosserLogTest, CtrlZEndsALineUnlessOnlyMarksFollow) {
 
 TEST(ScanTosserLogTest, CountsTheTossersLinesAndItsAcceptedFiles) {
   Board b;
-  const TosserScanResult r = b.Scan(
-      Line('!', "SEAL", "ACCEPTING A.ZIP D:\\NOWHERE") + "\r\n" +
-          Line('|', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\NEWS") + "\r\n" +
-          Line('+', "SEAL", "Begin") + "\r\n" +
-          Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\NEWS") + "\r\n" +
-          ": 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n" +
-          Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n",
-      "SEAL");
+  const TosserScanResult r =
+      b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\NOWHERE") + "\r\n" +
+                 Line('|', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\NEWS") + "\r\n" +
+                 Line('+', "SEAL", "Begin") + "\r\n" +
+                 Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\NEWS") + "\r\n" +
+                 ": 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n" +
+                 Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NEWS") + "\r\n",
+             "SEAL");
   EXPECT_EQ(r.tosser_lines, 4);
   EXPECT_EQ(r.accepted_files, 1);  // since the completion entry
 }

@@ -45,7 +45,8 @@ class Board {
 };
 
 // "! 19 Dec 04:12:33 " followed by the tag columns and the text.
-inline std::string Line(char flag, const std::string& tag4, const std::string& text) {
+inline std::string Line(char flag, const std::string& tag4,
+                        const std::string& text) {
   std::string line(1, flag);
   line += " 19 Dec 04:12:33 " + tag4 + " " + text;
   return line;
