@@ -99,7 +99,7 @@ TaggedPass PassOver(const std::string& log, std::size_t mapped,
   const korvane::LogRules rules(tosser);
   TaggedPass pass;
   pass.end = korvane::ScanTaggedLog(
-      in, rules, {{rules.tag[0], rules.tag[1]}, {'K', 'V'}},
+      in, rules,
       [&](const korvane::LogLineDecision& d) {
         std::string s(1, static_cast<char>('0' + static_cast<int>(d.kind)));
         s.append(d.date).append("|").append(d.time).append("|");

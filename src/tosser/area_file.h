@@ -87,7 +87,6 @@ class AreaFileIndex {
   void LeaveAtEnd(AreaFileStream& stream) const { stream.SetState(end_); }
 
   [[nodiscard]] bool ThreeX() const { return three_x_; }
-  [[nodiscard]] std::uint16_t RecordSize() const { return record_size_; }
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -106,7 +105,6 @@ class AreaFileIndex {
   };
 
   bool three_x_;
-  std::uint16_t record_size_;
   std::vector<Area> areas_;
   std::unordered_map<std::string, Chain> chains_;
   AreaFileStream::State end_;

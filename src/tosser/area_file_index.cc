@@ -27,7 +27,7 @@ std::size_t CoreLength(std::string_view text) {
 
 AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
                              std::uint16_t record_size)
-    : three_x_(three_x), record_size_(record_size) {
+    : three_x_(three_x) {
   const auto add = [this, &stream](std::string_view name, std::string_view list,
                                    std::string_view path) {
     if (path.empty()) {

@@ -1,6 +1,7 @@
 #include "tosser/parallel_log_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -296,9 +297,13 @@ class ChunkScan {
 }  // namespace
 
 LogScanEnd ScanTaggedLog(
-    InputFile& log, const LogRules& rules, const BytePairs& pairs,
+    InputFile& log, const LogRules& rules,
     const std::function<void(const LogLineDecision&)>& take,
     const LogScanOptions& options) {
+  // With a tag that can never match, Korvane's own is searched for alone.
+  const std::array<char, 2> own{kOwnTag[0], kOwnTag[1]};
+  const BytePairs pairs{
+      rules.name_can_match ? std::array{rules.tag[0], rules.tag[1]} : own, own};
   LogScanEnd result;
   const std::string_view map = log.Map();
   const unsigned threads = ThreadsFor(options);

@@ -52,13 +52,15 @@ struct LogScanEnd {
   std::uint64_t resume_offset = 0;
 };
 
-// Reads the lines of log that carry one of pairs at the tag column (kept to
-// rules.line_capacity characters, Ctrl-Z ending a line), decides each and
+// Reads the lines of log whose first two tag columns hold the tosser's tag
+// or Korvane's own (kept to rules.line_capacity characters, Ctrl-Z ending a
+// line); every other line is passed over unread, as DecideLogLine would
+// find it to be none of the scan's. Decides each line read and
 // calls take, in log order, with each decision that is not LogLineKind::
 // kOther; its views are valid during the call only. A read error ends the
 // pass after the lines before it were handed out. REQUIRES: !rules.htick.
 LogScanEnd ScanTaggedLog(
-    InputFile& log, const LogRules& rules, const BytePairs& pairs,
+    InputFile& log, const LogRules& rules,
     const std::function<void(const LogLineDecision&)>& take,
     const LogScanOptions& options = {});
 

@@ -118,10 +118,9 @@ Scanned Scan(const std::string& log, const std::string& tosser,
              bool ranges = true) {
   PoisonedMapping in(log, mapped, fail_at, ranges);
   const LogRules rules(tosser);
-  const BytePairs pairs{{rules.tag[0], rules.tag[1]}, {'K', 'V'}};
   Scanned s;
   s.end = ScanTaggedLog(
-      in, rules, pairs,
+      in, rules,
       [&](const LogLineDecision& d) { s.events.push_back(Describe(d)); },
       options);
   return s;

@@ -1,7 +1,6 @@
 #include "tosser/tosser_log.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "text/line_reader.h"
-#include "text/tagged_line_reader.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
 
@@ -140,16 +138,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       failed = reader.Failed();
       result.scanned_size = reader.NextOffset();
     } else {
-      // Only the lines whose first two tag columns hold the tosser's tag or
-      // Korvane's own are handed out; every other line is passed over
-      // unread, as DecideLogLine would find it to be none of the scan's.
-      const LogScanEnd end =
-          ScanTaggedLog(*log, rules,
-                        BytePairs{rules.name_can_match
-                                      ? std::array{rules.tag[0], rules.tag[1]}
-                                      : std::array{kOwnTag[0], kOwnTag[1]},
-                                  {kOwnTag[0], kOwnTag[1]}},
-                        take);
+      // Only the lines with the tosser's tag or Korvane's own are read.
+      const LogScanEnd end = ScanTaggedLog(*log, rules, take);
       failed = end.failed;
       result.tosser_lines = end.tosser_lines;
       result.scanned_size = end.scanned_size;
