@@ -121,7 +121,16 @@ std::uint64_t HashBytes(std::string_view s) {
     std::memcpy(&word, s.data() + i, s.size() - i);
     mix(word);
   }
-  return hash ^ (hash >> 32);
+  // The tables index by the low bits: a last full mix (MurmurHash3's
+  // finalizer) makes them depend on every byte. Without it, names that
+  // differ only in their last bytes ("AREA0001", "AREA0002") share their
+  // low bits and pile up in one stretch of the table.
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  hash ^= hash >> 33;
+  return hash;
 }
 
 }  // namespace korvane
