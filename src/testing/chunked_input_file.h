@@ -2,8 +2,10 @@
 #ifndef KORVANE_TESTING_CHUNKED_INPUT_FILE_H_
 #define KORVANE_TESTING_CHUNKED_INPUT_FILE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/input_file.h"
@@ -29,6 +31,32 @@ class ChunkedInputFile final : public InputFile {
   std::size_t fail_at_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+};
+
+// An in-memory file that maps all its bytes and makes any range of them
+// ready from any thread, as the host's input does for a regular file: what
+// the parallel pass over a log needs.
+class MappedInputFile final : public InputFile {
+ public:
+  explicit MappedInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t got = std::min(n, bytes_.size() - pos_);
+    bytes_.copy(buf, got, pos_);
+    pos_ += got;
+    return got;
+  }
+  std::string_view Map() override {
+    pos_ = bytes_.size();  // a Read continues after the mapping
+    return bytes_;
+  }
+  [[nodiscard]] bool PreparesRanges() const override { return true; }
+  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
+    return begin <= end && end <= bytes_.size();
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
 };
 
 }  // namespace korvane

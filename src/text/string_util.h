@@ -72,6 +72,17 @@ inline constexpr Sides kSideBoth = 3;
 // across hosts: it reads eight bytes at a time in the host's byte order).
 [[nodiscard]] std::uint64_t HashBytes(std::string_view s);
 
+// HashBytes for the standard hash tables, so that one keyed by std::string
+// can be searched with a std::string_view.
+struct TextHash {
+  // The standard library looks for this name.
+  // NOLINTNEXTLINE(readability-identifier-naming)
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return static_cast<std::size_t>(HashBytes(text));
+  }
+};
+
 }  // namespace korvane
 
 #endif  // KORVANE_TEXT_STRING_UTIL_H_

@@ -83,4 +83,21 @@ const AreaFileIndex& AreaFile::Index(bool three_x) {
   return *index_;
 }
 
+const AreaFileIndex* AreaFile::IndexAnsweringAlike(MaximusVersion version) {
+  if (stream_.ErrorState() != AreaFileStream::kGood) {
+    return nullptr;
+  }
+  const AreaFileStream::State before = stream_.GetState();
+  const bool header_was_read = header_read_;
+  DetectVersion(&version);
+  if (stream_.ErrorState() != AreaFileStream::kGood) {
+    header_read_ = header_was_read;
+    stream_.SetState(before);
+    return nullptr;
+  }
+  const AreaFileIndex& index = Index(version.major >= 3);
+  stream_.SetState(before);
+  return index.AnswersLeaveStreamGood() ? &index : nullptr;
+}
+
 }  // namespace korvane

@@ -81,7 +81,22 @@ class AreaFileIndex {
 
   // The scan's answer for dir (upper-cased, a to z), starting from a good
   // stream; puts the stream into the state the scan would leave.
-  AreaScanResult Lookup(AreaFileStream& stream, const std::string& dir) const;
+  AreaScanResult Lookup(AreaFileStream& stream, const std::string& dir) const {
+    AreaFileStream::State after;
+    AreaScanResult result = Answer(dir, &after);
+    stream.SetState(after);
+    return result;
+  }
+  // The same answer, with the state the scan would leave in *after; touches
+  // nothing else, so several threads may ask at once.
+  AreaScanResult Answer(const std::string& dir,
+                        AreaFileStream::State* after) const;
+
+  // True when every answer leaves the stream good: an answer then depends
+  // on the directory alone, never on what was asked before.
+  [[nodiscard]] bool AnswersLeaveStreamGood() const {
+    return answers_leave_stream_good_;
+  }
 
   // Puts the stream into the state a scan leaves when no area matches.
   void LeaveAtEnd(AreaFileStream& stream) const { stream.SetState(end_); }
@@ -108,6 +123,7 @@ class AreaFileIndex {
   std::vector<Area> areas_;
   std::unordered_map<std::string, Chain> chains_;
   AreaFileStream::State end_;
+  bool answers_leave_stream_good_ = true;
 };
 
 // The area file of a pass over the log: the stream it is read through, the
@@ -142,6 +158,15 @@ class AreaFile {
   const AreaFileIndex& Index(bool three_x);
   // The index as built so far, or nullptr.
   [[nodiscard]] const AreaFileIndex* Index() const { return index_.get(); }
+
+  // For a pass whose accepted files are looked up on several threads: reads
+  // the header and builds the index as the first search would (version
+  // standing for what a search would be given), and returns the index when
+  // each of its answers leaves the stream good, so that the answer for a
+  // directory is the same whenever it is asked; nullptr otherwise. The
+  // stream is left as it was, and a header whose read failed the stream is
+  // read (and fails it) again on the first search, as it would have.
+  const AreaFileIndex* IndexAnsweringAlike(MaximusVersion version);
 
  private:
   AreaFileStream stream_;

@@ -53,10 +53,16 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     area_file_internal::WalkEveryAreaDatRecord(stream, record_size, add);
   }
   end_ = stream.GetState();
+  answers_leave_stream_good_ = end_.error_state == AreaFileStream::kGood;
+  for (const Area& area : areas_) {
+    if (area.after.error_state != AreaFileStream::kGood) {
+      answers_leave_stream_good_ = false;
+    }
+  }
 }
 
-AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
-                                     const std::string& dir) const {
+AreaScanResult AreaFileIndex::Answer(const std::string& dir,
+                                     AreaFileStream::State* after) const {
   // A download path names dir when, folded, it is dir followed by nothing
   // but separators: the same key, and dir's own ending separators (if any)
   // begin the path's.
@@ -68,14 +74,14 @@ AreaScanResult AreaFileIndex::Lookup(AreaFileStream& stream,
     for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
       const Area& area = areas_[i];
       if (area.path.substr(area.core_length).starts_with(tail)) {
-        stream.SetState(area.after);
+        *after = area.after;
         return area_file_internal::Answer(/*found=*/true, area.name,
                                           area.file_list,
                                           {area.path, dir.size()}, dir);
       }
     }
   }
-  stream.SetState(end_);
+  *after = end_;
   return area_file_internal::Answer(/*found=*/false, {}, {}, {}, dir);
 }
 

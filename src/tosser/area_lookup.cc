@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "os/path.h"
 #include "text/string_util.h"
 #include "tosser/area_lookup_cache.h"
+#include "tosser/area_lookup_path.h"
 
 namespace korvane {
 
@@ -36,46 +36,9 @@ const std::string& AreaLookup::CurrentDirectory() {
   return current_dir_;
 }
 
-namespace {
-
-// True when ExpandPath may take path from the current directory: a
-// relative host path always, a rooted one for its drive where the host's
-// paths are DOS paths (\FILES\NEWS on drive C: is C:\FILES\NEWS).
-bool NeedsCurrentDirectory(std::string_view path) {
-  return !IsDosFormPath(path);
-}
-
-// The directory text of path when the directory FindFileList works out
-// depends on that text alone (and the current directory): the path ends in
-// a plain file name, which the expansion only appends. Not so for "." or
-// "..", an empty name, or a network path, whose first two names are its
-// root whether or not a separator follows them.
-bool DirectoryText(std::string_view path, std::string_view* text) {
-  // The split of DirectoryPart and FileNamePart, found with one backward
-  // loop: a log path always holds a separator, and the library's
-  // find_last_of costs a search of the separator set per character.
-  std::size_t split = path.size();
-  while (split > 0 && path[split - 1] != '\\' && path[split - 1] != '/') {
-    --split;
-  }
-  std::string_view dir;
-  std::string_view name;
-  if (split > 0) {
-    dir = path.substr(0, split);
-    name = path.substr(split);
-  } else {
-    dir = DirectoryPart(path);
-    name = path.substr(dir.size());
-  }
-  if (name.empty() || name == "." || name == ".." ||
-      (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) {
-    return false;
-  }
-  *text = dir;
-  return true;
-}
-
-}  // namespace
+using area_lookup_path::DirectoryText;
+using area_lookup_path::LookupDirectory;
+using area_lookup_path::NeedsCurrentDirectory;
 
 const std::string& AreaLookup::Hit(const FindFileCache::Entry& entry,
                                    std::string* area_name) {
@@ -125,6 +88,14 @@ bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
   }
   index->LeaveAtEnd(file.MutableStream());
   return true;
+}
+
+const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file) {
+  if (debug_trace_ || cache_ == nullptr) {
+    return nullptr;
+  }
+  // The version that Scan would hand the file.
+  return file.IndexAnsweringAlike(version_);
 }
 
 std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,
@@ -192,23 +163,11 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
     return ScanOutcome::kNotFound;
   }
 
-  // The directory, without the one separator that ends it: a file in the
-  // root of a drive gives "C:". Upper-cased so that the cache, the matching
-  // and the trace behave alike on every host.
   std::string expanded_dir;
   if (known == nullptr) {
-    const std::string expanded = ExpandPath(
+    expanded_dir = LookupDirectory(
         path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
                                           : std::string_view());
-    expanded_dir = DirectoryPart(expanded);
-    if (!expanded_dir.empty() && IsPathSeparator(expanded_dir.back())) {
-      expanded_dir.pop_back();
-    }
-    for (char& c : expanded_dir) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-      }
-    }
   }
   const std::string& dir = known != nullptr ? known->dir : expanded_dir;
   // What text names, kept for the next path with the same text.

@@ -21,16 +21,6 @@ namespace korvane {
 
 namespace area_lookup_internal {
 
-// Lets a map keyed by std::string be searched with a std::string_view.
-struct TextHash {
-  // The standard library looks for this name.
-  // NOLINTNEXTLINE(readability-identifier-naming)
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
 // How many path texts the cache remembers beside its directories: the same
 // directory may be written in many ways, and a log should not make the
 // memory grow without bound.
@@ -206,7 +196,7 @@ class FindFileCache {
   }
 
   // Node-based: an Entry stays where it is while others are added.
-  std::unordered_map<std::string, Entry, area_lookup_internal::TextHash,
+  std::unordered_map<std::string, Entry, TextHash,
                      std::equal_to<>>
       entries_;
   std::vector<Slot> slots_;

@@ -58,7 +58,8 @@ bool TailInput::PrepareMapped(std::size_t done, std::size_t end) {
 }
 
 void ScanChunk(std::string_view bytes, const LogRules& rules,
-               const BytePairs& pairs, ChunkEvents* out) {
+               const BytePairs& pairs, ChunkEvents* out,
+               ThreadAreaLookup* lookup) {
   out->events.clear();
   out->text.clear();
   out->tosser_lines = 0;
@@ -75,12 +76,20 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
       continue;
     }
     const bool entry = d.kind == LogLineKind::kCompletionEntry;
-    const std::string_view first = entry ? d.date : d.directory;
-    const std::string_view second = entry ? d.time : d.file_name;
+    const ResolvedArea* resolved =
+        !entry && lookup != nullptr
+            ? lookup->Resolve(d.directory, d.separator, d.file_name)
+            : nullptr;
+    const bool textless = resolved != nullptr && resolved->found;
+    const std::string_view first =
+        entry ? d.date : (textless ? std::string_view() : d.directory);
+    const std::string_view second =
+        entry ? d.time : (textless ? std::string_view() : d.file_name);
     LogEvent& e = out->events.emplace_back();
     e.kind = d.kind;
     e.tosser_line = d.tosser_line;
     e.separator = d.separator;
+    e.resolved = resolved;
     e.at = static_cast<std::uint32_t>(out->text.size());
     e.first = static_cast<std::uint16_t>(first.size());
     e.second = static_cast<std::uint16_t>(second.size());

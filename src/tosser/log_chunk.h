@@ -14,6 +14,7 @@
 #include "base/input_file.h"
 #include "text/tagged_line_reader.h"
 #include "tosser/log_line.h"
+#include "tosser/thread_area_lookup.h"
 
 namespace korvane::log_chunk {
 
@@ -85,6 +86,7 @@ struct LogEvent {
   std::uint32_t at = 0;      // the texts' offset in ChunkEvents::text
   std::uint16_t first = 0;   // date, or directory: its length
   std::uint16_t second = 0;  // time, or file name: its length
+  const ResolvedArea* resolved = nullptr;  // see LogLineDecision
 };
 
 struct ChunkEvents {
@@ -98,9 +100,12 @@ struct ChunkEvents {
 };
 
 // Reads the tagged lines of a chunk (made ready before) and decides each
-// into out's events, as a reader of the whole log would decide them.
+// into out's events, as a reader of the whole log would decide them. With a
+// lookup, the accepted files are looked up there where it can; one that it
+// finds an area for keeps no text.
 void ScanChunk(std::string_view bytes, const LogRules& rules,
-               const BytePairs& pairs, ChunkEvents* out);
+               const BytePairs& pairs, ChunkEvents* out,
+               ThreadAreaLookup* lookup = nullptr);
 
 }  // namespace korvane::log_chunk
 

@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+struct ResolvedArea;
+
 // Korvane's own tag in its completion entries.
 inline constexpr std::string_view kOwnTag = "KVR";
 
@@ -63,6 +65,10 @@ struct LogLineDecision {
   std::string_view file_name;
   std::string_view directory;
   char separator = '\\';
+  // Of an accepted file that a reader thread of the parallel pass looked up
+  // (ThreadAreaLookup): its answer; nullptr when the pass's lookup must. An
+  // answered file with an area carries no directory or file name.
+  const ResolvedArea* resolved = nullptr;
 };
 
 // Decides what line (without its line end, cut to rules.line_capacity

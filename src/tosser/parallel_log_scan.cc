@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "tosser/log_chunk.h"
 #include "tosser/log_columns.h"
+#include "tosser/thread_area_lookup.h"
 
 namespace korvane {
 
@@ -48,7 +50,8 @@ class ChunkScan {
   ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
             const BytePairs& pairs,
             const std::function<void(const LogLineDecision&)>& take,
-            const LogScanOptions& options, unsigned threads)
+            const LogScanOptions& options, unsigned threads,
+            const AreaFileIndex* index)
       : log_(log),
         map_(map),
         rules_(rules),
@@ -57,9 +60,17 @@ class ChunkScan {
         chunk_(std::max<std::size_t>(options.chunk, 1)),
         slots_(std::max<std::size_t>(options.ahead, 1)) {
     threads_.reserve(threads);
+    if (index != nullptr) {
+      lookups_.reserve(threads);
+      for (unsigned i = 0; i < threads; ++i) {
+        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*index));
+      }
+    }
     try {
       for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this] { Work(); });
+        ThreadAreaLookup* lookup =
+            index != nullptr ? lookups_[i].get() : nullptr;
+        threads_.emplace_back([this, lookup] { Work(lookup); });
       }
     } catch (...) {
       Stop();
@@ -132,8 +143,9 @@ class ChunkScan {
   }
 
   // A thread: takes the next chunk, cutting it first where no thread has,
-  // and reads it, until no chunk is left.
-  void Work() {
+  // and reads it (looking up its accepted files with lookup, unless
+  // nullptr), until no chunk is left.
+  void Work(ThreadAreaLookup* lookup) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wanted_.wait(lock, [&] {
@@ -184,7 +196,7 @@ class ChunkScan {
         if (!failed) {
           ScanChunk(map_.substr(slot.events.begin,
                                 slot.events.end - slot.events.begin),
-                    rules_, pairs_, &slot.events);
+                    rules_, pairs_, &slot.events, lookup);
         }
       } catch (...) {
         lock.lock();
@@ -259,6 +271,7 @@ class ChunkScan {
         d.directory = first;
         d.file_name = second;
       }
+      d.resolved = e.resolved;
       take_(d);
     }
   }
@@ -291,6 +304,9 @@ class ChunkScan {
   bool failed_ = false;   // making the mapping ready failed
   bool stop_ = false;
   std::exception_ptr error_;
+  // One per thread; their answers stay valid until the pass ends, after
+  // every event was handed out.
+  std::vector<std::unique_ptr<ThreadAreaLookup>> lookups_;
   std::vector<std::thread> threads_;
 };
 
@@ -312,7 +328,9 @@ LogScanEnd ScanTaggedLog(
       threads > 0 && !map.empty() && log.PreparesRanges() &&
       map.size() >= std::max<std::size_t>(options.parallel_from, 1);
   if (parallel) {
-    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
+    const AreaFileIndex* index =
+        options.index_for_threads ? options.index_for_threads() : nullptr;
+    ChunkScan chunks(log, map, rules, pairs, take, options, threads, index);
     const bool read = chunks.Run();
     result.tosser_lines = chunks.TosserLines();
     result.resume_offset = chunks.ResumeOffset();

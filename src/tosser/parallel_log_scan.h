@@ -21,6 +21,7 @@
 
 #include "base/input_file.h"
 #include "text/tagged_line_reader.h"
+#include "tosser/area_file.h"
 #include "tosser/log_line.h"
 
 namespace korvane {
@@ -39,6 +40,11 @@ struct LogScanOptions {
   unsigned threads = 0;
   // A mapped log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
+  // When set, called once on the calling thread when the log is read on
+  // several threads: the index from which each thread looks up the
+  // accepted files of its chunks (see ThreadAreaLookup), or nullptr for
+  // none. The answers reach take in LogLineDecision::resolved.
+  std::function<const AreaFileIndex*()> index_for_threads;
 };
 
 inline constexpr unsigned kMaxLogScanThreads = 3;

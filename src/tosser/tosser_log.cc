@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "text/line_reader.h"
+#include "text/string_util.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
+#include "tosser/thread_area_lookup.h"
 
 namespace korvane {
 
@@ -43,7 +46,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
-                               bool keep_routes) {
+                               bool keep_routes,
+                               const LogScanOptions& scan_options) {
   TosserScanResult result;
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
   if (log == nullptr) {
@@ -71,12 +75,22 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   // completion entry: as the first such line wrote each, and as the lookup
   // compares them.
   std::vector<std::string> unclaimed;
-  std::unordered_set<std::string> unclaimed_seen;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> unclaimed_seen;
   {
     CacheGuard cache(lookup);
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
+    // A directory no area claims, as the lookup compares it: kept with the
+    // directory text of its first line unless the damaged area file cut the
+    // search short (such a search says nothing of the directory).
+    const auto note_unclaimed = [&](std::string_view dir,
+                                    std::string_view directory) {
+      if (stream.ErrorState() == 0 && !unclaimed_seen.contains(dir)) {
+        unclaimed_seen.emplace(dir);
+        unclaimed.emplace_back(directory);
+      }
+    };
     const auto take = [&](const LogLineDecision& decision) {
       if (decision.kind == LogLineKind::kCompletionEntry) {
         std::string message = "Encountered Korvane Scan at ";
@@ -90,6 +104,19 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         result.routes.clear();
         unclaimed.clear();
         unclaimed_seen.clear();
+      } else if (decision.kind == LogLineKind::kAcceptedFile &&
+                 decision.resolved != nullptr) {
+        // Looked up on a reader thread, as the lookup would have.
+        const ResolvedArea& answer = *decision.resolved;
+        ++result.accepted_files;
+        ++result.logged_files;
+        lookup.AnsweredElsewhere(area_file);
+        if (!answer.found) {
+          note_unclaimed(answer.dir, decision.directory);
+        }
+        if (!answer.area_name.empty()) {
+          list.InsertName(answer.area_name, answer.area_hash);
+        }
       } else if (decision.kind == LogLineKind::kAcceptedFile) {
         ++result.accepted_files;
         ++result.logged_files;
@@ -97,14 +124,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         path.push_back(decision.separator);
         path.append(decision.file_name);
         area_name.clear();
-        // A search that the damaged area file cut short says nothing of the
-        // directory: only one that read the file through may warn of it.
         std::uint64_t area_hash = 0;
         if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                                &area_hash) == ScanOutcome::kNotFound &&
-            stream.ErrorState() == 0 &&
-            unclaimed_seen.insert(unclaimed_dir).second) {
-          unclaimed.emplace_back(decision.directory);
+                                &area_hash) == ScanOutcome::kNotFound) {
+          note_unclaimed(unclaimed_dir, decision.directory);
         }
         if (!area_name.empty()) {
           list.InsertName(area_name, area_hash);
@@ -139,7 +162,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.scanned_size = reader.NextOffset();
     } else {
       // Only the lines with the tosser's tag or Korvane's own are read.
-      const LogScanEnd end = ScanTaggedLog(*log, rules, take);
+      // The reader threads may look up the accepted files themselves, but
+      // not where the routes are kept (they need each path).
+      LogScanOptions options = scan_options;
+      if (!keep_routes) {
+        options.index_for_threads = [&] {
+          return lookup.IndexForThreads(area_file);
+        };
+      }
+      const LogScanEnd end = ScanTaggedLog(*log, rules, take, options);
       failed = end.failed;
       result.tosser_lines = end.tosser_lines;
       result.scanned_size = end.scanned_size;

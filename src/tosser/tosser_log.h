@@ -14,6 +14,7 @@
 #include "os/host.h"
 #include "tosser/area_lookup.h"
 #include "tosser/log_line.h"
+#include "tosser/parallel_log_scan.h"
 
 namespace korvane {
 
@@ -52,11 +53,14 @@ struct TosserScanResult {
 // no area claims ("Warning: no file area for DIR", DIR as the first such
 // line wrote it), of a tosser that wrote no line at all ("Warning: tosser
 // NAME wrote no line in LOG"), and of an htick that logged no moved file.
+// keep_routes fills the result's routes; scan_options say how a tagged log
+// is read (ScanTaggedLog; its index_for_threads is the pass's own).
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
-                               bool keep_routes = false);
+                               bool keep_routes = false,
+                               const LogScanOptions& scan_options = {});
 
 struct LogGrowth {
   bool read_failed = false;

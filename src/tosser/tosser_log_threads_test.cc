@@ -1,0 +1,353 @@
+// The accepted files looked up on the reader threads of the parallel pass:
+// every answer, and every pass, is what the pass's own lookup gives on one
+// reader.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "arealist/area_list.h"
+#include "os/fake_host.h"
+#include "testing/fixture.h"
+#include "tosser/area_file_writer_test_util.h"
+#include "tosser/area_lookup.h"
+#include "tosser/thread_area_lookup.h"
+#include "tosser/tosser_log.h"
+#include "tosser/tosser_log_test_util.h"
+
+namespace korvane {
+namespace {
+
+using test::FAreaDatArea;
+using test::FAreaDatFile;
+using test::Line;
+
+// Areas whose paths and names try the lookup's corners: a trailing
+// separator or none or two, case, forward slashes, a root, a long path, two
+// areas on one directory, an empty name.
+const std::vector<FAreaDatArea>& Areas() {
+  static const std::vector<FAreaDatArea> kAreas = {
+      {"NEWS", "D:\\FILES\\NEWS\\"},
+      {"UTILS", "D:\\FILES\\UTILS"},
+      {"TWICE", "D:\\FILES\\TWICE\\\\"},
+      {"lower", "d:\\files\\lower\\"},
+      {"Lower", "D:\\FILES\\LOWER2"},
+      {"SLASH", "D:/FILES/SLASH/"},
+      {"ROOT", "E:\\"},
+      {"FIRST", "D:\\FILES\\SHARED"},
+      {"SECOND", "D:\\FILES\\SHARED\\"},
+      {"", "D:\\FILES\\NONAME"},
+      {"LONG", "D:\\FILES\\A VERY LONG DIRECTORY NAME\\THAT GOES ON AND ON\\"},
+      {"LINUX", "/srv/files/linux/"},
+  };
+  return kAreas;
+}
+
+// The directories of accepted files: claimed as written, in other cases and
+// forms, and not at all; and paths that only the pass's own lookup can
+// answer (relative, rooted without a drive, network paths).
+const std::vector<std::string>& Directories() {
+  static const std::vector<std::string> kDirs = {
+      "D:\\FILES\\NEWS\\",
+      "D:\\FILES\\NEWS",
+      "d:\\files\\news\\",
+      "D:\\FILES\\UTILS\\",
+      "D:\\FILES\\TWICE\\",
+      "D:\\FILES\\LOWER\\",
+      "D:\\FILES\\LOWER2\\",
+      "D:\\FILES\\SLASH\\",
+      "D:/FILES/SLASH/",
+      "E:\\",
+      "D:\\FILES\\SHARED\\",
+      "D:\\FILES\\NONAME\\",
+      "D:\\FILES\\A VERY LONG DIRECTORY NAME\\THAT GOES ON AND ON\\",
+      "D:\\FILES\\A VERY LONG DIRECTORY NAME\\THAT GOES ON AND OFF\\",
+      "D:\\FILES\\NOWHERE\\",
+      "d:\\files\\nowhere\\",
+      "D:\\FILES\\ELSEWHERE",
+      "D:\\FILES\\..\\FILES\\NEWS\\",
+      "FILES\\NEWS\\",
+      "\\FILES\\NEWS\\",
+      "\\\\SERVER\\SHARE\\",
+      "/srv/files/linux/",
+      "/srv/files/other/",
+  };
+  return kDirs;
+}
+
+// The file names beside them: plain, and the names after which a path's
+// directory is not its directory text.
+const std::vector<std::string>& FileNames() {
+  static const std::vector<std::string> kNames = {"A.ZIP", "B.ZIP", ".",
+                                                  ".."};
+  return kNames;
+}
+
+// A log of every directory with every file name, in a shuffled order, some
+// lines of other kinds between them and a completion entry a third of the
+// way in.
+std::string MixedLog(std::uint32_t seed) {
+  std::vector<std::string> lines;
+  for (const std::string& dir : Directories()) {
+    for (const std::string& name : FileNames()) {
+      lines.push_back(Line('!', "SEAL", "ACCEPTING " + name + " " + dir));
+    }
+  }
+  // Again, so that each directory text is met more than once.
+  const std::size_t once = lines.size();
+  for (std::size_t i = 0; i < once; i += 2) {
+    lines.push_back(lines[i]);
+  }
+  std::uint32_t state = seed;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (std::size_t i = lines.size(); i > 1; --i) {
+    std::swap(lines[i - 1], lines[next() % i]);
+  }
+  std::string log;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == lines.size() / 3) {
+      log += ": 19 Dec 04:12:33 KVR  Korvane : 1 areas\r\n";
+    }
+    if (i % 5 == 0) {
+      log += Line(' ', "BINK", "Outbound call complete") + "\r\n";
+    }
+    log += lines[i] + "\r\n";
+  }
+  return log;
+}
+
+struct Pass {
+  std::string out;
+  std::vector<std::string> names;
+  TosserScanResult result;
+  int version = 0;
+};
+
+// One pass over log with area file area_file, read by one reader (options
+// null) or as the options say.
+Pass Scan(const std::string& area_file, const std::string& log,
+          const LogScanOptions* options, bool debug_trace = false) {
+  FakeHost host;
+  host.map_inputs = options != nullptr;
+  host.AddFile("/work/FAREA.DAT", area_file);
+  host.AddFile("/work/TOSS.LOG", log);
+  AreaLookup lookup(host, debug_trace);
+  AreaList list(/*case_sensitive=*/false);
+  Pass pass;
+  pass.result = ScanTosserLog(host, lookup, list, "FAREA.DAT", "TOSS.LOG",
+                              "SEAL", /*keep_routes=*/false,
+                              options != nullptr ? *options : LogScanOptions{});
+  pass.out = host.out + host.err;
+  pass.names = list.Names();
+  pass.version = lookup.Version().major * 10 + lookup.Version().minor;
+  return pass;
+}
+
+LogScanOptions Parallel(std::size_t chunk, unsigned threads) {
+  LogScanOptions o;
+  o.chunk = chunk;
+  o.threads = threads;
+  o.ahead = 3;
+  o.parallel_from = 1;
+  return o;
+}
+
+void ExpectSame(const Pass& want, const Pass& got, const std::string& what) {
+  EXPECT_EQ(got.out, want.out) << what;
+  EXPECT_EQ(got.result.read_failed, want.result.read_failed) << what;
+  EXPECT_EQ(got.names, want.names) << what;
+  EXPECT_EQ(got.version, want.version) << what;
+  EXPECT_EQ(got.result.accepted_files, want.result.accepted_files) << what;
+  EXPECT_EQ(got.result.logged_files, want.result.logged_files) << what;
+  EXPECT_EQ(got.result.tosser_lines, want.result.tosser_lines) << what;
+  EXPECT_EQ(got.result.area_file_damaged, want.result.area_file_damaged)
+      << what;
+  EXPECT_EQ(got.result.scanned_size, want.result.scanned_size) << what;
+  EXPECT_EQ(got.result.resume_offset, want.result.resume_offset) << what;
+}
+
+// The area files the passes run against: good ones of both versions, and
+// 3.x files cut short at several places (a walk that runs past the end
+// makes some answers fail the stream, so the threads must not answer).
+std::vector<std::pair<std::string, std::string>> AreaFiles() {
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"3.x", FAreaDatFile(Areas())},
+      {"3.x fixture", test::Fixture("dos-style/FArea.Dat")},
+      {"2.x fixture", test::Fixture("dos-style/Area.Dat")},
+      {"linux 3.x fixture", test::Fixture("linux/FArea.Dat")},
+  };
+  const std::string whole = FAreaDatFile(Areas());
+  for (const std::size_t cut : {std::size_t{3}, std::size_t{40},
+                                whole.size() / 2, whole.size() - 1}) {
+    files.emplace_back("3.x cut to " + std::to_string(whole.size() - cut),
+                       whole.substr(0, whole.size() - cut));
+  }
+  return files;
+}
+
+TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
+  for (const auto& [what, image] : AreaFiles()) {
+    FakeHost host;
+    AreaLookup lookup(host, /*debug_trace=*/false);
+    lookup.OpenFindFileCache();
+    AreaFile file(image);
+    const AreaFileIndex* index = lookup.IndexForThreads(file);
+    if (index == nullptr) {
+      continue;  // the passes below show that nothing is answered then
+    }
+    ThreadAreaLookup threads(*index);
+    int answered = 0;
+    for (const std::string& dir : Directories()) {
+      for (const std::string& name : FileNames()) {
+        const std::string d = dir.substr(0, dir.size() - 1);
+        const char separator = dir.back() == '/' ? '/' : '\\';
+        const std::string directory =
+            dir.back() == '\\' || dir.back() == '/' ? d : dir;
+        const ResolvedArea* got = threads.Resolve(directory, separator, name);
+        std::string area;
+        std::string unclaimed;
+        const std::string path = directory + separator + name;
+        const ScanOutcome want =
+            lookup.FindAreaName(path, file, &area, &unclaimed);
+        const std::string at = what + ": " + path;
+        if (got == nullptr) {
+          continue;
+        }
+        ++answered;
+        EXPECT_EQ(got->found, want == ScanOutcome::kFound) << at;
+        EXPECT_EQ(got->area_name, area) << at;
+        EXPECT_EQ(got->area_hash, HashBytes(area)) << at;
+        if (want == ScanOutcome::kNotFound) {
+          EXPECT_EQ(got->dir, unclaimed) << at;
+        }
+        // The same text again: the same answer, from the thread's table.
+        EXPECT_EQ(threads.Resolve(directory, separator, name), got) << at;
+      }
+    }
+    EXPECT_GT(answered, 20) << what;
+    EXPECT_EQ(file.Stream().ErrorState(), 0) << what;
+  }
+}
+
+TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
+  FakeHost host;
+  AreaLookup lookup(host, /*debug_trace=*/false);
+  lookup.OpenFindFileCache();
+  AreaFile file(FAreaDatFile(Areas()));
+  const AreaFileIndex* index = lookup.IndexForThreads(file);
+  ASSERT_NE(index, nullptr);
+  ThreadAreaLookup threads(*index);
+  struct Case {
+    const char* directory;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"FILES\\NEWS", "A.ZIP"},     // relative: the current directory
+           {"\\FILES\\NEWS", "A.ZIP"},   // rooted: the current drive
+           {"\\\\SERVER\\SHARE", "A.ZIP"},  // a network path's root
+           {"D:\\FILES\\NEWS", "."},
+           {"D:\\FILES\\NEWS", ".."},
+           {"D:\\FILES\\NEWS", ""},
+       }) {
+    EXPECT_EQ(threads.Resolve(c.directory, '\\', c.name), nullptr)
+        << c.directory << " " << c.name;
+  }
+  EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP"), nullptr);
+}
+
+TEST(ThreadAreaLookupTest, NoIndexForATraceOrADamagedFile) {
+  FakeHost host;
+  AreaLookup traced(host, /*debug_trace=*/true);
+  traced.OpenFindFileCache();
+  AreaFile good(FAreaDatFile(Areas()));
+  EXPECT_EQ(traced.IndexForThreads(good), nullptr);
+
+  AreaLookup lookup(host, /*debug_trace=*/false);
+  EXPECT_EQ(lookup.IndexForThreads(good), nullptr) << "no cache open";
+  lookup.OpenFindFileCache();
+  const std::string whole = FAreaDatFile(Areas());
+  AreaFile cut(whole.substr(0, whole.size() - 3));
+  EXPECT_EQ(lookup.IndexForThreads(cut), nullptr);
+  // Asking changed nothing: the stream is good until a search fails it.
+  EXPECT_EQ(cut.Stream().ErrorState(), 0);
+  AreaFile header_only(whole.substr(0, 3));
+  EXPECT_EQ(lookup.IndexForThreads(header_only), nullptr);
+  EXPECT_EQ(header_only.Stream().ErrorState(), 0);
+  std::string area;
+  lookup.FindAreaName("D:\\FILES\\NEWS\\A.ZIP", header_only, &area);
+  EXPECT_NE(header_only.Stream().ErrorState(), 0)
+      << "the first search still reads the header, and fails";
+}
+
+// Only files that a thread can look up, and a last line of another kind:
+// the pass's own lookup is never asked.
+std::string ThreadsOnlyLog() {
+  std::string log;
+  for (int i = 0; i < 40; ++i) {
+    log += Line('!', "SEAL",
+                std::string("ACCEPTING A.ZIP ") +
+                    (i % 3 == 0 ? "D:\\FILES\\NEWS\\" : "D:\\FILES\\NOWHERE")) +
+           "\r\n";
+  }
+  return log + Line(' ', "BINK", "Outbound call complete") + "\r\n";
+}
+
+TEST(ScanTosserLogThreadsTest, GivesWhatOneReaderGives) {
+  for (const auto& [what, image] : AreaFiles()) {
+    for (const std::uint32_t seed : {0u, 1u, 2u}) {
+      const std::string log = seed == 0 ? ThreadsOnlyLog() : MixedLog(seed);
+      const Pass want = Scan(image, log, nullptr);
+      for (const std::size_t chunk : {std::size_t{64}, std::size_t{700}}) {
+        for (const unsigned threads : {1u, 3u}) {
+          const LogScanOptions options = Parallel(chunk, threads);
+          ExpectSame(want, Scan(image, log, &options),
+                     what + ", seed " + std::to_string(seed) + ", chunk " +
+                         std::to_string(chunk) + ", threads " +
+                         std::to_string(threads));
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanTosserLogThreadsTest, TraceIsThatOfOneReader) {
+  const std::string log = MixedLog(3);
+  const std::string image = FAreaDatFile(Areas());
+  const Pass want = Scan(image, log, nullptr, /*debug_trace=*/true);
+  const LogScanOptions options = Parallel(128, 3);
+  const Pass got = Scan(image, log, &options, /*debug_trace=*/true);
+  ExpectSame(want, got, "traced");
+  EXPECT_NE(want.out.find("FindFileList: Cache Hit!"), std::string::npos);
+}
+
+TEST(ScanTosserLogThreadsTest, MoreDirectoryTextsThanAThreadKeeps) {
+  // One thread meets every text: past its capacity the pass's own lookup
+  // answers the rest.
+  std::string log;
+  for (std::size_t i = 0; i < kThreadAreaLookupCapacity + 500; ++i) {
+    log += Line('!', "SEAL",
+                "ACCEPTING A.ZIP D:\\FILES\\N" + std::to_string(i) + "\\") +
+           "\r\n";
+    if (i % 1000 == 0) {
+      log += Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n";
+    }
+  }
+  log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS\\") + "\r\n";
+  const std::string image = FAreaDatFile(Areas());
+  const Pass want = Scan(image, log, nullptr);
+  const LogScanOptions options = Parallel(std::size_t{1} << 24, 1);
+  ExpectSame(want, Scan(image, log, &options), "one thread");
+  EXPECT_EQ(want.names,
+            (std::vector<std::string>{
+                "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
+                "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
+                "NEWS", "NEWS", "NEWS", "UTILS"}));
+}
+
+}  // namespace
+}  // namespace korvane
