@@ -76,11 +76,11 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
       continue;
     }
     const bool entry = d.kind == LogLineKind::kCompletionEntry;
-    const ResolvedArea* resolved =
+    const ThreadAreaLookup::Resolved resolved =
         !entry && lookup != nullptr
             ? lookup->Resolve(d.directory, d.separator, d.file_name)
-            : nullptr;
-    const bool textless = resolved != nullptr && resolved->found;
+            : ThreadAreaLookup::Resolved{};
+    const bool textless = resolved.answer != nullptr && resolved.found;
     const std::string_view first =
         entry ? d.date : (textless ? std::string_view() : d.directory);
     const std::string_view second =
@@ -89,7 +89,8 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
     e.kind = d.kind;
     e.tosser_line = d.tosser_line;
     e.separator = d.separator;
-    e.resolved = resolved;
+    e.resolved = resolved.answer;
+    e.resolved_id = resolved.id;
     e.at = static_cast<std::uint32_t>(out->text.size());
     e.first = static_cast<std::uint16_t>(first.size());
     e.second = static_cast<std::uint16_t>(second.size());

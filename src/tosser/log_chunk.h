@@ -80,13 +80,14 @@ class TailInput final : public InputFile {
 // One event for the caller's take: a decision that is not kOther, its texts
 // kept in the chunk's own buffer.
 struct LogEvent {
+  const ResolvedArea* resolved = nullptr;  // see LogLineDecision
+  std::uint32_t at = 0;       // the texts' offset in ChunkEvents::text
+  std::uint32_t resolved_id = 0;
+  std::uint16_t first = 0;    // date, or directory: its length
+  std::uint16_t second = 0;   // time, or file name: its length
   LogLineKind kind = LogLineKind::kOther;
   bool tosser_line = false;
   char separator = '\\';
-  std::uint32_t at = 0;      // the texts' offset in ChunkEvents::text
-  std::uint16_t first = 0;   // date, or directory: its length
-  std::uint16_t second = 0;  // time, or file name: its length
-  const ResolvedArea* resolved = nullptr;  // see LogLineDecision
 };
 
 struct ChunkEvents {

@@ -148,6 +148,16 @@ LogLineDecision DecideLogLine(std::string_view line, const LogRules& rules) {
   if (!decision.tosser_line || line[0] == '|') {
     return decision;
   }
+  // The word first, on the text without its leading blanks: the text
+  // SplitLogLine gives is a start of that, so a line that fails here fails
+  // there too, and most of the tosser's lines are not accepted files.
+  std::size_t text = kTextColumn;
+  while (text < line.size() && line[text] == ' ') {
+    ++text;
+  }
+  if (text >= line.size() || !StartsWithAccepting(line.substr(text))) {
+    return decision;
+  }
   const TosserLogLine fields = SplitLogLine(line);
   if (!StartsWithAccepting(fields.text)) {
     return decision;

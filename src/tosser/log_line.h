@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace korvane {
@@ -47,7 +48,7 @@ struct LogRules {
 };
 
 // What one log line is to the scan.
-enum class LogLineKind {
+enum class LogLineKind : std::uint8_t {
   kOther,
   kCompletionEntry,  // one of Korvane's own entries
   kAcceptedFile,     // the named tosser accepted a file
@@ -66,9 +67,12 @@ struct LogLineDecision {
   std::string_view directory;
   char separator = '\\';
   // Of an accepted file that a reader thread of the parallel pass looked up
-  // (ThreadAreaLookup): its answer; nullptr when the pass's lookup must. An
-  // answered file with an area carries no directory or file name.
+  // (ThreadAreaLookup): its answer, and the answer's id, so that a copy of
+  // it can be found without reading it; nullptr when the pass's lookup must
+  // answer. An answered file with an area carries no directory or file
+  // name.
   const ResolvedArea* resolved = nullptr;
+  std::uint32_t resolved_id = 0;
 };
 
 // Decides what line (without its line end, cut to rules.line_capacity

@@ -61,9 +61,10 @@ class ChunkScan {
         slots_(std::max<std::size_t>(options.ahead, 1)) {
     threads_.reserve(threads);
     if (index != nullptr) {
+      answers_ = std::make_unique<SharedAreaAnswers>(*index);
       lookups_.reserve(threads);
       for (unsigned i = 0; i < threads; ++i) {
-        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*index));
+        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
       }
     }
     try {
@@ -272,6 +273,7 @@ class ChunkScan {
         d.file_name = second;
       }
       d.resolved = e.resolved;
+      d.resolved_id = e.resolved_id;
       take_(d);
     }
   }
@@ -304,8 +306,9 @@ class ChunkScan {
   bool failed_ = false;   // making the mapping ready failed
   bool stop_ = false;
   std::exception_ptr error_;
-  // One per thread; their answers stay valid until the pass ends, after
-  // every event was handed out.
+  // The answers, and a lookup for each thread; they stay until the pass
+  // ends, after every event was handed out.
+  std::unique_ptr<SharedAreaAnswers> answers_;
   std::vector<std::unique_ptr<ThreadAreaLookup>> lookups_;
   std::vector<std::thread> threads_;
 };

@@ -47,7 +47,7 @@ struct LogScanOptions {
   std::function<const AreaFileIndex*()> index_for_threads;
 };
 
-inline constexpr unsigned kMaxLogScanThreads = 3;
+inline constexpr unsigned kMaxLogScanThreads = 5;
 
 struct LogScanEnd {
   bool failed = false;  // a read error: the log was not read through

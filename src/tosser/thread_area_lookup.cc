@@ -7,84 +7,111 @@
 
 namespace korvane {
 
-const ThreadAreaLookup::Known* ThreadAreaLookup::Find(
+const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(
+    std::string_view text, std::string_view path) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = entries_.find(text); it != entries_.end()) {
+      return &it->second;
+    }
+    if (entries_.size() >= kThreadAreaLookupCapacity) {
+      return nullptr;
+    }
+  }
+  // Worked out without the lock; should another thread have done the same
+  // meanwhile, its answer (the same) stays.
+  Entry entry;
+  entry.text = std::string(text);
+  entry.answer.dir = area_lookup_path::LookupDirectory(path, {});
+  AreaFileStream::State unused;
+  AreaScanResult scan = index_.Answer(entry.answer.dir, &unused);
+  entry.answer.found = scan.outcome == ScanOutcome::kFound;
+  entry.answer.area_name = std::move(scan.area_name);
+  entry.answer.area_hash = HashBytes(entry.answer.area_name);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (const auto it = entries_.find(text); it != entries_.end()) {
+    return &it->second;
+  }
+  if (entries_.size() >= kThreadAreaLookupCapacity) {
+    return nullptr;
+  }
+  entry.answer.id = static_cast<std::uint32_t>(entries_.size());
+  return &entries_.emplace(std::string(text), std::move(entry)).first->second;
+}
+
+const ThreadAreaLookup::Slot* ThreadAreaLookup::Find(
     std::string_view text, std::uint64_t hash) const {
   if (slots_.empty()) {
     return nullptr;
   }
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].known != nullptr;
+  for (std::size_t i = hash & mask; slots_[i].entry != nullptr;
        i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.hash == hash &&
         (slot.text_size != kLongText
              ? std::string_view(slot.bytes, slot.text_size) == text
-             : slot.known->text == text)) {
-      return slot.known;
+             : slot.entry->text == text)) {
+      return &slot;
     }
   }
   return nullptr;
 }
 
-void ThreadAreaLookup::Place(const Slot& slot) {
+ThreadAreaLookup::Slot& ThreadAreaLookup::Place(const Slot& slot) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = slot.hash & mask;
-  while (slots_[i].known != nullptr) {
+  while (slots_[i].entry != nullptr) {
     i = (i + 1) & mask;
   }
   slots_[i] = slot;
+  return slots_[i];
 }
 
-const ResolvedArea* ThreadAreaLookup::Remember(std::string_view text,
-                                               std::uint64_t hash,
-                                               ResolvedArea answer) {
-  if (2 * (known_.size() + 1) > slots_.size()) {
+const ThreadAreaLookup::Slot& ThreadAreaLookup::Remember(
+    std::string_view text, std::uint64_t hash, const Entry* entry) {
+  if (2 * (used_ + 1) > slots_.size()) {
     std::vector<Slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
     old.swap(slots_);
     for (const Slot& slot : old) {
-      if (slot.known != nullptr) {
+      if (slot.entry != nullptr) {
         Place(slot);
       }
     }
   }
-  known_.push_back(Known{std::string(text), std::move(answer)});
   Slot slot;
   slot.hash = hash;
-  slot.known = &known_.back();
+  slot.entry = entry;
+  slot.id = entry->answer.id;
+  slot.found = entry->answer.found;
   if (text.size() <= kInlineBytes) {
     slot.text_size = static_cast<std::uint8_t>(text.size());
     text.copy(slot.bytes, text.size());
   }
-  Place(slot);
-  return &known_.back().answer;
+  ++used_;
+  return Place(slot);
 }
 
-const ResolvedArea* ThreadAreaLookup::Resolve(std::string_view directory,
-                                              char separator,
-                                              std::string_view file_name) {
+ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
+    std::string_view directory, char separator, std::string_view file_name) {
   path_.assign(directory);
   path_.push_back(separator);
   path_.append(file_name);
   std::string_view text;
   if (area_lookup_path::NeedsCurrentDirectory(path_) ||
       !area_lookup_path::DirectoryText(path_, &text)) {
-    return nullptr;
+    return {};
   }
   const std::uint64_t hash = HashBytes(text);
-  if (const Known* known = Find(text, hash)) {
-    return &known->answer;
+  const Slot* slot = Find(text, hash);
+  if (slot == nullptr) {
+    const Entry* entry = shared_.Find(text, path_);
+    if (entry == nullptr) {
+      return {};
+    }
+    slot = &Remember(text, hash, entry);
   }
-  if (known_.size() >= kThreadAreaLookupCapacity) {
-    return nullptr;
-  }
-  ResolvedArea answer;
-  answer.dir = area_lookup_path::LookupDirectory(path_, {});
-  AreaFileStream::State unused;
-  AreaScanResult scan = index_.Answer(answer.dir, &unused);
-  answer.found = scan.outcome == ScanOutcome::kFound;
-  answer.area_name = std::move(scan.area_name);
-  answer.area_hash = HashBytes(answer.area_name);
-  return Remember(text, hash, std::move(answer));
+  return {&slot->entry->answer, slot->id, slot->found};
 }
 
 }  // namespace korvane

@@ -1,21 +1,27 @@
-// The lookup of accepted files on a reader thread of the parallel pass.
+// The lookup of accepted files on the reader threads of the parallel pass.
 //
 // Where the pass's AreaLookup hands out an index whose answers are the same
-// whenever they are asked (AreaLookup::IndexForThreads), a reader thread
-// can look up the files of the lines it reads itself, so that the thread
-// handing out the lines in log order only takes each answer. It answers
-// exactly as the pass's lookup would, or not at all: a path that needs the
-// current directory, or whose directory text alone does not decide its
-// directory, is left to the pass's lookup, and so is every new directory
-// text once this lookup holds kThreadAreaLookupCapacity of them.
+// whenever they are asked (AreaLookup::IndexForThreads), the reader threads
+// can look up the files of the lines they read themselves, so that the
+// thread handing out the lines in log order only takes each answer. They
+// answer exactly as the pass's lookup would, or not at all: a path that
+// needs the current directory, or whose directory text alone does not
+// decide its directory, is left to the pass's lookup, and so is every new
+// directory text once kThreadAreaLookupCapacity of them are known.
+//
+// The answers are worked out once for all threads (SharedAreaAnswers);
+// each thread finds those it met before in a table of its own
+// (ThreadAreaLookup).
 #ifndef KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
 #define KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "text/string_util.h"
@@ -29,52 +35,87 @@ struct ResolvedArea {
   std::string area_name;        // its name; empty when none did
   std::uint64_t area_hash = 0;  // HashBytes(area_name)
   std::string dir;              // the directory as the lookup compares it
+  // The answer's place among the answers of the pass (0, 1, ...): the
+  // thread taking the answers can keep its own copy of each by it, without
+  // reading the answer again.
+  std::uint32_t id = 0;
 };
 
 inline constexpr std::size_t kThreadAreaLookupCapacity = 16384;
 
-class ThreadAreaLookup {
+// The answers of a pass by directory text, for every reader thread.
+class SharedAreaAnswers {
  public:
   // index: from AreaLookup::IndexForThreads; it must outlive this object.
-  explicit ThreadAreaLookup(const AreaFileIndex& index) : index_(index) {}
+  explicit SharedAreaAnswers(const AreaFileIndex& index) : index_(index) {}
 
-  // The answer for directory, separator and file_name joined (an accepted
-  // file as DecideLogLine gives it), or nullptr where the pass's lookup must
-  // answer. The answer lives as long as this object.
-  const ResolvedArea* Resolve(std::string_view directory, char separator,
-                              std::string_view file_name);
-
- private:
-  // The directory texts met, in a flat table: a slot holds a text's hash,
-  // its answer and, in one cache line, the text itself when it is short
-  // enough (the log streams through the caches, so a lookup should touch
-  // as little memory as it can). Open addressing, linear probing, no
-  // deletions, at most half full.
-  struct Known {
+  struct Entry {
     std::string text;
     ResolvedArea answer;
   };
-  static constexpr std::size_t kInlineBytes = 47;
+
+  // The answer for the directory text `text` of path (see
+  // area_lookup_path::DirectoryText), or nullptr once the capacity is
+  // reached. Any thread; the entry lives as long as this object.
+  // REQUIRES: path needs no current directory, and its directory text is
+  // text.
+  const Entry* Find(std::string_view text, std::string_view path);
+
+ private:
+  const AreaFileIndex& index_;
+  std::mutex mutex_;
+  // Node-based: an entry stays where it is while others are added.
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
+};
+
+// One reader thread's lookup.
+class ThreadAreaLookup {
+ public:
+  // shared must outlive this object.
+  explicit ThreadAreaLookup(SharedAreaAnswers& shared) : shared_(shared) {}
+
+  // What Resolve gives: the answer (nullptr where the pass's lookup must
+  // answer), and of it what the reader needs, held where a thread that met
+  // the text before finds them without reading the answer itself.
+  struct Resolved {
+    const ResolvedArea* answer = nullptr;
+    std::uint32_t id = 0;
+    bool found = false;
+  };
+
+  // The answer for directory, separator and file_name joined (an accepted
+  // file as DecideLogLine gives it). It lives as long as the shared
+  // answers.
+  Resolved Resolve(std::string_view directory, char separator,
+                   std::string_view file_name);
+
+ private:
+  using Entry = SharedAreaAnswers::Entry;
+  // The directory texts this thread met, in a flat table: a slot holds a
+  // text's hash, its entry and, in one cache line, the text itself when it
+  // is short enough (the log streams through the caches, so a lookup
+  // should touch as little memory as it can). Open addressing, linear
+  // probing, no deletions, at most half full.
+  static constexpr std::size_t kInlineBytes = 41;
   static constexpr std::uint8_t kLongText = 0xFF;  // text not in the slot
   struct alignas(64) Slot {
     std::uint64_t hash = 0;
-    const Known* known = nullptr;  // nullptr: the slot is free
+    const Entry* entry = nullptr;  // nullptr: the slot is free
+    std::uint32_t id = 0;          // entry's answer's id and found
+    bool found = false;
     std::uint8_t text_size = kLongText;
     char bytes[kInlineBytes] = {};
   };
-  [[nodiscard]] const Known* Find(std::string_view text,
-                                  std::uint64_t hash) const;
-  void Place(const Slot& slot);
-  // Keeps answer for text. REQUIRES: text is not known yet, and fewer than
-  // kThreadAreaLookupCapacity texts are.
-  const ResolvedArea* Remember(std::string_view text, std::uint64_t hash,
-                               ResolvedArea answer);
+  [[nodiscard]] const Slot* Find(std::string_view text,
+                                 std::uint64_t hash) const;
+  Slot& Place(const Slot& slot);
+  const Slot& Remember(std::string_view text, std::uint64_t hash,
+                       const Entry* entry);
 
-  const AreaFileIndex& index_;
+  SharedAreaAnswers& shared_;
   std::string path_;
   std::vector<Slot> slots_;  // empty, or a power of two in size
-  // A deque: an answer stays where it is while others are added.
-  std::deque<Known> known_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace korvane

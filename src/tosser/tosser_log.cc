@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
+#include "tosser/answer_copies.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/thread_area_lookup.h"
@@ -75,19 +75,20 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   // completion entry: as the first such line wrote each, and as the lookup
   // compares them.
   std::vector<std::string> unclaimed;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> unclaimed_seen;
+  UnclaimedDirectories unclaimed_dirs;
   {
     CacheGuard cache(lookup);
+    AnswerCopies answers;
+    bool answered_elsewhere = false;
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
-    // A directory no area claims, as the lookup compares it: kept with the
+    // A directory no area claims (its id in unclaimed_dirs): kept with the
     // directory text of its first line unless the damaged area file cut the
     // search short (such a search says nothing of the directory).
-    const auto note_unclaimed = [&](std::string_view dir,
+    const auto note_unclaimed = [&](std::uint32_t dir,
                                     std::string_view directory) {
-      if (stream.ErrorState() == 0 && !unclaimed_seen.contains(dir)) {
-        unclaimed_seen.emplace(dir);
+      if (stream.ErrorState() == 0 && unclaimed_dirs.FirstSinceClear(dir)) {
         unclaimed.emplace_back(directory);
       }
     };
@@ -103,14 +104,21 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         result.accepted_files = 0;
         result.routes.clear();
         unclaimed.clear();
-        unclaimed_seen.clear();
+        if (unclaimed_dirs.Clear()) {
+          answers.Clear();
+        }
       } else if (decision.kind == LogLineKind::kAcceptedFile &&
                  decision.resolved != nullptr) {
         // Looked up on a reader thread, as the lookup would have.
-        const ResolvedArea& answer = *decision.resolved;
+        const AnswerCopies::Copy& answer =
+            answers.Of(*decision.resolved, decision.resolved_id,
+                       unclaimed_dirs);
         ++result.accepted_files;
         ++result.logged_files;
-        lookup.AnsweredElsewhere(area_file);
+        if (!answered_elsewhere) {
+          lookup.AnsweredElsewhere(area_file);
+          answered_elsewhere = true;
+        }
         if (!answer.found) {
           note_unclaimed(answer.dir, decision.directory);
         }
@@ -127,9 +135,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         std::uint64_t area_hash = 0;
         if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
                                 &area_hash) == ScanOutcome::kNotFound) {
-          note_unclaimed(unclaimed_dir, decision.directory);
+          note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
         }
-        if (!area_name.empty()) {
+      if (!area_name.empty()) {
           list.InsertName(area_name, area_hash);
         }
         if (keep_routes) {

@@ -200,7 +200,8 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
     if (index == nullptr) {
       continue;  // the passes below show that nothing is answered then
     }
-    ThreadAreaLookup threads(*index);
+    SharedAreaAnswers shared(*index);
+    ThreadAreaLookup threads(shared);
     int answered = 0;
     for (const std::string& dir : Directories()) {
       for (const std::string& name : FileNames()) {
@@ -208,7 +209,8 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
         const char separator = dir.back() == '/' ? '/' : '\\';
         const std::string directory =
             dir.back() == '\\' || dir.back() == '/' ? d : dir;
-        const ResolvedArea* got = threads.Resolve(directory, separator, name);
+        const ResolvedArea* got =
+            threads.Resolve(directory, separator, name).answer;
         std::string area;
         std::string unclaimed;
         const std::string path = directory + separator + name;
@@ -226,7 +228,11 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
           EXPECT_EQ(got->dir, unclaimed) << at;
         }
         // The same text again: the same answer, from the thread's table.
-        EXPECT_EQ(threads.Resolve(directory, separator, name), got) << at;
+        const ThreadAreaLookup::Resolved again =
+            threads.Resolve(directory, separator, name);
+        EXPECT_EQ(again.answer, got) << at;
+        EXPECT_EQ(again.id, got->id) << at;
+        EXPECT_EQ(again.found, got->found) << at;
       }
     }
     EXPECT_GT(answered, 20) << what;
@@ -241,7 +247,8 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
   AreaFile file(FAreaDatFile(Areas()));
   const AreaFileIndex* index = lookup.IndexForThreads(file);
   ASSERT_NE(index, nullptr);
-  ThreadAreaLookup threads(*index);
+  SharedAreaAnswers shared(*index);
+  ThreadAreaLookup threads(shared);
   struct Case {
     const char* directory;
     const char* name;
@@ -254,10 +261,11 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
            {"D:\\FILES\\NEWS", ".."},
            {"D:\\FILES\\NEWS", ""},
        }) {
-    EXPECT_EQ(threads.Resolve(c.directory, '\\', c.name), nullptr)
+    EXPECT_EQ(threads.Resolve(c.directory, '\\', c.name).answer, nullptr)
         << c.directory << " " << c.name;
   }
-  EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP"), nullptr);
+  EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP").answer,
+            nullptr);
 }
 
 TEST(ThreadAreaLookupTest, NoIndexForATraceOrADamagedFile) {
