@@ -71,20 +71,35 @@ void CheckHtick(std::string_view line) {
   Check(h.file_name.find_first_of("/\\") == std::string_view::npos);
 }
 
-// The first mapped bytes of a log as a mapping; the rest is read after it,
-// as if added after the log was mapped.
+// The first mapped bytes of a log as a mapping, made ready in ranges from
+// several threads and (with copies) copied out in ranges too; the rest is
+// read after it, as if added after the log was mapped.
 class MappedLog final : public korvane::InputFile {
  public:
-  MappedLog(const std::string& log, std::size_t mapped)
-      : map_(log.substr(0, mapped)), rest_(log.substr(mapped), 7) {}
+  MappedLog(const std::string& log, std::size_t mapped, bool copies)
+      : map_(log.substr(0, mapped)),
+        rest_(log.substr(mapped), 7),
+        copies_(copies) {}
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
   }
   std::string_view Map() override { return map_; }
+  [[nodiscard]] bool PreparesRanges() const override { return true; }
+  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
+    Check(begin <= end && end <= map_.size());
+    return true;
+  }
+  [[nodiscard]] bool CopiesRanges() const override { return copies_; }
+  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+    Check(copies_ && begin <= end && end <= map_.size());
+    map_.copy(out, end - begin, begin);
+    return true;
+  }
 
  private:
   std::string map_;
   korvane::ChunkedInputFile rest_;
+  bool copies_;
 };
 
 struct TaggedPass {
@@ -94,8 +109,9 @@ struct TaggedPass {
 
 TaggedPass PassOver(const std::string& log, std::size_t mapped,
                     const std::string& tosser,
-                    const korvane::LogScanOptions& options) {
-  MappedLog in(log, mapped);
+                    const korvane::LogScanOptions& options,
+                    bool copies = false) {
+  MappedLog in(log, mapped, copies);
   const korvane::LogRules rules(tosser);
   TaggedPass pass;
   pass.end = korvane::ScanTaggedLog(
@@ -126,7 +142,8 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   parallel.threads = 1 + static_cast<unsigned>((hash >> 40) % 3);
   parallel.parallel_from = 1;
   const TaggedPass one = PassOver(log, mapped, tosser, serial);
-  const TaggedPass many = PassOver(log, mapped, tosser, parallel);
+  const TaggedPass many =
+      PassOver(log, mapped, tosser, parallel, ((hash >> 48) & 1) != 0);
   Check(one.taken == many.taken);
   Check(one.end.failed == many.end.failed && !one.end.failed);
   Check(one.end.tosser_lines == many.end.tosser_lines);

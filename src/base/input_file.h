@@ -56,6 +56,23 @@ class InputFile {
   // not read again; one thread at a time. REQUIRES: as above.
   virtual void ReleaseMapped(std::size_t done) { static_cast<void>(done); }
 
+  // For a reader on several threads that would rather copy the bytes of
+  // the mapping than touch them where they lie (so that the mapping's
+  // memory is never taken up, and the threads do not meet in the kernel's
+  // bookkeeping of it): whether CopyMappedRange can.
+  [[nodiscard]] virtual bool CopiesRanges() const { return false; }
+  // Copies the bytes [begin, end) of the mapping, read from the file as
+  // they stand in it (as the mapping shows them), into out; several threads
+  // may call it at once, for any ranges. Returns false on a read error, and
+  // when the file no longer holds them. REQUIRES: Map() returned the bytes,
+  // CopiesRanges(), begin <= end <= the mapping's size.
+  virtual bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) {
+    static_cast<void>(begin);
+    static_cast<void>(end);
+    static_cast<void>(out);
+    return false;
+  }
+
   // True once a read has failed with an I/O error: what was read so far is
   // not the whole file.
   [[nodiscard]] virtual bool Failed() const { return false; }

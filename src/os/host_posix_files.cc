@@ -78,6 +78,24 @@ class PosixInputFile final : public InputFile {
   }
 
   [[nodiscard]] bool PreparesRanges() const override { return true; }
+  [[nodiscard]] bool CopiesRanges() const override { return true; }
+
+  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+    // pread moves no file position, so any thread may ask for any range.
+    while (begin < end) {
+      const ssize_t got =
+          ::pread(fd_, out, end - begin, static_cast<off_t>(begin));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        return false;  // a read error, or the file was cut
+      }
+      begin += static_cast<std::size_t>(got);
+      out += got;
+    }
+    return true;
+  }
 
   bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
     // Whole pages, each faulted in by whichever thread asks first; touching

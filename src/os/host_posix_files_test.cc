@@ -1,6 +1,7 @@
 // The POSIX host's files that are read, appended to or locked.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <memory>
@@ -114,6 +115,47 @@ TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
   EXPECT_EQ(map.substr(bytes.size() / 2),
             std::string_view(bytes).substr(bytes.size() / 2));
   EXPECT_TRUE(in->PrepareMappedRange(bytes.size(), bytes.size() + 5));
+}
+
+TEST_F(PosixHostTest, MappedInputCopiesRangesFromSeveralThreads) {
+  std::string bytes;
+  for (int i = 0; i < 1000000; ++i) {
+    bytes += static_cast<char>(i * 13 + i / 977);
+  }
+  PosixHost host = MakeHost();
+  std::unique_ptr<InputFile> in;
+  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
+  if (map.empty()) {
+    return;
+  }
+  ASSERT_TRUE(in->CopiesRanges());
+  constexpr std::size_t kRanges = 8;
+  const std::size_t step = bytes.size() / kRanges;
+  std::vector<int> same(kRanges, 0);  // each written by its thread
+  std::vector<std::thread> threads;
+  for (std::size_t r = kRanges; r-- > 0;) {
+    threads.emplace_back([&, r] {
+      const std::size_t begin = r * step + 5;
+      const std::size_t end = r + 1 == kRanges ? bytes.size() : (r + 1) * step;
+      std::string copy(end - begin, '\0');
+      same[r] = static_cast<int>(
+          in->CopyMappedRange(begin, end, copy.data()) &&
+          copy == std::string_view(bytes).substr(begin, end - begin));
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(same, std::vector<int>(kRanges, 1));
+  char none = 'x';
+  EXPECT_TRUE(in->CopyMappedRange(17, 17, &none));
+  EXPECT_EQ(none, 'x');
+  // A file cut after it was mapped no longer holds the bytes past its end.
+  ASSERT_EQ(::truncate((dir_ + "log").c_str(), 1000), 0);
+  std::string tail(100, '\0');
+  EXPECT_FALSE(in->CopyMappedRange(950, 1050, tail.data()));
+  EXPECT_TRUE(in->CopyMappedRange(900, 1000, tail.data()));
+  EXPECT_EQ(tail, bytes.substr(900, 100));
 }
 
 TEST_F(PosixHostTest, FilesWithoutBytesToMapAreRead) {

@@ -33,9 +33,9 @@ class ChunkedInputFile final : public InputFile {
   bool failed_ = false;
 };
 
-// An in-memory file that maps all its bytes and makes any range of them
-// ready from any thread, as the host's input does for a regular file: what
-// the parallel pass over a log needs.
+// An in-memory file that maps all its bytes and makes ready or copies any
+// range of them from any thread, as the host's input does for a regular
+// file: what the parallel pass over a log needs.
 class MappedInputFile final : public InputFile {
  public:
   explicit MappedInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
@@ -52,6 +52,14 @@ class MappedInputFile final : public InputFile {
   [[nodiscard]] bool PreparesRanges() const override { return true; }
   bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
     return begin <= end && end <= bytes_.size();
+  }
+  [[nodiscard]] bool CopiesRanges() const override { return true; }
+  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+    if (begin > end || end > bytes_.size()) {
+      return false;
+    }
+    bytes_.copy(out, end - begin, begin);
+    return true;
   }
 
  private:

@@ -196,9 +196,7 @@ class FindFileCache {
   }
 
   // Node-based: an Entry stays where it is while others are added.
-  std::unordered_map<std::string, Entry, TextHash,
-                     std::equal_to<>>
-      entries_;
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
   std::vector<Slot> slots_;
   // A deque: a Text stays where it is while others are added.
   std::deque<Item> items_;

@@ -20,8 +20,7 @@ namespace korvane::area_lookup_path {
 // expansion only appends. Not so for "." or "..", an empty name, or a
 // network path, whose first two names are its root whether or not a
 // separator follows them.
-[[nodiscard]] bool DirectoryText(std::string_view path,
-                                 std::string_view* text);
+[[nodiscard]] bool DirectoryText(std::string_view path, std::string_view* text);
 
 // The directory of path, expanded (from current_dir where
 // NeedsCurrentDirectory says so), without the one separator that ends it (a

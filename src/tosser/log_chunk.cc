@@ -57,20 +57,55 @@ bool TailInput::PrepareMapped(std::size_t done, std::size_t end) {
   return true;
 }
 
-void ScanChunk(std::string_view bytes, const LogRules& rules,
+namespace {
+
+// A chunk of a log that copies its ranges, read as a file of its own.
+class CopiedChunk final : public InputFile {
+ public:
+  CopiedChunk(InputFile& log, std::size_t begin, std::size_t end)
+      : log_(log), pos_(begin), end_(end) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t want = std::min(n, end_ - pos_);
+    if (failed_ || want == 0) {
+      return 0;
+    }
+    if (!log_.CopyMappedRange(pos_, pos_ + want, buf)) {
+      failed_ = true;
+      return 0;
+    }
+    pos_ += want;
+    holds_text_ = holds_text_ || HoldsText(std::string_view(buf, want));
+    return want;
+  }
+  [[nodiscard]] bool Failed() const override { return failed_; }
+  [[nodiscard]] bool HeldText() const { return holds_text_; }
+
+ private:
+  InputFile& log_;
+  std::size_t pos_;
+  std::size_t end_;
+  bool failed_ = false;
+  bool holds_text_ = false;
+};
+
+// The lines of in, as ScanChunk reads them; in is read block bytes at a
+// time unless it is mapped.
+void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
                const BytePairs& pairs, ChunkEvents* out,
                ThreadAreaLookup* lookup) {
   out->events.clear();
   out->text.clear();
-  out->tosser_lines = 0;
-  ChunkInput in(bytes);
+  // Counted here, not in *out, which the compiler would write back for
+  // every line.
+  int tosser_lines = 0;
   TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
-                          CtrlZ::kEndsLine, BestByteSearch(), 1);
+                          CtrlZ::kEndsLine, BestByteSearch(), block);
   std::string_view line;
   while (reader.Next(&line)) {
     const LogLineDecision d = DecideLogLine(line, rules);
     if (d.tosser_line) {
-      ++out->tosser_lines;
+      ++tosser_lines;
     }
     if (d.kind == LogLineKind::kOther) {
       continue;
@@ -97,8 +132,27 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
     out->text.append(first);
     out->text.append(second);
   }
+  out->tosser_lines = tosser_lines;
   out->resume = reader.ResumeOffset();
+}
+
+}  // namespace
+
+void ScanChunk(std::string_view bytes, const LogRules& rules,
+               const BytePairs& pairs, ChunkEvents* out,
+               ThreadAreaLookup* lookup) {
+  ChunkInput in(bytes);
+  ScanInput(in, 1, rules, pairs, out, lookup);
   out->holds_text = HoldsText(bytes);
+}
+
+bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
+                     const LogRules& rules, const BytePairs& pairs,
+                     ChunkEvents* out, ThreadAreaLookup* lookup) {
+  CopiedChunk in(log, begin, end);
+  ScanInput(in, kCopyBlock, rules, pairs, out, lookup);
+  out->holds_text = in.HeldText();
+  return !in.Failed();
 }
 
 }  // namespace korvane::log_chunk

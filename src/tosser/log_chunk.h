@@ -81,10 +81,10 @@ class TailInput final : public InputFile {
 // kept in the chunk's own buffer.
 struct LogEvent {
   const ResolvedArea* resolved = nullptr;  // see LogLineDecision
-  std::uint32_t at = 0;       // the texts' offset in ChunkEvents::text
+  std::uint32_t at = 0;  // the texts' offset in ChunkEvents::text
   std::uint32_t resolved_id = 0;
-  std::uint16_t first = 0;    // date, or directory: its length
-  std::uint16_t second = 0;   // time, or file name: its length
+  std::uint16_t first = 0;   // date, or directory: its length
+  std::uint16_t second = 0;  // time, or file name: its length
   LogLineKind kind = LogLineKind::kOther;
   bool tosser_line = false;
   char separator = '\\';
@@ -107,6 +107,16 @@ struct ChunkEvents {
 void ScanChunk(std::string_view bytes, const LogRules& rules,
                const BytePairs& pairs, ChunkEvents* out,
                ThreadAreaLookup* lookup = nullptr);
+
+// The same for the chunk [begin, end) of a log that copies its ranges
+// (InputFile::CopiesRanges), copied a block at a time into a buffer small
+// enough to stay in the processor's cache. False on a read error.
+bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
+                     const LogRules& rules, const BytePairs& pairs,
+                     ChunkEvents* out, ThreadAreaLookup* lookup = nullptr);
+
+// Bytes copied at a time by ScanCopiedChunk.
+inline constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 }  // namespace korvane::log_chunk
 

@@ -31,6 +31,8 @@ using log_chunk::TailInput;
 
 // The mapping is let go of behind the pass in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{4} * 1024 * 1024;
+// Bytes copied at a time when looking for the end of a chunk.
+constexpr std::size_t kCutCopy = 4096;
 
 unsigned ThreadsFor(const LogScanOptions& options) {
   if (options.threads != 0) {
@@ -123,7 +125,9 @@ class ChunkScan {
   [[nodiscard]] std::uint64_t ResumeOffset() const { return resume_; }
 
  private:
-  struct Slot {
+  // A cache line or more each, as each is written by the thread reading
+  // its chunk while the others write theirs.
+  struct alignas(64) Slot {
     ChunkEvents events;
     bool scanned = false;  // read, and not yet handed out
     bool failed = false;   // not read: its bytes could not be made ready
@@ -193,11 +197,16 @@ class ChunkScan {
       lock.unlock();
       bool failed = false;
       try {
-        failed = !log_.PrepareMappedRange(slot.events.begin, slot.events.end);
-        if (!failed) {
-          ScanChunk(map_.substr(slot.events.begin,
-                                slot.events.end - slot.events.begin),
-                    rules_, pairs_, &slot.events, lookup);
+        const std::size_t begin = slot.events.begin;
+        const std::size_t size = slot.events.end - begin;
+        if (log_.CopiesRanges()) {
+          failed = !ScanCopiedChunk(log_, begin, begin + size, rules_, pairs_,
+                                    &slot.events, lookup);
+        } else if (log_.PrepareMappedRange(begin, begin + size)) {
+          ScanChunk(map_.substr(begin, size), rules_, pairs_, &slot.events,
+                    lookup);
+        } else {
+          failed = true;
         }
       } catch (...) {
         lock.lock();
@@ -228,13 +237,28 @@ class ChunkScan {
     }
     const std::size_t size = map_.size();
     const std::size_t target = cut_ + chunk_ - 1;
+    // A log that copies its ranges is looked at in small copies, so that
+    // its mapping is not taken up.
+    const bool copies = log_.CopiesRanges();
     std::size_t from = target;
     while (from < size) {
-      const std::size_t to = std::min(size, from + chunk_ / 8 + 256);
-      if (!log_.PrepareMappedRange(from, to)) {
-        return false;
+      const std::size_t to =
+          std::min(size, from + (copies ? kCutCopy : chunk_ / 8 + 256));
+      std::size_t cut = std::string_view::npos;
+      if (copies) {
+        if (!log_.CopyMappedRange(from, to, cut_copy_.data())) {
+          return false;
+        }
+        cut = CutAfter({cut_copy_.data(), to - from}, 0, to - from);
+        if (cut != std::string_view::npos) {
+          cut += from;
+        }
+      } else {
+        if (!log_.PrepareMappedRange(from, to)) {
+          return false;
+        }
+        cut = CutAfter(map_, from, to);
       }
-      const std::size_t cut = CutAfter(map_, from, to);
       if (cut != std::string_view::npos) {
         *end = cut;
         *last = false;
@@ -288,8 +312,9 @@ class ChunkScan {
   int tosser_lines_ = 0;
   std::uint64_t resume_ = 0;
   // Of the thread cutting (cutting_) alone: the mapping was let go of
-  // before here.
+  // before here; the bytes copied to find where a chunk ends.
   std::size_t released_ = 0;
+  std::array<char, kCutCopy> cut_copy_{};
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut

@@ -2,9 +2,12 @@
 // and large.
 //
 // The mapping is cut at line starts into chunks, which a few threads make
-// ready, read (the tagged lines) and decide (DecideLogLine), each into an
-// ordered list of events, while the calling thread hands out the events of
-// the chunks in log order to the one caller-given take. What take sees,
+// ready (or, where the log copies its ranges, copy a block at a time into a
+// buffer of their own: the mapping's memory is then never taken up, and the
+// threads do not meet in the kernel's bookkeeping of it), read (the tagged
+// lines) and decide (DecideLogLine), each into an ordered list of events,
+// while the calling thread hands out the events of the chunks in log order
+// to the one caller-given take. What take sees,
 // and in what order, is thus exactly what a single reader of the whole log
 // would give it; the threads touch nothing but their chunk and their own
 // events.
@@ -47,7 +50,7 @@ struct LogScanOptions {
   std::function<const AreaFileIndex*()> index_for_threads;
 };
 
-inline constexpr unsigned kMaxLogScanThreads = 5;
+inline constexpr unsigned kMaxLogScanThreads = 3;
 
 struct LogScanEnd {
   bool failed = false;  // a read error: the log was not read through

@@ -22,20 +22,26 @@ namespace {
 // value only once it was made ready and until it is let go of; before and
 // after, it reads as part of a line that would change every result, so a
 // reader that looks where it may not gives itself away (and, on several
-// threads, races with the thread that writes it). Making ready the byte at
-// fail_at reports a read error. With ranges, the mapping can be
-// made ready range by range from several threads.
+// threads, races with the thread that writes it). Making ready (or
+// copying) the byte at fail_at reports a read error. How the mapping may be
+// read on several threads:
+enum class Access {
+  kWhole,   // not at all: from its start on only
+  kRanges,  // made ready range by range
+  kCopies,  // ranges copied out of the file as well (CopiesRanges)
+};
 class PoisonedMapping final : public InputFile {
  public:
   PoisonedMapping(const std::string& bytes, std::size_t mapped,
                   std::size_t fail_at = static_cast<std::size_t>(-1),
-                  bool ranges = true)
+                  Access access = Access::kRanges)
       : bytes_(bytes.substr(0, mapped)),
         map_(Poison(mapped)),
         ready_bytes_(mapped, false),
         rest_(bytes.substr(mapped), 3),
         fail_at_(fail_at),
-        ranges_(ranges) {}
+        ranges_(access != Access::kWhole),
+        copies_(access == Access::kCopies) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
@@ -52,6 +58,17 @@ class PoisonedMapping final : public InputFile {
     return PrepareMappedRange(0, end);
   }
   [[nodiscard]] bool PreparesRanges() const override { return ranges_; }
+  [[nodiscard]] bool CopiesRanges() const override { return copies_; }
+  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+    EXPECT_TRUE(copies_);
+    EXPECT_LE(begin, end);
+    EXPECT_LE(end, bytes_.size());
+    if (begin <= fail_at_ && fail_at_ < end) {
+      return false;
+    }
+    bytes_.copy(out, end - begin, begin);
+    return true;
+  }
   bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     EXPECT_LE(begin, end);
@@ -96,6 +113,7 @@ class PoisonedMapping final : public InputFile {
   ChunkedInputFile rest_;
   std::size_t fail_at_;
   bool ranges_;
+  bool copies_;
   std::size_t released_ = 0;
 };
 
@@ -115,8 +133,8 @@ std::string Describe(const LogLineDecision& d) {
 Scanned Scan(const std::string& log, const std::string& tosser,
              const LogScanOptions& options, std::size_t mapped,
              std::size_t fail_at = static_cast<std::size_t>(-1),
-             bool ranges = true) {
-  PoisonedMapping in(log, mapped, fail_at, ranges);
+             Access access = Access::kRanges) {
+  PoisonedMapping in(log, mapped, fail_at, access);
   const LogRules rules(tosser);
   Scanned s;
   s.end = ScanTaggedLog(
@@ -208,16 +226,20 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
       ExpectSame(Scan(log, tosser, Serial(), 0), want, "read: " + log);
       ExpectSame(want,
                  Scan(log, tosser, Parallel(2, 3), log.size(),
-                      static_cast<std::size_t>(-1), false),
+                      static_cast<std::size_t>(-1), Access::kWhole),
                  "no ranges: " + log);
       for (const std::size_t ahead : aheads) {
         for (const std::size_t chunk : chunks) {
-          const std::string what = "ahead " + std::to_string(ahead) +
-                                   " chunk " + std::to_string(chunk) + ": " +
-                                   log;
-          ExpectSame(want,
-                     Scan(log, tosser, Parallel(ahead, chunk), log.size()),
-                     what);
+          for (const Access access : {Access::kRanges, Access::kCopies}) {
+            const std::string what =
+                "ahead " + std::to_string(ahead) + " chunk " +
+                std::to_string(chunk) +
+                (access == Access::kCopies ? " copied: " : ": ") + log;
+            ExpectSame(want,
+                       Scan(log, tosser, Parallel(ahead, chunk), log.size(),
+                            static_cast<std::size_t>(-1), access),
+                       what);
+          }
         }
       }
     }
@@ -251,12 +273,15 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
     const std::size_t ahead = 1 + random() % 6;
     const std::size_t chunk = 1 + random() % 80;
     const unsigned threads = 1 + static_cast<unsigned>(random() % 4);
+    const Access access = random() % 2 == 0 ? Access::kRanges : Access::kCopies;
     const Scanned want = Scan(log, "SEAL", Serial(), mapped);
     ExpectSame(Scan(log, "SEAL", Serial(), 0), want, "read: " + log);
-    ExpectSame(want, Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped),
+    ExpectSame(want,
+               Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped,
+                    static_cast<std::size_t>(-1), access),
                "mapped " + std::to_string(mapped) + " ahead " +
                    std::to_string(ahead) + " chunk " + std::to_string(chunk) +
-                   ": " + log);
+                   (access == Access::kCopies ? " copied: " : ": ") + log);
   }
 }
 
@@ -277,12 +302,15 @@ TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
         log.size() - 1}) {
     for (const LogScanOptions& options :
          {Serial(), Parallel(64, 16), Parallel(1000, 100), Parallel(1, 1)}) {
-      const Scanned got = Scan(log, "SEAL", options, log.size(), fail_at);
-      EXPECT_TRUE(got.end.failed) << fail_at;
-      ASSERT_LE(got.events.size(), whole.events.size());
-      EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),
-                             whole.events.begin()))
-          << fail_at;
+      for (const Access access : {Access::kRanges, Access::kCopies}) {
+        const Scanned got =
+            Scan(log, "SEAL", options, log.size(), fail_at, access);
+        EXPECT_TRUE(got.end.failed) << fail_at;
+        ASSERT_LE(got.events.size(), whole.events.size());
+        EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),
+                               whole.events.begin()))
+            << fail_at;
+      }
     }
   }
 }

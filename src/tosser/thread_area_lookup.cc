@@ -7,8 +7,8 @@
 
 namespace korvane {
 
-const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(
-    std::string_view text, std::string_view path) {
+const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
+                                                        std::string_view path) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = entries_.find(text); it != entries_.end()) {
@@ -39,8 +39,8 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(
   return &entries_.emplace(std::string(text), std::move(entry)).first->second;
 }
 
-const ThreadAreaLookup::Slot* ThreadAreaLookup::Find(
-    std::string_view text, std::uint64_t hash) const {
+const ThreadAreaLookup::Slot* ThreadAreaLookup::Find(std::string_view text,
+                                                     std::uint64_t hash) const {
   if (slots_.empty()) {
     return nullptr;
   }
@@ -68,8 +68,9 @@ ThreadAreaLookup::Slot& ThreadAreaLookup::Place(const Slot& slot) {
   return slots_[i];
 }
 
-const ThreadAreaLookup::Slot& ThreadAreaLookup::Remember(
-    std::string_view text, std::uint64_t hash, const Entry* entry) {
+const ThreadAreaLookup::Slot& ThreadAreaLookup::Remember(std::string_view text,
+                                                         std::uint64_t hash,
+                                                         const Entry* entry) {
   if (2 * (used_ + 1) > slots_.size()) {
     std::vector<Slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
     old.swap(slots_);

@@ -68,8 +68,9 @@ class SharedAreaAnswers {
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
 };
 
-// One reader thread's lookup.
-class ThreadAreaLookup {
+// One reader thread's lookup; on cache lines of its own, as it is written
+// for every line while the other threads write theirs.
+class alignas(64) ThreadAreaLookup {
  public:
   // shared must outlive this object.
   explicit ThreadAreaLookup(SharedAreaAnswers& shared) : shared_(shared) {}

@@ -45,8 +45,7 @@ std::string NotFoundMessage(const std::string& name) {
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
-                               const std::string& tosser_name,
-                               bool keep_routes,
+                               const std::string& tosser_name, bool keep_routes,
                                const LogScanOptions& scan_options) {
   TosserScanResult result;
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
@@ -110,9 +109,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       } else if (decision.kind == LogLineKind::kAcceptedFile &&
                  decision.resolved != nullptr) {
         // Looked up on a reader thread, as the lookup would have.
-        const AnswerCopies::Copy& answer =
-            answers.Of(*decision.resolved, decision.resolved_id,
-                       unclaimed_dirs);
+        const AnswerCopies::Copy& answer = answers.Of(
+            *decision.resolved, decision.resolved_id, unclaimed_dirs);
         ++result.accepted_files;
         ++result.logged_files;
         if (!answered_elsewhere) {
@@ -137,7 +135,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                 &area_hash) == ScanOutcome::kNotFound) {
           note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
         }
-      if (!area_name.empty()) {
+        if (!area_name.empty()) {
           list.InsertName(area_name, area_hash);
         }
         if (keep_routes) {

@@ -80,8 +80,7 @@ const std::vector<std::string>& Directories() {
 // The file names beside them: plain, and the names after which a path's
 // directory is not its directory text.
 const std::vector<std::string>& FileNames() {
-  static const std::vector<std::string> kNames = {"A.ZIP", "B.ZIP", ".",
-                                                  ".."};
+  static const std::vector<std::string> kNames = {"A.ZIP", "B.ZIP", ".", ".."};
   return kNames;
 }
 
@@ -182,8 +181,8 @@ std::vector<std::pair<std::string, std::string>> AreaFiles() {
       {"linux 3.x fixture", test::Fixture("linux/FArea.Dat")},
   };
   const std::string whole = FAreaDatFile(Areas());
-  for (const std::size_t cut : {std::size_t{3}, std::size_t{40},
-                                whole.size() / 2, whole.size() - 1}) {
+  for (const std::size_t cut :
+       {std::size_t{3}, std::size_t{40}, whole.size() / 2, whole.size() - 1}) {
     files.emplace_back("3.x cut to " + std::to_string(whole.size() - cut),
                        whole.substr(0, whole.size() - cut));
   }
@@ -254,8 +253,8 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
     const char* name;
   };
   for (const Case& c : std::vector<Case>{
-           {"FILES\\NEWS", "A.ZIP"},     // relative: the current directory
-           {"\\FILES\\NEWS", "A.ZIP"},   // rooted: the current drive
+           {"FILES\\NEWS", "A.ZIP"},        // relative: the current directory
+           {"\\FILES\\NEWS", "A.ZIP"},      // rooted: the current drive
            {"\\\\SERVER\\SHARE", "A.ZIP"},  // a network path's root
            {"D:\\FILES\\NEWS", "."},
            {"D:\\FILES\\NEWS", ".."},
@@ -264,8 +263,7 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
     EXPECT_EQ(threads.Resolve(c.directory, '\\', c.name).answer, nullptr)
         << c.directory << " " << c.name;
   }
-  EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP").answer,
-            nullptr);
+  EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP").answer, nullptr);
 }
 
 TEST(ThreadAreaLookupTest, NoIndexForATraceOrADamagedFile) {
@@ -350,11 +348,10 @@ TEST(ScanTosserLogThreadsTest, MoreDirectoryTextsThanAThreadKeeps) {
   const Pass want = Scan(image, log, nullptr);
   const LogScanOptions options = Parallel(std::size_t{1} << 24, 1);
   ExpectSame(want, Scan(image, log, &options), "one thread");
-  EXPECT_EQ(want.names,
-            (std::vector<std::string>{
-                "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
-                "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
-                "NEWS", "NEWS", "NEWS", "UTILS"}));
+  EXPECT_EQ(want.names, (std::vector<std::string>{
+                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
+                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
+                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "UTILS"}));
 }
 
 }  // namespace
