@@ -37,9 +37,9 @@ struct LogScanOptions {
   // holds of the mapping, and of events, beyond one chunk.
   std::size_t ahead = 8;
   // Threads besides the calling one; 0: one fewer than the machine has
-  // cores, at most kMaxLogScanThreads. The calling thread's handing out
-  // bounds the pass once a few threads read: more only compete with it
-  // for the caches and the cores.
+  // cores, at most kMaxLogScanThreads. Beyond a few threads the pass is
+  // bound by what they share (the memory, the kernel's file cache): more
+  // cost processor time and gain nothing.
   unsigned threads = 0;
   // A mapped log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
@@ -50,7 +50,7 @@ struct LogScanOptions {
   std::function<const AreaFileIndex*()> index_for_threads;
 };
 
-inline constexpr unsigned kMaxLogScanThreads = 3;
+inline constexpr unsigned kMaxLogScanThreads = 5;
 
 struct LogScanEnd {
   bool failed = false;  // a read error: the log was not read through

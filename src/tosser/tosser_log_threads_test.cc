@@ -91,7 +91,9 @@ std::string MixedLog(std::uint32_t seed) {
   std::vector<std::string> lines;
   for (const std::string& dir : Directories()) {
     for (const std::string& name : FileNames()) {
-      lines.push_back(Line('!', "SEAL", "ACCEPTING " + name + " " + dir));
+      std::string text = "ACCEPTING " + name;
+      text.append(" ").append(dir);
+      lines.push_back(Line('!', "SEAL", text));
     }
   }
   // Again, so that each directory text is met more than once.
@@ -212,10 +214,12 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
             threads.Resolve(directory, separator, name).answer;
         std::string area;
         std::string unclaimed;
-        const std::string path = directory + separator + name;
+        std::string path = directory;
+        path.append(1, separator).append(name);
         const ScanOutcome want =
             lookup.FindAreaName(path, file, &area, &unclaimed);
-        const std::string at = what + ": " + path;
+        std::string at = what;
+        at.append(": ").append(path);
         if (got == nullptr) {
           continue;
         }
@@ -331,8 +335,8 @@ TEST(ScanTosserLogThreadsTest, TraceIsThatOfOneReader) {
   EXPECT_NE(want.out.find("FindFileList: Cache Hit!"), std::string::npos);
 }
 
-TEST(ScanTosserLogThreadsTest, MoreDirectoryTextsThanAThreadKeeps) {
-  // One thread meets every text: past its capacity the pass's own lookup
+TEST(ScanTosserLogThreadsTest, MoreDirectoryTextsThanTheThreadsKeep) {
+  // One thread meets every text: past the capacity the pass's own lookup
   // answers the rest.
   std::string log;
   for (std::size_t i = 0; i < kThreadAreaLookupCapacity + 500; ++i) {
