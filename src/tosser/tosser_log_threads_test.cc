@@ -336,26 +336,28 @@ TEST(ScanTosserLogThreadsTest, TraceIsThatOfOneReader) {
 }
 
 TEST(ScanTosserLogThreadsTest, MoreDirectoryTextsThanTheThreadsKeep) {
-  // One thread meets every text: past the capacity the pass's own lookup
+  // One thread meets every text (all but those of the few chunks it reads
+  // before it has a lookup): past the capacity the pass's own lookup
   // answers the rest.
   std::string log;
-  for (std::size_t i = 0; i < kThreadAreaLookupCapacity + 500; ++i) {
+  std::size_t news = 0;
+  for (std::size_t i = 0; i < kThreadAreaLookupCapacity + 4000; ++i) {
     log += Line('!', "SEAL",
                 "ACCEPTING A.ZIP D:\\FILES\\N" + std::to_string(i) + "\\") +
            "\r\n";
     if (i % 1000 == 0) {
       log += Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS\\") + "\r\n";
+      ++news;
     }
   }
   log += Line('!', "SEAL", "ACCEPTING B.ZIP D:\\FILES\\UTILS\\") + "\r\n";
   const std::string image = FAreaDatFile(Areas());
   const Pass want = Scan(image, log, nullptr);
-  const LogScanOptions options = Parallel(std::size_t{1} << 24, 1);
+  const LogScanOptions options = Parallel(std::size_t{16} * 1024, 1);
   ExpectSame(want, Scan(image, log, &options), "one thread");
-  EXPECT_EQ(want.names, (std::vector<std::string>{
-                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
-                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "NEWS",
-                            "NEWS", "NEWS", "NEWS", "NEWS", "NEWS", "UTILS"}));
+  std::vector<std::string> names(news, "NEWS");
+  names.emplace_back("UTILS");
+  EXPECT_EQ(want.names, names);
 }
 
 }  // namespace
