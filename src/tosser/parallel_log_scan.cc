@@ -198,9 +198,9 @@ class ChunkScan {
       }
       Slot& slot = SlotOf(next_++);
       lock.unlock();
-      ThreadAreaLookup* lookup =
-          lookups_ready_.load(std::memory_order_acquire) ? lookups_[n].get()
-                                                         : nullptr;
+      ThreadAreaLookup* lookup = lookups_ready_.load(std::memory_order_acquire)
+                                     ? lookups_[n].get()
+                                     : nullptr;
       bool failed = false;
       try {
         const std::size_t begin = slot.events.begin;
