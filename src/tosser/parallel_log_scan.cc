@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +52,8 @@ class ChunkScan {
   ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
             const BytePairs& pairs,
             const std::function<void(const LogLineDecision&)>& take,
-            const LogScanOptions& options, unsigned threads)
+            const LogScanOptions& options, unsigned threads,
+            const AreaFileIndex* index)
       : log_(log),
         map_(map),
         rules_(rules),
@@ -62,9 +62,18 @@ class ChunkScan {
         chunk_(std::max<std::size_t>(options.chunk, 1)),
         slots_(std::max<std::size_t>(options.ahead, 1)) {
     threads_.reserve(threads);
+    if (index != nullptr) {
+      answers_ = std::make_unique<SharedAreaAnswers>(*index);
+      lookups_.reserve(threads);
+      for (unsigned i = 0; i < threads; ++i) {
+        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
+      }
+    }
     try {
       for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this, i] { Work(i); });
+        ThreadAreaLookup* lookup =
+            index != nullptr ? lookups_[i].get() : nullptr;
+        threads_.emplace_back([this, lookup] { Work(lookup); });
       }
     } catch (...) {
       Stop();
@@ -74,18 +83,6 @@ class ChunkScan {
   ~ChunkScan() { Stop(); }
   ChunkScan(const ChunkScan&) = delete;
   ChunkScan& operator=(const ChunkScan&) = delete;
-
-  // From now on the threads look up the accepted files of the chunks they
-  // take from index (the chunks read before are looked up by take's
-  // caller, as ever). Before Run; at most once.
-  void LookUpFrom(const AreaFileIndex& index) {
-    answers_ = std::make_unique<SharedAreaAnswers>(index);
-    lookups_.reserve(threads_.size());
-    for (std::size_t i = 0; i < threads_.size(); ++i) {
-      lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
-    }
-    lookups_ready_.store(true, std::memory_order_release);
-  }
 
   // Hands out the events of every chunk; the tail (from TailStart()) is
   // left to the caller. False on a read error.
@@ -150,10 +147,10 @@ class ChunkScan {
     threads_.clear();
   }
 
-  // Thread number n: takes the next chunk, cutting it first where no
-  // thread has, and reads it (looking up its accepted files once
-  // LookUpFrom made a lookup for it), until no chunk is left.
-  void Work(std::size_t n) {
+  // A thread: takes the next chunk, cutting it first where no thread has,
+  // and reads it (looking up its accepted files with lookup, unless
+  // nullptr), until no chunk is left.
+  void Work(ThreadAreaLookup* lookup) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wanted_.wait(lock, [&] {
@@ -198,9 +195,6 @@ class ChunkScan {
       }
       Slot& slot = SlotOf(next_++);
       lock.unlock();
-      ThreadAreaLookup* lookup = lookups_ready_.load(std::memory_order_acquire)
-                                     ? lookups_[n].get()
-                                     : nullptr;
       bool failed = false;
       try {
         const std::size_t begin = slot.events.begin;
@@ -337,11 +331,10 @@ class ChunkScan {
   bool failed_ = false;   // making the mapping ready failed
   bool stop_ = false;
   std::exception_ptr error_;
-  // The answers, and a lookup for each thread, once lookups_ready_; they
-  // stay until the pass ends, after every event was handed out.
+  // The answers, and a lookup for each thread; they stay until the pass
+  // ends, after every event was handed out.
   std::unique_ptr<SharedAreaAnswers> answers_;
   std::vector<std::unique_ptr<ThreadAreaLookup>> lookups_;
-  std::atomic<bool> lookups_ready_{false};
   std::vector<std::thread> threads_;
 };
 
@@ -363,13 +356,9 @@ LogScanEnd ScanTaggedLog(
       threads > 0 && !map.empty() && log.PreparesRanges() &&
       map.size() >= std::max<std::size_t>(options.parallel_from, 1);
   if (parallel) {
-    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
-    // Worked out while the threads read the first chunks.
-    if (options.index_for_threads) {
-      if (const AreaFileIndex* index = options.index_for_threads()) {
-        chunks.LookUpFrom(*index);
-      }
-    }
+    const AreaFileIndex* index =
+        options.index_for_threads ? options.index_for_threads() : nullptr;
+    ChunkScan chunks(log, map, rules, pairs, take, options, threads, index);
     const bool read = chunks.Run();
     result.tosser_lines = chunks.TosserLines();
     result.resume_offset = chunks.ResumeOffset();

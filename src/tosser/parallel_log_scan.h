@@ -44,10 +44,9 @@ struct LogScanOptions {
   // A mapped log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
   // When set, called once on the calling thread when the log is read on
-  // several threads, while they read the first chunks: the index from
-  // which each thread looks up the accepted files of the chunks it takes
-  // from then on (see ThreadAreaLookup), or nullptr for none. The answers
-  // reach take in LogLineDecision::resolved.
+  // several threads: the index from which each thread looks up the
+  // accepted files of its chunks (see ThreadAreaLookup), or nullptr for
+  // none. The answers reach take in LogLineDecision::resolved.
   std::function<const AreaFileIndex*()> index_for_threads;
 };
 
