@@ -9,17 +9,17 @@ namespace korvane {
 
 const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
                                                         std::string_view path) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto it = entries_.find(text); it != entries_.end()) {
-      return &it->second;
-    }
-    if (entries_.size() >= kThreadAreaLookupCapacity) {
-      return nullptr;
-    }
+  const std::uint64_t hash = HashBytes(text);
+  // The high bits: the thread's own tables index by the low ones.
+  Shard& shard = shards_[(hash >> 58) % kShards];
+  const std::lock_guard<std::mutex> lock(shard.mutex);
+  if (const auto it = shard.entries.find(text); it != shard.entries.end()) {
+    return &it->second;
   }
-  // Worked out without the lock; should another thread have done the same
-  // meanwhile, its answer (the same) stays.
+  const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
+  if (id >= kThreadAreaLookupCapacity) {
+    return nullptr;
+  }
   Entry entry;
   entry.text = std::string(text);
   entry.answer.dir = area_lookup_path::LookupDirectory(path, {});
@@ -28,15 +28,9 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   entry.answer.found = scan.outcome == ScanOutcome::kFound;
   entry.answer.area_name = std::move(scan.area_name);
   entry.answer.area_hash = HashBytes(entry.answer.area_name);
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto it = entries_.find(text); it != entries_.end()) {
-    return &it->second;
-  }
-  if (entries_.size() >= kThreadAreaLookupCapacity) {
-    return nullptr;
-  }
-  entry.answer.id = static_cast<std::uint32_t>(entries_.size());
-  return &entries_.emplace(std::string(text), std::move(entry)).first->second;
+  entry.answer.id = static_cast<std::uint32_t>(id);
+  return &shard.entries.emplace(std::string(text), std::move(entry))
+              .first->second;
 }
 
 const ThreadAreaLookup::Slot* ThreadAreaLookup::Find(std::string_view text,

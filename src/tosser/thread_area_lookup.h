@@ -15,6 +15,8 @@
 #ifndef KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
 #define KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,10 +64,20 @@ class SharedAreaAnswers {
   const Entry* Find(std::string_view text, std::string_view path);
 
  private:
+  // The entries in shards by the text's hash, each under a lock of its
+  // own: an answer is worked out once, by the first thread to ask for it,
+  // while the threads asking for others go on. At the start of a pass
+  // every thread meets every directory for the first time.
+  static constexpr std::size_t kShards = 64;
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    // Node-based: an entry stays where it is while others are added.
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries;
+  };
+
   const AreaFileIndex& index_;
-  std::mutex mutex_;
-  // Node-based: an entry stays where it is while others are added.
-  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::size_t> entries_{0};  // ids given out, or asked for
 };
 
 // One reader thread's lookup; on cache lines of its own, as it is written
