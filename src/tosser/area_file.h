@@ -92,6 +92,10 @@ class AreaFileIndex {
   AreaScanResult Answer(const std::string& dir,
                         AreaFileStream::State* after) const;
 
+  // Of Answer, only whether an area claims dir and the name it gives (empty
+  // when none does), with no file list worked out.
+  bool AreaName(const std::string& dir, std::string* area_name) const;
+
   // True when every answer leaves the stream good: an answer then depends
   // on the directory alone, never on what was asked before.
   [[nodiscard]] bool AnswersLeaveStreamGood() const {
@@ -118,6 +122,8 @@ class AreaFileIndex {
     std::uint32_t first;
     std::uint32_t last;
   };
+  // The area whose download path names dir, or nullptr.
+  [[nodiscard]] const Area* Match(const std::string& dir) const;
 
   bool three_x_;
   std::vector<Area> areas_;

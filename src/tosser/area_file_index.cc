@@ -61,28 +61,48 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
   }
 }
 
-AreaScanResult AreaFileIndex::Answer(const std::string& dir,
-                                     AreaFileStream::State* after) const {
+const AreaFileIndex::Area* AreaFileIndex::Match(const std::string& dir) const {
   // A download path names dir when, folded, it is dir followed by nothing
   // but separators: the same key, and dir's own ending separators (if any)
   // begin the path's.
   const std::size_t core = CoreLength(dir);
   const auto it = core == dir.size() ? chains_.find(dir)
                                      : chains_.find(dir.substr(0, core));
-  if (it != chains_.end()) {
-    const std::string_view tail = std::string_view(dir).substr(core);
-    for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
-      const Area& area = areas_[i];
-      if (area.path.substr(area.core_length).starts_with(tail)) {
-        *after = area.after;
-        return area_file_internal::Answer(/*found=*/true, area.name,
-                                          area.file_list,
-                                          {area.path, dir.size()}, dir);
-      }
+  if (it == chains_.end()) {
+    return nullptr;
+  }
+  const std::string_view tail = std::string_view(dir).substr(core);
+  for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
+    const Area& area = areas_[i];
+    if (area.path.substr(area.core_length).starts_with(tail)) {
+      return &area;
     }
+  }
+  return nullptr;
+}
+
+AreaScanResult AreaFileIndex::Answer(const std::string& dir,
+                                     AreaFileStream::State* after) const {
+  if (const Area* area = Match(dir)) {
+    *after = area->after;
+    return area_file_internal::Answer(/*found=*/true, area->name,
+                                      area->file_list, {area->path, dir.size()},
+                                      dir);
   }
   *after = end_;
   return area_file_internal::Answer(/*found=*/false, {}, {}, {}, dir);
+}
+
+bool AreaFileIndex::AreaName(const std::string& dir,
+                             std::string* area_name) const {
+  const Area* area = Match(dir);
+  if (area == nullptr) {
+    area_name->clear();
+    return false;
+  }
+  *area_name =
+      area_file_internal::AnsweredName(area->name, {area->path, dir.size()});
+  return true;
 }
 
 }  // namespace korvane

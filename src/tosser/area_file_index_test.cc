@@ -49,6 +49,12 @@ struct Indexed {
     EXPECT_EQ(got.file_list, want.file_list);
     EXPECT_EQ(indexed.ErrorState(), scanned.ErrorState());
     EXPECT_EQ(indexed.Position(), scanned.Position());
+    if (want.outcome != ScanOutcome::kStreamFailed) {
+      std::string name = "left over";
+      EXPECT_EQ(index->AreaName(dir, &name),
+                want.outcome == ScanOutcome::kFound);
+      EXPECT_EQ(name, want.area_name);
+    }
   }
 
   AreaFileStream walked;

@@ -74,6 +74,10 @@ bool BeginScan(AreaFileStream& stream, std::int64_t first, std::uint32_t r,
   return true;
 }
 
+std::string AnsweredName(std::string_view name, const PathMatch& match) {
+  return CutName(AfterShortening(name, match.path, match.kept));
+}
+
 AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
                       const PathMatch& match, std::string_view dir) {
   const std::string_view path = match.path;
@@ -81,7 +85,7 @@ AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
   AreaScanResult result;
   if (found) {
     result.outcome = ScanOutcome::kFound;
-    result.area_name = CutName(AfterShortening(name, path, kept));
+    result.area_name = AnsweredName(name, match);
     const std::string_view shortened_list = AfterShortening(list, path, kept);
     result.file_list =
         !shortened_list.empty()

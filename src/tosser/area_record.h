@@ -151,6 +151,8 @@ void TraceCounter(Host* trace, std::uint32_t counter);
 // the shortening left them.
 AreaScanResult Answer(bool found, std::string_view name, std::string_view list,
                       const PathMatch& match, std::string_view dir);
+// The name of the area that matched, as Answer gives it.
+std::string AnsweredName(std::string_view name, const PathMatch& match);
 
 }  // namespace korvane::area_file_internal
 

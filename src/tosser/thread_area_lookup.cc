@@ -23,10 +23,8 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   Entry entry;
   entry.text = std::string(text);
   entry.answer.dir = area_lookup_path::LookupDirectory(path, {});
-  AreaFileStream::State unused;
-  AreaScanResult scan = index_.Answer(entry.answer.dir, &unused);
-  entry.answer.found = scan.outcome == ScanOutcome::kFound;
-  entry.answer.area_name = std::move(scan.area_name);
+  entry.answer.found =
+      index_.AreaName(entry.answer.dir, &entry.answer.area_name);
   entry.answer.area_hash = HashBytes(entry.answer.area_name);
   entry.answer.id = static_cast<std::uint32_t>(id);
   return &shard.entries.emplace(std::string(text), std::move(entry))
