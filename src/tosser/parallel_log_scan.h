@@ -34,8 +34,10 @@ struct LogScanOptions {
   // by one thread each.
   std::size_t chunk = std::size_t{1} * 1024 * 1024;
   // At most this many chunks are cut and not yet handed out: what the pass
-  // holds of the mapping, and of events, beyond one chunk.
-  std::size_t ahead = 8;
+  // holds of events (and, where the log does not copy its ranges, of the
+  // mapping) beyond one chunk. Enough for the threads to read on while the
+  // calling thread hands out the first chunks, which cost it most.
+  std::size_t ahead = 16;
   // Threads besides the calling one; 0: one fewer than the machine has
   // cores, at most kMaxLogScanThreads. Beyond a few threads the pass is
   // bound by what they share (the memory, the kernel's file cache): more
