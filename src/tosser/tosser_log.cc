@@ -106,13 +106,17 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         if (unclaimed_dirs.Clear()) {
           answers.Clear();
         }
-      } else if (decision.kind == LogLineKind::kAcceptedFile &&
-                 decision.resolved != nullptr) {
+        return;
+      }
+      if (decision.kind != LogLineKind::kAcceptedFile) {
+        return;
+      }
+      ++result.accepted_files;
+      ++result.logged_files;
+      if (decision.resolved != nullptr) {
         // Looked up on a reader thread, as the lookup would have.
         const AnswerCopies::Copy& answer = answers.Of(
             *decision.resolved, decision.resolved_id, unclaimed_dirs);
-        ++result.accepted_files;
-        ++result.logged_files;
         if (!answered_elsewhere) {
           lookup.AnsweredElsewhere(area_file);
           answered_elsewhere = true;
@@ -123,25 +127,23 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         if (!answer.area_name.empty()) {
           list.InsertName(answer.area_name, answer.area_hash);
         }
-      } else if (decision.kind == LogLineKind::kAcceptedFile) {
-        ++result.accepted_files;
-        ++result.logged_files;
-        path.assign(decision.directory);
-        path.push_back(decision.separator);
-        path.append(decision.file_name);
-        area_name.clear();
-        std::uint64_t area_hash = 0;
-        if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                                &area_hash) == ScanOutcome::kNotFound) {
-          note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
-        }
-        if (!area_name.empty()) {
-          list.InsertName(area_name, area_hash);
-        }
-        if (keep_routes) {
-          result.routes.push_back(path + " -> " +
-                                  (area_name.empty() ? "no area" : area_name));
-        }
+        return;
+      }
+      path.assign(decision.directory);
+      path.push_back(decision.separator);
+      path.append(decision.file_name);
+      area_name.clear();
+      std::uint64_t area_hash = 0;
+      if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
+                              &area_hash) == ScanOutcome::kNotFound) {
+        note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
+      }
+      if (!area_name.empty()) {
+        list.InsertName(area_name, area_hash);
+      }
+      if (keep_routes) {
+        result.routes.push_back(path + " -> " +
+                                (area_name.empty() ? "no area" : area_name));
       }
     };
     bool failed = false;
