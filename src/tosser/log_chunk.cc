@@ -93,12 +93,23 @@ class CopiedChunk final : public InputFile {
 // time unless it is mapped.
 void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
                const BytePairs& pairs, ChunkEvents* out,
-               ThreadAreaLookup* lookup) {
+               const LookupSource* source) {
   out->events.clear();
   out->text.clear();
   // Counted here, not in *out, which the compiler would write back for
   // every line.
   int tosser_lines = 0;
+  ThreadAreaLookup* lookup = nullptr;
+  bool asked = source == nullptr;
+  // The lookup, asked for at the first accepted file: true when there is
+  // one.
+  const auto ask = [&] {
+    if (!asked) {
+      asked = true;
+      lookup = (*source)();
+    }
+    return lookup != nullptr;
+  };
   TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
                           CtrlZ::kEndsLine, BestByteSearch(), block);
   std::string_view line;
@@ -112,7 +123,7 @@ void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
     }
     const bool entry = d.kind == LogLineKind::kCompletionEntry;
     const ThreadAreaLookup::Resolved resolved =
-        !entry && lookup != nullptr
+        !entry && (lookup != nullptr || ask())
             ? lookup->Resolve(d.directory, d.separator, d.file_name)
             : ThreadAreaLookup::Resolved{};
     const bool textless = resolved.answer != nullptr && resolved.found;
@@ -140,7 +151,7 @@ void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
 
 void ScanChunk(std::string_view bytes, const LogRules& rules,
                const BytePairs& pairs, ChunkEvents* out,
-               ThreadAreaLookup* lookup) {
+               const LookupSource* lookup) {
   ChunkInput in(bytes);
   ScanInput(in, 1, rules, pairs, out, lookup);
   out->holds_text = HoldsText(bytes);
@@ -148,7 +159,7 @@ void ScanChunk(std::string_view bytes, const LogRules& rules,
 
 bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
                      const LogRules& rules, const BytePairs& pairs,
-                     ChunkEvents* out, ThreadAreaLookup* lookup) {
+                     ChunkEvents* out, const LookupSource* lookup) {
   CopiedChunk in(log, begin, end);
   ScanInput(in, kCopyBlock, rules, pairs, out, lookup);
   out->holds_text = in.HeldText();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,20 +101,25 @@ struct ChunkEvents {
   std::uint64_t resume = 0;  // ResumeOffset() within the chunk
 };
 
+// Where a reader finds its lookup (ThreadAreaLookup) when a chunk holds an
+// accepted file: asked at most once a chunk, at the first; nullptr for
+// none.
+using LookupSource = std::function<ThreadAreaLookup*()>;
+
 // Reads the tagged lines of a chunk (made ready before) and decides each
 // into out's events, as a reader of the whole log would decide them. With a
 // lookup, the accepted files are looked up there where it can; one that it
 // finds an area for keeps no text.
 void ScanChunk(std::string_view bytes, const LogRules& rules,
                const BytePairs& pairs, ChunkEvents* out,
-               ThreadAreaLookup* lookup = nullptr);
+               const LookupSource* lookup = nullptr);
 
 // The same for the chunk [begin, end) of a log that copies its ranges
 // (InputFile::CopiesRanges), copied a block at a time into a buffer small
 // enough to stay in the processor's cache. False on a read error.
 bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
                      const LogRules& rules, const BytePairs& pairs,
-                     ChunkEvents* out, ThreadAreaLookup* lookup = nullptr);
+                     ChunkEvents* out, const LookupSource* lookup = nullptr);
 
 // Bytes copied at a time by ScanCopiedChunk.
 inline constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;

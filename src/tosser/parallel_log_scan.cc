@@ -26,6 +26,7 @@ using log_chunk::ChunkEvents;
 using log_chunk::CutAfter;
 using log_chunk::LastCut;
 using log_chunk::LogEvent;
+using log_chunk::LookupSource;
 using log_chunk::ScanChunk;
 using log_chunk::TailInput;
 
@@ -52,28 +53,19 @@ class ChunkScan {
   ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
             const BytePairs& pairs,
             const std::function<void(const LogLineDecision&)>& take,
-            const LogScanOptions& options, unsigned threads,
-            const AreaFileIndex* index)
+            const LogScanOptions& options, unsigned threads)
       : log_(log),
         map_(map),
         rules_(rules),
         pairs_(pairs),
         take_(take),
+        index_for_threads_(options.index_for_threads),
         chunk_(std::max<std::size_t>(options.chunk, 1)),
         slots_(std::max<std::size_t>(options.ahead, 1)) {
     threads_.reserve(threads);
-    if (index != nullptr) {
-      answers_ = std::make_unique<SharedAreaAnswers>(*index);
-      lookups_.reserve(threads);
-      for (unsigned i = 0; i < threads; ++i) {
-        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
-      }
-    }
     try {
       for (unsigned i = 0; i < threads; ++i) {
-        ThreadAreaLookup* lookup =
-            index != nullptr ? lookups_[i].get() : nullptr;
-        threads_.emplace_back([this, lookup] { Work(lookup); });
+        threads_.emplace_back([this, i] { Work(i); });
       }
     } catch (...) {
       Stop();
@@ -91,10 +83,19 @@ class ChunkScan {
       Slot* slot = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        scanned_.wait(lock, [&] {
-          return error_ || (n < cut_count_ && SlotOf(n).scanned) ||
-                 (n == cut_count_ && (cut_all_ || failed_));
-        });
+        for (;;) {
+          scanned_.wait(lock, [&] {
+            return error_ || index_ == IndexState::kWanted ||
+                   (n < cut_count_ && SlotOf(n).scanned) ||
+                   (n == cut_count_ && (cut_all_ || failed_));
+          });
+          if (error_ || index_ != IndexState::kWanted) {
+            break;
+          }
+          lock.unlock();
+          MakeLookups();
+          lock.lock();
+        }
         if (error_) {
           std::rethrow_exception(error_);
         }
@@ -120,6 +121,7 @@ class ChunkScan {
   }
 
   // Where the chunks end. REQUIRES: Run() returned true.
+  // (On the calling thread.)
   [[nodiscard]] std::size_t TailStart() const { return cut_; }
   [[nodiscard]] int TosserLines() const { return tosser_lines_; }
   [[nodiscard]] std::uint64_t ResumeOffset() const { return resume_; }
@@ -135,22 +137,61 @@ class ChunkScan {
 
   Slot& SlotOf(std::size_t n) { return slots_[n % slots_.size()]; }
 
+  // Whether the threads have their lookups. The area file's index is
+  // worked out (on the calling thread, which alone may touch the area
+  // file) only when a thread meets the first accepted file: a log without
+  // one costs no index.
+  enum class IndexState { kNotAsked, kWanted, kMade };
+
+  // Thread number n's lookup, for a chunk with an accepted file: waits
+  // until the calling thread has made the lookups; nullptr when there are
+  // none, or the pass is stopping.
+  ThreadAreaLookup* LookupFor(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (index_ == IndexState::kNotAsked) {
+      index_ = IndexState::kWanted;
+      scanned_.notify_all();
+    }
+    made_.wait(lock, [&] { return stop_ || index_ == IndexState::kMade; });
+    return !stop_ && !lookups_.empty() ? lookups_[n].get() : nullptr;
+  }
+
+  // On the calling thread, once a thread asked.
+  void MakeLookups() {
+    const AreaFileIndex* index = index_for_threads_();
+    if (index != nullptr) {
+      answers_ = std::make_unique<SharedAreaAnswers>(*index);
+      lookups_.reserve(threads_.size());
+      for (std::size_t i = 0; i < threads_.size(); ++i) {
+        lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      index_ = IndexState::kMade;
+    }
+    made_.notify_all();
+  }
+
   void Stop() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     wanted_.notify_all();
+    made_.notify_all();
     for (std::thread& t : threads_) {
       t.join();
     }
     threads_.clear();
   }
 
-  // A thread: takes the next chunk, cutting it first where no thread has,
-  // and reads it (looking up its accepted files with lookup, unless
-  // nullptr), until no chunk is left.
-  void Work(ThreadAreaLookup* lookup) {
+  // Thread number n: takes the next chunk, cutting it first where no
+  // thread has, and reads it (looking up its accepted files, where the
+  // calling thread made the lookups), until no chunk is left.
+  void Work(std::size_t n) {
+    const LookupSource lookup_source = [this, n] { return LookupFor(n); };
+    const LookupSource* lookup = index_for_threads_ ? &lookup_source : nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wanted_.wait(lock, [&] {
@@ -307,6 +348,7 @@ class ChunkScan {
   const LogRules& rules_;
   const BytePairs& pairs_;
   const std::function<void(const LogLineDecision&)>& take_;
+  const std::function<const AreaFileIndex*()>& index_for_threads_;
   std::size_t chunk_;
   // Of the calling thread alone.
   int tosser_lines_ = 0;
@@ -318,7 +360,9 @@ class ChunkScan {
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut
-  std::condition_variable scanned_;  // a chunk was read or cut, or all were
+  std::condition_variable scanned_;  // a chunk was read or cut, or all were,
+                                     // or the lookups are wanted
+  std::condition_variable made_;     // the lookups were made
   // Chunk n lives in slots_[n % slots_.size()] from its cut until it was
   // handed out.
   std::vector<Slot> slots_;
@@ -331,8 +375,9 @@ class ChunkScan {
   bool failed_ = false;   // making the mapping ready failed
   bool stop_ = false;
   std::exception_ptr error_;
-  // The answers, and a lookup for each thread; they stay until the pass
-  // ends, after every event was handed out.
+  // The answers, and a lookup for each thread, once index_ is kMade; they
+  // stay until the pass ends, after every event was handed out.
+  IndexState index_ = IndexState::kNotAsked;
   std::unique_ptr<SharedAreaAnswers> answers_;
   std::vector<std::unique_ptr<ThreadAreaLookup>> lookups_;
   std::vector<std::thread> threads_;
@@ -356,9 +401,7 @@ LogScanEnd ScanTaggedLog(
       threads > 0 && !map.empty() && log.PreparesRanges() &&
       map.size() >= std::max<std::size_t>(options.parallel_from, 1);
   if (parallel) {
-    const AreaFileIndex* index =
-        options.index_for_threads ? options.index_for_threads() : nullptr;
-    ChunkScan chunks(log, map, rules, pairs, take, options, threads, index);
+    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
     const bool read = chunks.Run();
     result.tosser_lines = chunks.TosserLines();
     result.resume_offset = chunks.ResumeOffset();
