@@ -11,6 +11,7 @@
 #define KORVANE_TOSSER_AREA_FILE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "os/host.h"
+#include "text/string_util.h"
 #include "tosser/area_file_stream.h"
 
 namespace korvane {
@@ -127,7 +129,7 @@ class AreaFileIndex {
 
   bool three_x_;
   std::vector<Area> areas_;
-  std::unordered_map<std::string, Chain> chains_;
+  std::unordered_map<std::string, Chain, TextHash, std::equal_to<>> chains_;
   AreaFileStream::State end_;
   bool answers_leave_stream_good_ = true;
 };

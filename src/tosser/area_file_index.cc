@@ -33,24 +33,28 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     if (path.empty()) {
       return;  // an empty download path names no directory
     }
-    const auto index = static_cast<std::uint32_t>(areas_.size());
-    const std::size_t core = CoreLength(path);
-    areas_.push_back(Area{name, list, path, core, stream.GetState(), kNone});
-    std::string key(path.substr(0, core));
-    for (char& c : key) {
-      c = UpperChar(c);
-    }
-    const auto [it, added] =
-        chains_.emplace(std::move(key), Chain{index, index});
-    if (!added) {
-      areas_[it->second.last].next = index;
-      it->second.last = index;
-    }
+    areas_.push_back(
+        Area{name, list, path, CoreLength(path), stream.GetState(), kNone});
   };
   if (three_x) {
     area_file_internal::WalkEveryFAreaDatArea(stream, record_size, add);
   } else {
     area_file_internal::WalkEveryAreaDatRecord(stream, record_size, add);
+  }
+  // Filed once all are known, so that the table is sized once.
+  chains_.reserve(areas_.size());
+  std::string key;
+  for (std::uint32_t index = 0; index < areas_.size(); ++index) {
+    Area& area = areas_[index];
+    key.assign(area.path.substr(0, area.core_length));
+    for (char& c : key) {
+      c = UpperChar(c);
+    }
+    const auto [it, added] = chains_.try_emplace(key, Chain{index, index});
+    if (!added) {
+      areas_[it->second.last].next = index;
+      it->second.last = index;
+    }
   }
   end_ = stream.GetState();
   answers_leave_stream_good_ = end_.error_state == AreaFileStream::kGood;
@@ -66,8 +70,7 @@ const AreaFileIndex::Area* AreaFileIndex::Match(const std::string& dir) const {
   // but separators: the same key, and dir's own ending separators (if any)
   // begin the path's.
   const std::size_t core = CoreLength(dir);
-  const auto it = core == dir.size() ? chains_.find(dir)
-                                     : chains_.find(dir.substr(0, core));
+  const auto it = chains_.find(std::string_view(dir).substr(0, core));
   if (it == chains_.end()) {
     return nullptr;
   }
