@@ -8,6 +8,13 @@
 #include <emmintrin.h>
 #define KORVANE_HAVE_SSE2 1
 #endif
+// AVX2 is chosen at run time, for the one function that uses it; GCC and
+// Clang compile it for that processor alone and tell whether it has it.
+#if KORVANE_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define KORVANE_HAVE_AVX2 1
+#endif
 
 namespace korvane {
 
@@ -90,14 +97,67 @@ std::uint64_t FindMarksSse2(const char* base, std::size_t* at, std::size_t stop,
 }
 #endif
 
+#if KORVANE_HAVE_AVX2
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// One part of FindMarksAvx2: the marks of p[0, 32), as a byte mask.
+template <bool kCtrlZEnds>
+__attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
+    const char* p, const BytePairs& pairs) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i next =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i first = _mm256_and_si256(
+      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.first[0])),
+      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.first[1])));
+  const __m256i second = _mm256_and_si256(
+      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.second[0])),
+      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.second[1])));
+  __m256i marks = _mm256_or_si256(first, second);
+  if constexpr (kCtrlZEnds) {
+    marks = _mm256_or_si256(marks,
+                            _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ)));
+  }
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(marks));
+}
+
+// FindMarks with AVX2: as FindMarksSse2, thirty-two bytes a part.
+template <bool kCtrlZEnds>
+__attribute__((target("avx2"))) std::uint64_t FindMarksAvx2(
+    const char* base, std::size_t* at, std::size_t stop,
+    const BytePairs& pairs) {
+  std::size_t i = *at;
+  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
+    const char* p = base + i;
+    const std::uint32_t m0 = Avx2PartMask<kCtrlZEnds>(p, pairs);
+    const std::uint32_t m1 = Avx2PartMask<kCtrlZEnds>(p + 32, pairs);
+    if ((m0 | m1) != 0) {
+      *at = i;
+      return std::uint64_t{m0} | (std::uint64_t{m1} << 32);
+    }
+  }
+  *at = i;
+  return 0;
+}
+#endif
+
 }  // namespace
 
 std::uint64_t FindMarks(const char* base, std::size_t* at, std::size_t stop,
                         const BytePairs& pairs, CtrlZ ctrl_z,
                         ByteSearch search) {
   const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
+#if KORVANE_HAVE_AVX2
+  if (search == ByteSearch::kAvx2 && HasAvx2()) {
+    return ctrl_z_ends ? FindMarksAvx2<true>(base, at, stop, pairs)
+                       : FindMarksAvx2<false>(base, at, stop, pairs);
+  }
+#endif
 #if KORVANE_HAVE_SSE2
-  if (search == ByteSearch::kSse2) {
+  if (search != ByteSearch::kPortable) {
     return ctrl_z_ends ? FindMarksSse2<true>(base, at, stop, pairs)
                        : FindMarksSse2<false>(base, at, stop, pairs);
   }
@@ -117,6 +177,11 @@ std::uint64_t FindMarks(const char* base, std::size_t* at, std::size_t stop,
 }
 
 ByteSearch BestByteSearch() {
+#if KORVANE_HAVE_AVX2
+  if (HasAvx2()) {
+    return ByteSearch::kAvx2;
+  }
+#endif
 #if KORVANE_HAVE_SSE2
   return ByteSearch::kSse2;
 #else
@@ -132,7 +197,7 @@ std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
 
 unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
-  if (search == ByteSearch::kSse2) {
+  if (search != ByteSearch::kPortable) {  // sixteen bytes: SSE2 for AVX2 too
     const __m128i bytes = Load(p);
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),

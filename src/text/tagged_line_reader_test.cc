@@ -108,7 +108,9 @@ Tagged Reference(const std::string& bytes, std::size_t keep,
   return out;
 }
 
-const ByteSearch kSearches[] = {ByteSearch::kSse2, ByteSearch::kPortable};
+// kAvx2 searches as kSse2 on a processor without AVX2.
+const ByteSearch kSearches[] = {ByteSearch::kAvx2, ByteSearch::kSse2,
+                                ByteSearch::kPortable};
 
 // Bytes drawn mostly from those the reader looks at: line ends, Ctrl-Z
 // (rarely), the pairs' bytes, blanks and tabs.
@@ -148,17 +150,23 @@ std::string RandomLog(std::mt19937& rng, std::size_t lines) {
 
 const CtrlZ kCtrlZRules[] = {CtrlZ::kEndsInput, CtrlZ::kEndsLine};
 
-TEST(ByteMarksTest, BothSearchesGiveTheSameMarks) {
+TEST(ByteMarksTest, EverySearchGivesTheSameMarks) {
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     const std::string bytes = RandomBytes(rng, 65, true);
     const BytePairs pairs{{bytes[rng() % 65], bytes[rng() % 65]},
                           {"SK"[rng() % 2], "EV"[rng() % 2]}};
     for (const CtrlZ ctrl_z : kCtrlZRules) {
-      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2),
-                PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable))
+      const std::uint64_t want =
+          PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable);
+      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2), want)
+          << round;
+      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kAvx2), want)
           << round;
     }
+    ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kAvx2),
+              EndMarks(bytes.data(), ByteSearch::kPortable))
+        << round;
     ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
               EndMarks(bytes.data(), ByteSearch::kPortable))
         << round;
