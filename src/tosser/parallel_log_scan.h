@@ -45,9 +45,10 @@ struct LogScanOptions {
   unsigned threads = 0;
   // A mapped log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
-  // When set, called once on the calling thread when the log is read on
-  // several threads: the index from which each thread looks up the
-  // accepted files of its chunks (see ThreadAreaLookup), or nullptr for
+  // When set, called at most once, on the calling thread, when the log is
+  // read on several threads and one of them meets the first accepted file
+  // (the threads wait for it): the index from which each thread looks up
+  // the accepted files of its chunks (see ThreadAreaLookup), or nullptr for
   // none. The answers reach take in LogLineDecision::resolved.
   std::function<const AreaFileIndex*()> index_for_threads;
 };
