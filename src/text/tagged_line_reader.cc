@@ -99,8 +99,8 @@ std::uint64_t FindMarksSse2(const char* base, std::size_t* at, std::size_t stop,
 
 #if KORVANE_HAVE_AVX2
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
+  static const bool kHas = __builtin_cpu_supports("avx2") != 0;
+  return kHas;
 }
 
 // One part of FindMarksAvx2: the marks of p[0, 32), as a byte mask.
