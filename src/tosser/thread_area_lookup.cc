@@ -8,8 +8,8 @@
 namespace korvane {
 
 const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
+                                                        std::uint64_t hash,
                                                         std::string_view path) {
-  const std::uint64_t hash = HashBytes(text);
   // The high bits: the thread's own tables index by the low ones.
   Shard& shard = shards_[(hash >> 58) % kShards];
   const std::lock_guard<std::mutex> lock(shard.mutex);
@@ -98,7 +98,7 @@ ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
   const std::uint64_t hash = HashBytes(text);
   const Slot* slot = Find(text, hash);
   if (slot == nullptr) {
-    const Entry* entry = shared_.Find(text, path_);
+    const Entry* entry = shared_.Find(text, hash, path_);
     if (entry == nullptr) {
       return {};
     }

@@ -57,11 +57,12 @@ class SharedAreaAnswers {
   };
 
   // The answer for the directory text `text` of path (see
-  // area_lookup_path::DirectoryText), or nullptr once the capacity is
-  // reached. Any thread; the entry lives as long as this object.
-  // REQUIRES: path needs no current directory, and its directory text is
-  // text.
-  const Entry* Find(std::string_view text, std::string_view path);
+  // area_lookup_path::DirectoryText), whose HashBytes is hash, or nullptr
+  // once the capacity is reached. Any thread; the entry lives as long as
+  // this object. REQUIRES: path needs no current directory, and its
+  // directory text is text.
+  const Entry* Find(std::string_view text, std::uint64_t hash,
+                    std::string_view path);
 
  private:
   // The entries in shards by the text's hash, each under a lock of its
