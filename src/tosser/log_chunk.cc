@@ -1,6 +1,7 @@
 #include "tosser/log_chunk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,50 @@ std::size_t LastCut(std::string_view bytes, std::size_t from,
     --limit;
   }
   return limit;
+}
+
+bool FindChunkEnd(InputFile& log, std::string_view map, std::size_t begin,
+                  std::size_t size, std::size_t* end, bool* last) {
+  // A log that copies its ranges is looked at in small copies, so that its
+  // mapping is not taken up.
+  constexpr std::size_t kCopy = 4096;
+  std::array<char, kCopy> copy{};
+  const bool copies = log.CopiesRanges();
+  const std::size_t target = begin + size - 1;
+  std::size_t from = target;
+  while (from < map.size()) {
+    const std::size_t to =
+        std::min(map.size(), from + (copies ? kCopy : size / 8 + 256));
+    std::size_t cut = std::string_view::npos;
+    if (copies) {
+      if (!log.CopyMappedRange(from, to, copy.data())) {
+        return false;
+      }
+      cut = CutAfter({copy.data(), to - from}, 0, to - from);
+      if (cut != std::string_view::npos) {
+        cut += from;
+      }
+    } else {
+      if (!log.PrepareMappedRange(from, to)) {
+        return false;
+      }
+      cut = CutAfter(map, from, to);
+    }
+    if (cut != std::string_view::npos) {
+      *end = cut;
+      *last = false;
+      return true;
+    }
+    from = to;
+  }
+  // No line end from the target on: the last one lies before it.
+  const std::size_t before = std::min(map.size(), target);
+  if (!log.PrepareMappedRange(begin, before)) {
+    return false;
+  }
+  *end = LastCut(map, begin, before);
+  *last = true;
+  return true;
 }
 
 bool HoldsText(std::string_view bytes) {

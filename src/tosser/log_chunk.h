@@ -29,6 +29,16 @@ namespace korvane::log_chunk {
 [[nodiscard]] std::size_t LastCut(std::string_view bytes, std::size_t from,
                                   std::size_t limit);
 
+// Where the chunk of log's mapping that begins at begin (a line start) and
+// is to be about size bytes ends: just after the first line end from
+// begin + size - 1 on (*last false) or, where there is none, just after the
+// last one before it (*last true: the mapping's last line start, where its
+// tail begins). Makes ready only the bytes it looks at, or, where the log
+// copies its ranges, copies them a few kilobytes at a time instead. False
+// on a read error. REQUIRES: map is log's mapping; size >= 1.
+bool FindChunkEnd(InputFile& log, std::string_view map, std::size_t begin,
+                  std::size_t size, std::size_t* end, bool* last);
+
 // True when bytes hold a byte that is not a Ctrl-Z: a line ended by a CR or
 // LF, or one that is not empty, and so a place to resume from.
 [[nodiscard]] bool HoldsText(std::string_view bytes);

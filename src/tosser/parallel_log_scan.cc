@@ -23,8 +23,7 @@ namespace korvane {
 namespace {
 
 using log_chunk::ChunkEvents;
-using log_chunk::CutAfter;
-using log_chunk::LastCut;
+using log_chunk::FindChunkEnd;
 using log_chunk::LogEvent;
 using log_chunk::LookupSource;
 using log_chunk::ScanChunk;
@@ -32,8 +31,6 @@ using log_chunk::TailInput;
 
 // The mapping is let go of behind the pass in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{4} * 1024 * 1024;
-// Bytes copied at a time when looking for the end of a chunk.
-constexpr std::size_t kCutCopy = 4096;
 
 unsigned ThreadsFor(const LogScanOptions& options) {
   if (options.threads != 0) {
@@ -264,10 +261,9 @@ class ChunkScan {
     }
   }
 
-  // Finds where the chunk from cut_ on ends (*last: the mapping's last line
-  // start, where the tail begins), making ready the bytes it looks at (the
-  // thread that reads the chunk makes ready the rest). The mapping before
-  // done is let go of. False on a read error. Only one thread at a time.
+  // Finds where the chunk from cut_ on ends (FindChunkEnd; the thread that
+  // reads the chunk makes ready the rest). The mapping before done is let
+  // go of. False on a read error. Only one thread at a time.
   bool CutNext(std::size_t done, std::size_t* end, bool* last) {
     // Letting go of memory interrupts every core that ran one of the
     // threads (to drop what it cached of the mapping): so only a few
@@ -276,45 +272,7 @@ class ChunkScan {
       log_.ReleaseMapped(done);
       released_ = done;
     }
-    const std::size_t size = map_.size();
-    const std::size_t target = cut_ + chunk_ - 1;
-    // A log that copies its ranges is looked at in small copies, so that
-    // its mapping is not taken up.
-    const bool copies = log_.CopiesRanges();
-    std::size_t from = target;
-    while (from < size) {
-      const std::size_t to =
-          std::min(size, from + (copies ? kCutCopy : chunk_ / 8 + 256));
-      std::size_t cut = std::string_view::npos;
-      if (copies) {
-        if (!log_.CopyMappedRange(from, to, cut_copy_.data())) {
-          return false;
-        }
-        cut = CutAfter({cut_copy_.data(), to - from}, 0, to - from);
-        if (cut != std::string_view::npos) {
-          cut += from;
-        }
-      } else {
-        if (!log_.PrepareMappedRange(from, to)) {
-          return false;
-        }
-        cut = CutAfter(map_, from, to);
-      }
-      if (cut != std::string_view::npos) {
-        *end = cut;
-        *last = false;
-        return true;
-      }
-      from = to;
-    }
-    // No line end from the target on: the last one lies before it.
-    const std::size_t before = std::min(size, target);
-    if (!log_.PrepareMappedRange(cut_, before)) {
-      return false;
-    }
-    *end = LastCut(map_, cut_, before);
-    *last = true;
-    return true;
+    return FindChunkEnd(log_, map_, cut_, chunk_, end, last);
   }
 
   void HandOut(const ChunkEvents& chunk) {
@@ -354,9 +312,8 @@ class ChunkScan {
   int tosser_lines_ = 0;
   std::uint64_t resume_ = 0;
   // Of the thread cutting (cutting_) alone: the mapping was let go of
-  // before here; the bytes copied to find where a chunk ends.
+  // before here.
   std::size_t released_ = 0;
-  std::array<char, kCutCopy> cut_copy_{};
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut
