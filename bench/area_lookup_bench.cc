@@ -126,6 +126,19 @@ void BM_AreaNames(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaNames)->Unit(benchmark::kMillisecond);
 
+// The index that the reader threads of a pass look up from, built as a pass
+// builds it on the first accepted file: the whole file walked and filed.
+void BM_Index(benchmark::State& state) {
+  const int format = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    AreaFile file{AreaFileStream(Image(format))};
+    MaximusVersion version;
+    benchmark::DoNotOptimize(file.IndexAnsweringAlike(version));
+  }
+  state.SetItemsProcessed(state.iterations() * kAreas);
+}
+BENCHMARK(BM_Index)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   const int format = static_cast<int>(state.range(0));
   FakeHost host;

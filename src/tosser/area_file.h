@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,16 +119,26 @@ class AreaFileIndex {
     AreaFileStream::State after;  // the stream once the area is read
     std::uint32_t next = kNone;   // the next area filed under the same key
   };
+  // The areas filed under one key (a download path folded, without its
+  // ending separators): the key is that of its first area, so the table
+  // holds no text of its own.
   struct Chain {
-    std::uint32_t first;
-    std::uint32_t last;
+    std::uint64_t hash = 0;       // HashBytes of the key
+    std::uint32_t first = kNone;  // kNone: the slot is free
+    std::uint32_t last = kNone;
   };
+  [[nodiscard]] static bool SameKey(const Area& area, std::string_view key);
+  // The chain of the key (folded) whose HashBytes is hash, or nullptr.
+  [[nodiscard]] const Chain* FindChain(std::string_view key,
+                                       std::uint64_t hash) const;
   // The area whose download path names dir, or nullptr.
   [[nodiscard]] const Area* Match(const std::string& dir) const;
 
   bool three_x_;
   std::vector<Area> areas_;
-  std::unordered_map<std::string, Chain, TextHash, std::equal_to<>> chains_;
+  // Open addressing, linear probing, a power of two in size and at most
+  // half full: filed once, never changed, and freed at once.
+  std::vector<Chain> chains_;
   AreaFileStream::State end_;
   bool answers_leave_stream_good_ = true;
 };

@@ -25,6 +25,12 @@ std::size_t CoreLength(std::string_view text) {
 
 }  // namespace
 
+// Whether area is filed under key (folded).
+bool AreaFileIndex::SameKey(const Area& area, std::string_view key) {
+  return area.core_length == key.size() &&
+         EqualsIgnoreCase(area.path.substr(0, area.core_length), key);
+}
+
 AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
                              std::uint16_t record_size)
     : three_x_(three_x) {
@@ -42,7 +48,12 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     area_file_internal::WalkEveryAreaDatRecord(stream, record_size, add);
   }
   // Filed once all are known, so that the table is sized once.
-  chains_.reserve(areas_.size());
+  std::size_t size = 16;
+  while (size < 2 * areas_.size()) {
+    size *= 2;
+  }
+  chains_.resize(size);
+  const std::size_t mask = size - 1;
   std::string key;
   for (std::uint32_t index = 0; index < areas_.size(); ++index) {
     Area& area = areas_[index];
@@ -50,10 +61,19 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     for (char& c : key) {
       c = UpperChar(c);
     }
-    const auto [it, added] = chains_.try_emplace(key, Chain{index, index});
-    if (!added) {
-      areas_[it->second.last].next = index;
-      it->second.last = index;
+    const std::uint64_t hash = HashBytes(key);
+    std::size_t i = hash & mask;
+    while (
+        chains_[i].first != kNone &&
+        !(chains_[i].hash == hash && SameKey(areas_[chains_[i].first], key))) {
+      i = (i + 1) & mask;
+    }
+    Chain& chain = chains_[i];
+    if (chain.first == kNone) {
+      chain = Chain{hash, index, index};
+    } else {
+      areas_[chain.last].next = index;
+      chain.last = index;
     }
   }
   end_ = stream.GetState();
@@ -65,17 +85,30 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
   }
 }
 
+const AreaFileIndex::Chain* AreaFileIndex::FindChain(std::string_view key,
+                                                     std::uint64_t hash) const {
+  const std::size_t mask = chains_.size() - 1;
+  for (std::size_t i = hash & mask; chains_[i].first != kNone;
+       i = (i + 1) & mask) {
+    const Chain& chain = chains_[i];
+    if (chain.hash == hash && SameKey(areas_[chain.first], key)) {
+      return &chain;
+    }
+  }
+  return nullptr;
+}
+
 const AreaFileIndex::Area* AreaFileIndex::Match(const std::string& dir) const {
   // A download path names dir when, folded, it is dir followed by nothing
   // but separators: the same key, and dir's own ending separators (if any)
   // begin the path's.
-  const std::size_t core = CoreLength(dir);
-  const auto it = chains_.find(std::string_view(dir).substr(0, core));
-  if (it == chains_.end()) {
+  const std::string_view key = std::string_view(dir).substr(0, CoreLength(dir));
+  const Chain* chain = FindChain(key, HashBytes(key));
+  if (chain == nullptr) {
     return nullptr;
   }
-  const std::string_view tail = std::string_view(dir).substr(core);
-  for (std::uint32_t i = it->second.first; i != kNone; i = areas_[i].next) {
+  const std::string_view tail = std::string_view(dir).substr(key.size());
+  for (std::uint32_t i = chain->first; i != kNone; i = areas_[i].next) {
     const Area& area = areas_[i];
     if (area.path.substr(area.core_length).starts_with(tail)) {
       return &area;
