@@ -7,6 +7,15 @@
 
 namespace korvane {
 
+std::string_view SharedAreaAnswers::Shard::Keep(std::string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  char* bytes = static_cast<char*>(memory.allocate(text.size(), 1));
+  text.copy(bytes, text.size());
+  return {bytes, text.size()};
+}
+
 const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
                                                         std::uint64_t hash,
                                                         std::string_view path) {
@@ -14,21 +23,24 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   Shard& shard = shards_[(hash >> 58) % kShards];
   const std::lock_guard<std::mutex> lock(shard.mutex);
   if (const auto it = shard.entries.find(text); it != shard.entries.end()) {
-    return &it->second;
+    return it->second;
   }
   const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
   if (id >= kThreadAreaLookupCapacity) {
     return nullptr;
   }
-  Entry entry;
-  entry.text = std::string(text);
-  entry.answer.dir = area_lookup_path::LookupDirectory(path, {});
-  entry.answer.found =
-      index_.AreaName(entry.answer.dir, &entry.answer.area_name);
-  entry.answer.area_hash = HashBytes(entry.answer.area_name);
-  entry.answer.id = static_cast<std::uint32_t>(id);
-  return &shard.entries.emplace(std::string(text), std::move(entry))
-              .first->second;
+  const std::string dir = area_lookup_path::LookupDirectory(path, {});
+  std::string area_name;
+  auto* entry =
+      std::pmr::polymorphic_allocator<Entry>(&shard.memory).new_object<Entry>();
+  entry->text = shard.Keep(text);
+  entry->answer.found = index_.AreaName(dir, &area_name);
+  entry->answer.area_name = shard.Keep(area_name);
+  entry->answer.area_hash = HashBytes(area_name);
+  entry->answer.dir = shard.Keep(dir);
+  entry->answer.id = static_cast<std::uint32_t>(id);
+  shard.entries.emplace(entry->text, entry);
+  return entry;
 }
 
 const ThreadAreaLookup::Slot* ThreadAreaLookup::Find(std::string_view text,

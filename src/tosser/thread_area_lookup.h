@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,12 +32,13 @@
 
 namespace korvane {
 
-// What the pass's lookup would answer for the path of an accepted file.
+// What the pass's lookup would answer for the path of an accepted file. Its
+// texts live as long as the answer.
 struct ResolvedArea {
   bool found = false;           // an area claimed the directory
-  std::string area_name;        // its name; empty when none did
+  std::string_view area_name;   // its name; empty when none did
   std::uint64_t area_hash = 0;  // HashBytes(area_name)
-  std::string dir;              // the directory as the lookup compares it
+  std::string_view dir;         // the directory as the lookup compares it
   // The answer's place among the answers of the pass (0, 1, ...): the
   // thread taking the answers can keep its own copy of each by it, without
   // reading the answer again.
@@ -52,7 +54,7 @@ class SharedAreaAnswers {
   explicit SharedAreaAnswers(const AreaFileIndex& index) : index_(index) {}
 
   struct Entry {
-    std::string text;
+    std::string_view text;
     ResolvedArea answer;
   };
 
@@ -72,8 +74,16 @@ class SharedAreaAnswers {
   static constexpr std::size_t kShards = 64;
   struct alignas(64) Shard {
     std::mutex mutex;
-    // Node-based: an entry stays where it is while others are added.
-    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries;
+    // The entries, their texts and the table's nodes, which stay where they
+    // are while others are added and are let go of together with the
+    // shard, a few blocks rather than thousands of pieces that the threads
+    // allocated.
+    std::pmr::monotonic_buffer_resource memory;
+    std::pmr::unordered_map<std::string_view, const Entry*, TextHash,
+                            std::equal_to<>>
+        entries{&memory};
+    // A copy of text in memory.
+    std::string_view Keep(std::string_view text);
   };
 
   const AreaFileIndex& index_;
