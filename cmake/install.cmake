@@ -119,10 +119,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "-DCMAKE_INSTALL_PREFIX=/usr.")
   endif()
   # Library dependencies as dpkg-shlibdeps works them out; without it, the
-  # C and C++ run-time libraries the program links with.
+  # shared run-time libraries the program links with.
   find_program(KORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(KORVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  elseif(@KORVANE_CXX_RUNTIME_LINKED_IN@)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
   endif()
