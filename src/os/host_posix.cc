@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -89,12 +92,28 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
   return std::nullopt;
 }
 
+// A run is short and all its memory goes back when it ends. Giving freed
+// memory back in the middle (the C library trims a heap whose free top has
+// grown, and maps large blocks of their own) costs page-table work with
+// every core that ran a reader thread, about a millisecond at the end of a
+// parallel pass: the thresholds are set from the start to the highest that
+// the C library's own adjustment reaches, so that freed memory is kept for
+// the next allocation instead.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  constexpr int kMapThreshold = 32 * 1024 * 1024;
+  ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kMapThreshold);
+#endif
+}
+
 }  // namespace
 
 PosixHost::PosixHost(int argc, char** argv) {
   // A write into a closed pipe then fails with EPIPE, which the run
   // reports, instead of ending the program unseen.
   ::signal(SIGPIPE, SIG_IGN);
+  KeepFreedMemory();
   for (int i = 0; i < argc; ++i) {
     args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
   }
