@@ -74,7 +74,8 @@ class TaggedLineReader {
   TaggedLineReader(InputFile& in, std::size_t keep, std::size_t column,
                    BytePairs pairs, CtrlZ ctrl_z,
                    ByteSearch search = BestByteSearch(),
-                   std::size_t block_size = std::size_t{256} * 1024);
+                   std::size_t block_size = kDefaultBlockSize);
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{256} * 1024;
   TaggedLineReader(const TaggedLineReader&) = delete;
   TaggedLineReader& operator=(const TaggedLineReader&) = delete;
 

@@ -72,6 +72,24 @@ bool FindChunkEnd(InputFile& log, std::string_view map, std::size_t begin,
   }
   // No line end from the target on: the last one lies before it.
   const std::size_t before = std::min(map.size(), target);
+  if (copies) {
+    for (std::size_t to = before; to > begin;) {
+      const std::size_t from = to - std::min(to - begin, kCopy);
+      if (!log.CopyMappedRange(from, to, copy.data())) {
+        return false;
+      }
+      const std::size_t cut = LastCut({copy.data(), to - from}, 0, to - from);
+      if (cut > 0) {
+        *end = from + cut;
+        *last = true;
+        return true;
+      }
+      to = from;
+    }
+    *end = begin;
+    *last = true;
+    return true;
+  }
   if (!log.PrepareMappedRange(begin, before)) {
     return false;
   }
@@ -94,7 +112,11 @@ bool TailInput::PrepareMapped(std::size_t done, std::size_t end) {
   if (!by_ranges_) {
     return in_.PrepareMapped(from_ + done, from_ + end);
   }
-  in_.ReleaseMapped(from_ + done);
+  // Where the chunks were copied, the mapping before the tail was never
+  // touched: nothing to let go of.
+  if (!in_.CopiesRanges()) {
+    in_.ReleaseMapped(from_ + done);
+  }
   if (end > ready_ && !in_.PrepareMappedRange(from_ + ready_, from_ + end)) {
     return false;
   }

@@ -191,12 +191,19 @@ class ChunkScan {
     const LookupSource* lookup = index_for_threads_ ? &lookup_source : nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      const auto done = [&] {
+        return stop_ || (next_ == cut_count_ && (cut_all_ || failed_));
+      };
       wanted_.wait(lock, [&] {
-        return stop_ || next_ < cut_count_ ||
-               (!cut_all_ && !failed_ && !cutting_ &&
-                cut_count_ < handed_ + slots_.size());
+        return done() || next_ < cut_count_ ||
+               (!cutting_ && cut_count_ < handed_ + slots_.size());
       });
-      if (stop_) {
+      if (done()) {
+        // Nothing is left to read: the thread ends now, letting go of its
+        // lookup's table itself, rather than at the end of the pass.
+        if (index_ == IndexState::kMade && !lookups_.empty()) {
+          lookups_[n].reset();
+        }
         return;
       }
       if (next_ == cut_count_) {
@@ -267,8 +274,9 @@ class ChunkScan {
   bool CutNext(std::size_t done, std::size_t* end, bool* last) {
     // Letting go of memory interrupts every core that ran one of the
     // threads (to drop what it cached of the mapping): so only a few
-    // megabytes at a time.
-    if (done >= released_ + kReleaseStep) {
+    // megabytes at a time, and never where the chunks are copied, which
+    // leaves the mapping untouched.
+    if (!log_.CopiesRanges() && done >= released_ + kReleaseStep) {
       log_.ReleaseMapped(done);
       released_ = done;
     }
@@ -369,8 +377,13 @@ LogScanEnd ScanTaggedLog(
     tail = chunks.TailStart();
   }
   TailInput in(log, map, tail, parallel);
-  TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
-                          CtrlZ::kEndsLine);
+  // After the chunks, what is left is a line, and what was added since the
+  // log was mapped: a small buffer holds it (a large one would cost more
+  // to set up than reading it does).
+  TaggedLineReader reader(
+      in, rules.line_capacity, kTagColumn, pairs, CtrlZ::kEndsLine,
+      BestByteSearch(),
+      parallel ? log_chunk::kCopyBlock : TaggedLineReader::kDefaultBlockSize);
   std::string_view line;
   while (reader.Next(&line)) {
     const LogLineDecision decision = DecideLogLine(line, rules);
