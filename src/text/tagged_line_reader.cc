@@ -54,12 +54,12 @@ unsigned Mask(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 }
 
-// FindMarks with SSE2: sixteen bytes and the sixteen after each of them at
-// once; the four parts of a group are combined before they are tested, so
-// that a group without marks costs one test.
+// MarkGroups with SSE2: sixteen bytes and the sixteen after each of them at
+// once, four parts a group.
 template <bool kCtrlZEnds>
-std::uint64_t FindMarksSse2(const char* base, std::size_t* at, std::size_t stop,
-                            const BytePairs& pairs) {
+std::size_t MarkGroupsSse2(const char* base, std::size_t at, std::size_t stop,
+                           const BytePairs& pairs, std::uint64_t* out,
+                           std::size_t max) {
   const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
   const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
   const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
@@ -74,26 +74,18 @@ std::uint64_t FindMarksSse2(const char* base, std::size_t* at, std::size_t stop,
         _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1));
     const __m128i pair = _mm_or_si128(first, second);
     if constexpr (kCtrlZEnds) {
-      return _mm_or_si128(pair, _mm_cmpeq_epi8(here, z));
+      return std::uint64_t{Mask(_mm_or_si128(pair, _mm_cmpeq_epi8(here, z)))};
     } else {
-      return pair;
+      return std::uint64_t{Mask(pair)};
     }
   };
-  std::size_t i = *at;
-  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
-    const char* p = base + i;
-    const __m128i m0 = part(p);
-    const __m128i m1 = part(p + 16);
-    const __m128i m2 = part(p + 32);
-    const __m128i m3 = part(p + 48);
-    if (Mask(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
-      *at = i;
-      return std::uint64_t{Mask(m0)} | (std::uint64_t{Mask(m1)} << 16) |
-             (std::uint64_t{Mask(m2)} << 32) | (std::uint64_t{Mask(m3)} << 48);
-    }
+  std::size_t n = 0;
+  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
+    const char* p = base + at;
+    out[n] = part(p) | (part(p + 16) << 16) | (part(p + 32) << 32) |
+             (part(p + 48) << 48);
   }
-  *at = i;
-  return 0;
+  return n;
 }
 #endif
 
@@ -103,7 +95,7 @@ bool HasAvx2() {
   return kHas;
 }
 
-// One part of FindMarksAvx2: the marks of p[0, 32), as a byte mask.
+// One part of MarkGroupsAvx2: the marks of p[0, 32), as a byte mask.
 template <bool kCtrlZEnds>
 __attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
     const char* p, const BytePairs& pairs) {
@@ -124,56 +116,46 @@ __attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(marks));
 }
 
-// FindMarks with AVX2: as FindMarksSse2, thirty-two bytes a part.
+// MarkGroups with AVX2: as MarkGroupsSse2, thirty-two bytes a part.
 template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) std::uint64_t FindMarksAvx2(
-    const char* base, std::size_t* at, std::size_t stop,
-    const BytePairs& pairs) {
-  std::size_t i = *at;
-  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
-    const char* p = base + i;
-    const std::uint32_t m0 = Avx2PartMask<kCtrlZEnds>(p, pairs);
-    const std::uint32_t m1 = Avx2PartMask<kCtrlZEnds>(p + 32, pairs);
-    if ((m0 | m1) != 0) {
-      *at = i;
-      return std::uint64_t{m0} | (std::uint64_t{m1} << 32);
-    }
+__attribute__((target("avx2"))) std::size_t MarkGroupsAvx2(
+    const char* base, std::size_t at, std::size_t stop, const BytePairs& pairs,
+    std::uint64_t* out, std::size_t max) {
+  std::size_t n = 0;
+  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
+    const char* p = base + at;
+    out[n] = std::uint64_t{Avx2PartMask<kCtrlZEnds>(p, pairs)} |
+             (std::uint64_t{Avx2PartMask<kCtrlZEnds>(p + 32, pairs)} << 32);
   }
-  *at = i;
-  return 0;
+  return n;
 }
 #endif
 
 }  // namespace
 
-std::uint64_t FindMarks(const char* base, std::size_t* at, std::size_t stop,
-                        const BytePairs& pairs, CtrlZ ctrl_z,
-                        ByteSearch search) {
+std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
+                       const BytePairs& pairs, CtrlZ ctrl_z, ByteSearch search,
+                       std::uint64_t* out, std::size_t max) {
   const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
 #if KORVANE_HAVE_AVX2
   if (search == ByteSearch::kAvx2 && HasAvx2()) {
-    return ctrl_z_ends ? FindMarksAvx2<true>(base, at, stop, pairs)
-                       : FindMarksAvx2<false>(base, at, stop, pairs);
+    return ctrl_z_ends ? MarkGroupsAvx2<true>(base, at, stop, pairs, out, max)
+                       : MarkGroupsAvx2<false>(base, at, stop, pairs, out, max);
   }
 #endif
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {
-    return ctrl_z_ends ? FindMarksSse2<true>(base, at, stop, pairs)
-                       : FindMarksSse2<false>(base, at, stop, pairs);
+    return ctrl_z_ends ? MarkGroupsSse2<true>(base, at, stop, pairs, out, max)
+                       : MarkGroupsSse2<false>(base, at, stop, pairs, out, max);
   }
 #endif
   static_cast<void>(search);
-  std::size_t i = *at;
-  for (; stop - i >= kGroupBytes + 1; i += kGroupBytes) {
-    const std::uint64_t marks = PortableMarks(
-        base + i, kGroupBytes, kGroupBytes + 1, pairs, ctrl_z_ends);
-    if (marks != 0) {
-      *at = i;
-      return marks;
-    }
+  std::size_t n = 0;
+  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
+    out[n] = PortableMarks(base + at, kGroupBytes, kGroupBytes + 1, pairs,
+                           ctrl_z_ends);
   }
-  *at = i;
-  return 0;
+  return n;
 }
 
 ByteSearch BestByteSearch() {
@@ -191,8 +173,10 @@ ByteSearch BestByteSearch() {
 
 std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
                         ByteSearch search) {
-  std::size_t at = 0;
-  return FindMarks(p, &at, kGroupBytes + 1, pairs, ctrl_z, search);
+  std::uint64_t marks = 0;
+  static_cast<void>(
+      MarkGroups(p, 0, kGroupBytes + 1, pairs, ctrl_z, search, &marks, 1));
+  return marks;
 }
 
 unsigned EndMarks(const char* p, ByteSearch search) {
@@ -384,6 +368,13 @@ bool TaggedLineReader::Next(std::string_view* line) {
   }
   for (;;) {
     while (marks_ == 0) {
+      if (batch_live_ != 0) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(batch_live_));
+        batch_live_ &= batch_live_ - 1;
+        group_ = batch_base_ + k * kGroupBytes;
+        marks_ = batch_[k];
+        break;
+      }
       if (!MoreBytes()) {
         Retire(0, end_);
         done_ = true;
@@ -392,10 +383,13 @@ bool TaggedLineReader::Next(std::string_view* line) {
       if (end_ - scan_ > kGroupBytes) {
         // Every group whose lines lie wholly within the bytes at hand.
         const std::size_t stop = final_ ? end_ : end_ - keep_ - 1;
-        marks_ = FindMarks(base_, &scan_, stop, pairs_, ctrl_z_, search_);
-        if (marks_ != 0) {
-          group_ = scan_;
-          scan_ += kGroupBytes;
+        const std::size_t groups =
+            MarkGroups(base_, scan_, stop, pairs_, ctrl_z_, search_,
+                       batch_.data(), batch_.size());
+        batch_base_ = scan_;
+        scan_ += groups * kGroupBytes;
+        for (std::size_t k = 0; k < groups; ++k) {
+          batch_live_ |= std::uint64_t{batch_[k] != 0} << k;
         }
       } else {
         // The last bytes of the input.

@@ -48,12 +48,15 @@ struct BytePairs {
 // The bytes one group of marks covers.
 inline constexpr std::size_t kGroupBytes = 64;
 
-// The marks of the first group, of those at *at, *at + 64, ... that lie
-// with the byte after them before stop, that holds any; *at is set to that
-// group. 0 when none does; *at is then the first group not searched.
-[[nodiscard]] std::uint64_t FindMarks(const char* base, std::size_t* at,
-                                      std::size_t stop, const BytePairs& pairs,
-                                      CtrlZ ctrl_z, ByteSearch search);
+// The marks of the groups at at, at + 64, ... that lie with the byte after
+// them before stop, at most max of them, in out[0, n); returns n. Every
+// group is worked out, with or without marks, without a branch on what it
+// holds: a log whose every line carries a pair has marks in almost every
+// group. REQUIRES: at <= stop.
+[[nodiscard]] std::size_t MarkGroups(const char* base, std::size_t at,
+                                     std::size_t stop, const BytePairs& pairs,
+                                     CtrlZ ctrl_z, ByteSearch search,
+                                     std::uint64_t* out, std::size_t max);
 
 // Bit i (0 to 15) set: p[i] ends a line or the input (CR, LF, Ctrl-Z).
 // Reads p[0, 16).
@@ -143,6 +146,15 @@ class TaggedLineReader {
   bool done_ = false;
   std::size_t group_ = 0;    // the position of bit 0 of marks_
   std::uint64_t marks_ = 0;  // the marks of the group not yet looked at
+  // The marks of groups worked out ahead (MarkGroups): batch_[k] is that
+  // of the group at batch_base_ + 64 k, and bit k of batch_live_ is set
+  // while it holds marks not yet looked at; scan_ is already past them.
+  // They are worked out only as far as the bytes at hand reach, so no read
+  // moves the bytes before their marks are looked at.
+  static constexpr std::size_t kBatchGroups = 64;
+  std::array<std::uint64_t, kBatchGroups> batch_{};
+  std::size_t batch_base_ = 0;
+  std::uint64_t batch_live_ = 0;
   bool map_failed_ = false;  // a window of the mapping could not be read
   std::int64_t offset_ = 0;  // the file offset of base_[0]
   std::size_t retired_ = 0;  // base_[0, retired_) was noted by Retire
