@@ -21,20 +21,36 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
                                                         std::string_view path) {
   // The high bits: the thread's own tables index by the low ones.
   Shard& shard = shards_[(hash >> 58) % kShards];
+  const auto filed = [&]() -> const Entry* {
+    const auto it = shard.entries.find(text);
+    return it != shard.entries.end() ? it->second : nullptr;
+  };
+  {
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    if (const Entry* entry = filed()) {
+      return entry;
+    }
+  }
+  // Worked out without the lock, so that the threads asking for other
+  // texts of the shard do not wait (at the start of a pass every thread
+  // meets every directory for the first time). Two threads may work out
+  // the same text at once: the answer is the same, and the first one filed
+  // is the one kept.
+  const std::string dir = area_lookup_path::LookupDirectory(path, {});
+  std::string area_name;
+  const bool found = index_.AreaName(dir, &area_name);
   const std::lock_guard<std::mutex> lock(shard.mutex);
-  if (const auto it = shard.entries.find(text); it != shard.entries.end()) {
-    return it->second;
+  if (const Entry* entry = filed()) {
+    return entry;
   }
   const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
   if (id >= kThreadAreaLookupCapacity) {
     return nullptr;
   }
-  const std::string dir = area_lookup_path::LookupDirectory(path, {});
-  std::string area_name;
   auto* entry =
       std::pmr::polymorphic_allocator<Entry>(&shard.memory).new_object<Entry>();
   entry->text = shard.Keep(text);
-  entry->answer.found = index_.AreaName(dir, &area_name);
+  entry->answer.found = found;
   entry->answer.area_name = shard.Keep(area_name);
   entry->answer.area_hash = HashBytes(area_name);
   entry->answer.dir = shard.Keep(dir);

@@ -9,8 +9,8 @@
 // decide its directory, is left to the pass's lookup, and so is every new
 // directory text once kThreadAreaLookupCapacity of them are known.
 //
-// The answers are worked out once for all threads (SharedAreaAnswers);
-// each thread finds those it met before in a table of its own
+// The answers are kept once for all threads (SharedAreaAnswers); each
+// thread finds those it met before in a table of its own
 // (ThreadAreaLookup).
 #ifndef KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
 #define KORVANE_TOSSER_THREAD_AREA_LOOKUP_H_
@@ -68,9 +68,10 @@ class SharedAreaAnswers {
 
  private:
   // The entries in shards by the text's hash, each under a lock of its
-  // own: an answer is worked out once, by the first thread to ask for it,
-  // while the threads asking for others go on. At the start of a pass
-  // every thread meets every directory for the first time.
+  // own, held only to look an entry up or file one: an answer is worked
+  // out outside it, by the first threads to ask for it, while the threads
+  // asking for others go on. At the start of a pass every thread meets
+  // every directory for the first time.
   static constexpr std::size_t kShards = 64;
   struct alignas(64) Shard {
     std::mutex mutex;
