@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arealist/area_list.h"
@@ -241,6 +243,59 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
     EXPECT_GT(answered, 20) << what;
     EXPECT_EQ(file.Stream().ErrorState(), 0) << what;
   }
+}
+
+// Threads meeting the same new texts at once may each work out an answer;
+// one is filed for each text, and the ids are those of a pass asking one at
+// a time: 0, 1, ... without a gap.
+TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
+  FakeHost host;
+  AreaLookup lookup(host, /*debug_trace=*/false);
+  lookup.OpenFindFileCache();
+  AreaFile file(FAreaDatFile(Areas()));
+  const AreaFileIndex* index = lookup.IndexForThreads(file);
+  ASSERT_NE(index, nullptr);
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 400; ++i) {
+    dirs.push_back(i % 2 == 0 ? "D:\\FILES\\NEWS" + std::to_string(i)
+                              : "D:\\INBOUND\\NEW" + std::to_string(i));
+  }
+  dirs.emplace_back("D:\\FILES\\NEWS");
+  constexpr std::size_t kThreads = 8;
+  SharedAreaAnswers shared(*index);
+  std::vector<std::vector<const ResolvedArea*>> got(kThreads);
+  std::latch start(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ThreadAreaLookup lookup_of_thread(shared);
+        got[t].resize(dirs.size());
+        start.arrive_and_wait();
+        // Half the threads forwards, half backwards, all at once: they ask
+        // for the same new texts at the same moment.
+        for (std::size_t k = 0; k < dirs.size(); ++k) {
+          const std::size_t i = t % 2 == 0 ? k : dirs.size() - 1 - k;
+          got[t][i] = lookup_of_thread.Resolve(dirs[i], '\\', "A.ZIP").answer;
+        }
+      });
+    }
+    for (std::thread& t : threads) {
+      t.join();
+    }
+  }
+  std::vector<bool> ids(dirs.size(), false);
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    ASSERT_NE(got[0][i], nullptr) << dirs[i];
+    for (std::size_t t = 1; t < kThreads; ++t) {
+      EXPECT_EQ(got[t][i], got[0][i]) << dirs[i] << " on thread " << t;
+    }
+    ASSERT_LT(got[0][i]->id, ids.size()) << dirs[i];
+    EXPECT_FALSE(ids[got[0][i]->id]) << dirs[i];
+    ids[got[0][i]->id] = true;
+  }
+  EXPECT_TRUE(got[0].back()->found);
+  EXPECT_EQ(got[0].back()->area_name, "NEWS");
 }
 
 TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
