@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
@@ -170,6 +171,33 @@ TEST(ByteMarksTest, EverySearchGivesTheSameMarks) {
     ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
               EndMarks(bytes.data(), ByteSearch::kPortable))
         << round;
+  }
+}
+
+// Several groups at once give each group's marks, and stop before the group
+// whose byte after it would lie at or past stop.
+TEST(ByteMarksTest, MarkGroupsGivesTheMarksOfEachGroup) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const std::string bytes = RandomBytes(rng, 64 * 5 + 1, true);
+    const std::size_t at = rng() % 40;
+    const std::size_t stop = at + rng() % (bytes.size() - at + 1);
+    const std::size_t max = 1 + rng() % 6;
+    for (const CtrlZ ctrl_z : kCtrlZRules) {
+      for (const ByteSearch search : kSearches) {
+        std::array<std::uint64_t, 6> got{};
+        const std::size_t n = MarkGroups(bytes.data(), at, stop, kPairs, ctrl_z,
+                                         search, got.data(), max);
+        const std::size_t fit =
+            stop - at >= kGroupBytes + 1 ? (stop - at - 1) / kGroupBytes : 0;
+        ASSERT_EQ(n, std::min(max, fit)) << round;
+        for (std::size_t k = 0; k < n; ++k) {
+          ASSERT_EQ(got[k], PairMarks(bytes.data() + at + k * kGroupBytes,
+                                      kPairs, ctrl_z, ByteSearch::kPortable))
+              << round << " group " << k;
+        }
+      }
+    }
   }
 }
 
