@@ -136,8 +136,8 @@ class AreaFileIndex {
 
   bool three_x_;
   std::vector<Area> areas_;
-  // Open addressing, linear probing, a power of two in size and at most
-  // half full: filed once, never changed, and freed at once.
+  // Open addressing, linear probing, a power of two in size and at most two
+  // thirds full: filed once, never changed, and freed at once.
   std::vector<Chain> chains_;
   AreaFileStream::State end_;
   bool answers_leave_stream_good_ = true;

@@ -34,22 +34,36 @@ bool AreaFileIndex::SameKey(const Area& area, std::string_view key) {
 AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
                              std::uint16_t record_size)
     : three_x_(three_x) {
-  const auto add = [this, &stream](std::string_view name, std::string_view list,
-                                   std::string_view path) {
+  const auto walk = [&](auto&& visit) {
+    if (three_x) {
+      area_file_internal::WalkEveryFAreaDatArea(stream, record_size, visit);
+    } else {
+      area_file_internal::WalkEveryAreaDatRecord(stream, record_size, visit);
+    }
+  };
+  // Walked twice, the first time to count, so that the list is allocated
+  // once: growing it would copy it a dozen times on a large board, into
+  // memory that is new each time, and a page of new memory costs more to
+  // take up than a walk spends on it.
+  const AreaFileStream::State start = stream.GetState();
+  std::size_t count = 0;
+  walk([&count](std::string_view, std::string_view, std::string_view path) {
+    count += path.empty() ? 0 : 1;
+  });
+  stream.SetState(start);
+  areas_.reserve(count);
+  walk([this, &stream](std::string_view name, std::string_view list,
+                       std::string_view path) {
     if (path.empty()) {
       return;  // an empty download path names no directory
     }
     areas_.push_back(
         Area{name, list, path, CoreLength(path), stream.GetState(), kNone});
-  };
-  if (three_x) {
-    area_file_internal::WalkEveryFAreaDatArea(stream, record_size, add);
-  } else {
-    area_file_internal::WalkEveryAreaDatRecord(stream, record_size, add);
-  }
-  // Filed once all are known, so that the table is sized once.
+  });
+  // Filed once all are known, so that the table is sized once: at most two
+  // thirds full.
   std::size_t size = 16;
-  while (size < 2 * areas_.size()) {
+  while (2 * size < 3 * areas_.size()) {
     size *= 2;
   }
   chains_.resize(size);
