@@ -1,5 +1,7 @@
 #include "os/whole_file.h"
 
+#include <array>
+
 namespace korvane {
 
 namespace {
@@ -17,11 +19,16 @@ std::optional<std::string> ReadWholeThrough(std::int64_t size,
   if (size > kMaxWholeFile) {
     return std::nullopt;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size > 0 ? size : 0));
-  std::string buf(std::size_t{64} * 1024, '\0');
+  // Read straight into place; past the size told, should the file have
+  // grown meanwhile, a small block at a time.
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  std::array<char, 4096> more{};
+  std::size_t done = 0;
   for (;;) {
-    const std::int64_t got = read_some(buf.data(), buf.size());
+    const bool in_place = done < bytes.size();
+    const std::int64_t got =
+        in_place ? read_some(bytes.data() + done, bytes.size() - done)
+                 : read_some(more.data(), more.size());
     if (got < 0) {
       outcome = ReadStatus::kReadFailed;
       return std::nullopt;
@@ -29,11 +36,15 @@ std::optional<std::string> ReadWholeThrough(std::int64_t size,
     if (got == 0) {
       break;
     }
-    bytes.append(buf.data(), static_cast<std::size_t>(got));
-    if (static_cast<std::int64_t>(bytes.size()) > kMaxWholeFile) {
+    if (!in_place) {
+      bytes.append(more.data(), static_cast<std::size_t>(got));
+    }
+    done += static_cast<std::size_t>(got);
+    if (static_cast<std::int64_t>(done) > kMaxWholeFile) {
       return std::nullopt;  // grew past the limit while being read
     }
   }
+  bytes.resize(done);
   outcome = ReadStatus::kOk;
   return bytes;
 }

@@ -48,6 +48,15 @@ TEST(WholeFileTest, ReadsToTheEnd) {
   EXPECT_EQ(outcome, ReadStatus::kOk);
   PieceReader untold("x");
   EXPECT_EQ(ReadWholeThrough(1, std::ref(untold), nullptr), "x");
+  // Cut shorter than its size said while it was read: what it still holds.
+  PieceReader cut("AREA NEWS\n");
+  EXPECT_EQ(ReadWholeThrough(100, std::ref(cut), &outcome), "AREA NEWS\n");
+  EXPECT_EQ(outcome, ReadStatus::kOk);
+  // Grown by more than a read at a time past its size.
+  PieceReader grown(std::string(10000, 'g'));
+  grown.piece = 5000;
+  EXPECT_EQ(ReadWholeThrough(3, std::ref(grown), &outcome),
+            std::string(10000, 'g'));
 }
 
 TEST(WholeFileTest, AFailedReadIsToldFromAMissingFile) {
