@@ -31,6 +31,9 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
       return entry;
     }
   }
+  if (entries_.load(std::memory_order_relaxed) >= kThreadAreaLookupCapacity) {
+    return nullptr;  // full: nothing new is worked out
+  }
   // Worked out without the lock, so that the threads asking for other
   // texts of the shard do not wait (at the start of a pass every thread
   // meets every directory for the first time). Two threads may work out
