@@ -57,9 +57,8 @@ unsigned Mask(__m128i bytes) {
 // MarkGroups with SSE2: sixteen bytes and the sixteen after each of them at
 // once, four parts a group.
 template <bool kCtrlZEnds>
-std::size_t MarkGroupsSse2(const char* base, std::size_t at, std::size_t stop,
-                           const BytePairs& pairs, std::uint64_t* out,
-                           std::size_t max) {
+void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
+                    std::uint64_t* out) {
   const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
   const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
   const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
@@ -79,13 +78,10 @@ std::size_t MarkGroupsSse2(const char* base, std::size_t at, std::size_t stop,
       return std::uint64_t{Mask(pair)};
     }
   };
-  std::size_t n = 0;
-  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
-    const char* p = base + at;
+  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
     out[n] = part(p) | (part(p + 16) << 16) | (part(p + 32) << 32) |
              (part(p + 48) << 48);
   }
-  return n;
 }
 #endif
 
@@ -118,16 +114,14 @@ __attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
 
 // MarkGroups with AVX2: as MarkGroupsSse2, thirty-two bytes a part.
 template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) std::size_t MarkGroupsAvx2(
-    const char* base, std::size_t at, std::size_t stop, const BytePairs& pairs,
-    std::uint64_t* out, std::size_t max) {
-  std::size_t n = 0;
-  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
-    const char* p = base + at;
+__attribute__((target("avx2"))) void MarkGroupsAvx2(const char* p,
+                                                    std::size_t groups,
+                                                    const BytePairs& pairs,
+                                                    std::uint64_t* out) {
+  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
     out[n] = std::uint64_t{Avx2PartMask<kCtrlZEnds>(p, pairs)} |
              (std::uint64_t{Avx2PartMask<kCtrlZEnds>(p + 32, pairs)} << 32);
   }
-  return n;
 }
 #endif
 
@@ -136,26 +130,37 @@ __attribute__((target("avx2"))) std::size_t MarkGroupsAvx2(
 std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
                        const BytePairs& pairs, CtrlZ ctrl_z, ByteSearch search,
                        std::uint64_t* out, std::size_t max) {
+  // The groups whose byte after them lies before stop.
+  const std::size_t groups = stop - at > kGroupBytes
+                                 ? std::min(max, (stop - at - 1) / kGroupBytes)
+                                 : 0;
+  const char* p = base + at;
   const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
 #if KORVANE_HAVE_AVX2
   if (search == ByteSearch::kAvx2 && HasAvx2()) {
-    return ctrl_z_ends ? MarkGroupsAvx2<true>(base, at, stop, pairs, out, max)
-                       : MarkGroupsAvx2<false>(base, at, stop, pairs, out, max);
+    if (ctrl_z_ends) {
+      MarkGroupsAvx2<true>(p, groups, pairs, out);
+    } else {
+      MarkGroupsAvx2<false>(p, groups, pairs, out);
+    }
+    return groups;
   }
 #endif
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {
-    return ctrl_z_ends ? MarkGroupsSse2<true>(base, at, stop, pairs, out, max)
-                       : MarkGroupsSse2<false>(base, at, stop, pairs, out, max);
+    if (ctrl_z_ends) {
+      MarkGroupsSse2<true>(p, groups, pairs, out);
+    } else {
+      MarkGroupsSse2<false>(p, groups, pairs, out);
+    }
+    return groups;
   }
 #endif
   static_cast<void>(search);
-  std::size_t n = 0;
-  for (; n < max && stop - at >= kGroupBytes + 1; ++n, at += kGroupBytes) {
-    out[n] = PortableMarks(base + at, kGroupBytes, kGroupBytes + 1, pairs,
-                           ctrl_z_ends);
+  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
+    out[n] = PortableMarks(p, kGroupBytes, kGroupBytes + 1, pairs, ctrl_z_ends);
   }
-  return n;
+  return groups;
 }
 
 ByteSearch BestByteSearch() {
