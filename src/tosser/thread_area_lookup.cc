@@ -16,20 +16,72 @@ std::string_view SharedAreaAnswers::Shard::Keep(std::string_view text) {
   return {bytes, text.size()};
 }
 
+namespace {
+
+// Where a shard's table starts looking for a text of hash: the thread's
+// table uses the low bits, the shard's choice the top six.
+std::size_t ShardSlot(std::uint64_t hash) {
+  return static_cast<std::size_t>(hash >> 20);
+}
+
+}  // namespace
+
+const SharedAreaAnswers::Entry* SharedAreaAnswers::Shard::Filed(
+    std::string_view text, std::uint64_t hash) const {
+  const Table* t = table.load(std::memory_order_acquire);
+  if (t == nullptr) {
+    return nullptr;
+  }
+  for (std::size_t i = ShardSlot(hash) & t->mask;; i = (i + 1) & t->mask) {
+    const Entry* e = t->slots[i].load(std::memory_order_acquire);
+    if (e == nullptr) {
+      return nullptr;
+    }
+    if (e->hash == hash && e->text == text) {
+      return e;
+    }
+  }
+}
+
+void SharedAreaAnswers::Shard::File(const Entry* entry) {
+  const Table* t = table.load(std::memory_order_relaxed);
+  const auto place = [](const Table& into, const Entry* e) {
+    std::size_t i = ShardSlot(e->hash) & into.mask;
+    while (into.slots[i].load(std::memory_order_relaxed) != nullptr) {
+      i = (i + 1) & into.mask;
+    }
+    into.slots[i].store(e, std::memory_order_release);
+  };
+  if (t == nullptr || 2 * (used + 1) > t->mask + 1) {
+    const std::size_t size = t == nullptr ? 16 : 2 * (t->mask + 1);
+    std::pmr::polymorphic_allocator<> alloc(&memory);
+    auto* bigger = alloc.new_object<Table>();
+    bigger->mask = size - 1;
+    bigger->slots = alloc.allocate_object<std::atomic<const Entry*>>(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      new (&bigger->slots[i]) std::atomic<const Entry*>(nullptr);
+    }
+    if (t != nullptr) {
+      for (std::size_t i = 0; i <= t->mask; ++i) {
+        if (const Entry* e = t->slots[i].load(std::memory_order_relaxed)) {
+          place(*bigger, e);
+        }
+      }
+    }
+    table.store(bigger, std::memory_order_release);
+    t = bigger;
+  }
+  place(*t, entry);
+  ++used;
+}
+
 const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
                                                         std::uint64_t hash,
                                                         std::string_view path) {
   // The high bits: the thread's own tables index by the low ones.
   Shard& shard = shards_[(hash >> 58) % kShards];
-  const auto filed = [&]() -> const Entry* {
-    const auto it = shard.entries.find(text);
-    return it != shard.entries.end() ? it->second : nullptr;
-  };
-  {
-    const std::lock_guard<std::mutex> lock(shard.mutex);
-    if (const Entry* entry = filed()) {
-      return entry;
-    }
+  if (const Entry* entry = shard.Filed(text, hash)) {
+    return entry;
   }
   if (entries_.load(std::memory_order_relaxed) >= kThreadAreaLookupCapacity) {
     return nullptr;  // full: nothing new is worked out
@@ -43,7 +95,7 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   std::string area_name;
   const bool found = index_.AreaName(dir, &area_name);
   const std::lock_guard<std::mutex> lock(shard.mutex);
-  if (const Entry* entry = filed()) {
+  if (const Entry* entry = shard.Filed(text, hash)) {
     return entry;
   }
   const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
@@ -53,12 +105,13 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   auto* entry =
       std::pmr::polymorphic_allocator<Entry>(&shard.memory).new_object<Entry>();
   entry->text = shard.Keep(text);
+  entry->hash = hash;
   entry->answer.found = found;
   entry->answer.area_name = shard.Keep(area_name);
   entry->answer.area_hash = HashBytes(area_name);
   entry->answer.dir = shard.Keep(dir);
   entry->answer.id = static_cast<std::uint32_t>(id);
-  shard.entries.emplace(entry->text, entry);
+  shard.File(entry);
   return entry;
 }
 

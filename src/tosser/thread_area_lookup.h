@@ -24,7 +24,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/string_util.h"
@@ -55,6 +54,7 @@ class SharedAreaAnswers {
 
   struct Entry {
     std::string_view text;
+    std::uint64_t hash = 0;  // HashBytes(text)
     ResolvedArea answer;
   };
 
@@ -80,11 +80,27 @@ class SharedAreaAnswers {
     // shard, a few blocks rather than thousands of pieces that the threads
     // allocated.
     std::pmr::monotonic_buffer_resource memory;
-    std::pmr::unordered_map<std::string_view, const Entry*, TextHash,
-                            std::equal_to<>>
-        entries{&memory};
+    // The entries by their texts' hash (bits above those that chose the
+    // thread's slot): open addressing, linear probing, a power of two in
+    // size and at most half full; nullptr marks a free slot. The caller's
+    // hash is used as it is, and a probe reads the entry only when the hash
+    // is the same. Looked up without the lock: a table, once published,
+    // only gains entries, and a larger one replaces it whole (the old one
+    // stays in memory), so a reader sees each entry either filed or not
+    // yet; one not yet seen is looked for again under the lock.
+    struct Table {
+      std::size_t mask = 0;
+      std::atomic<const Entry*>* slots = nullptr;
+    };
+    std::atomic<const Table*> table{nullptr};
+    std::size_t used = 0;  // under the lock
     // A copy of text in memory.
     std::string_view Keep(std::string_view text);
+    // The entry of text, or nullptr; any thread, with or without the lock.
+    [[nodiscard]] const Entry* Filed(std::string_view text,
+                                     std::uint64_t hash) const;
+    // Files entry, which is not filed yet. Under the lock.
+    void File(const Entry* entry);
   };
 
   const AreaFileIndex& index_;
