@@ -8,12 +8,15 @@
 // BM_Unclaimed / BM_LastArea: one uncached lookup that reads the whole file.
 #include <benchmark/benchmark.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/fake_host.h"
 #include "tosser/area_file_writer_test_util.h"
 #include "tosser/area_lookup.h"
+#include "tosser/thread_area_lookup.h"
 
 namespace korvane {
 namespace {
@@ -138,6 +141,46 @@ void BM_Index(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAreas);
 }
 BENCHMARK(BM_Index)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The start of a parallel pass: five reader threads meet the same 2,000
+// directories (a quarter claimed by no area) for the first time, each in
+// its own order, all at once, as their first chunks have them. Each
+// iteration is a new pass: new shared answers, new thread tables.
+void BM_ThreadsFirstMeet(benchmark::State& state) {
+  constexpr int kDirs = 2000;
+  constexpr unsigned kThreads = 5;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < kDirs; ++i) {
+    const std::string d = i < 500 ? "D:\\INBOUND\\NEW" + std::to_string(i)
+                                  : AreaDir(i);
+    dirs.push_back(d.back() == '\\' ? d.substr(0, d.size() - 1) : d);
+  }
+  FakeHost host;
+  AreaFile file{AreaFileStream(FAreaDat())};
+  AreaLookup lookup(host, /*debug_trace=*/false);
+  lookup.OpenFindFileCache();
+  const AreaFileIndex* index = lookup.IndexForThreads(file);
+  for (auto _ : state) {
+    SharedAreaAnswers shared(*index);
+    std::vector<std::thread> threads;
+    std::latch start(kThreads);
+    for (unsigned t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ThreadAreaLookup mine(shared);
+        start.arrive_and_wait();
+        for (int k = 0; k < kDirs; ++k) {
+          const std::string& d = dirs[(k * 7 + t * 401) % kDirs];
+          benchmark::DoNotOptimize(mine.Resolve(d, '\\', "FILE.ZIP").answer);
+        }
+      });
+    }
+    for (std::thread& t : threads) {
+      t.join();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kDirs * kThreads);
+}
+BENCHMARK(BM_ThreadsFirstMeet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void LookupOnce(benchmark::State& state, const std::string& path, bool trace) {
   const int format = static_cast<int>(state.range(0));
