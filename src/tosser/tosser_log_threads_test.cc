@@ -245,16 +245,25 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
   }
 }
 
+// The index of Areas() that the reader threads look up from, with what it
+// lives on.
+struct ThreadIndex {
+  FakeHost host;
+  AreaLookup lookup{host, /*debug_trace=*/false};
+  AreaFile file{FAreaDatFile(Areas())};
+  const AreaFileIndex* index = nullptr;
+  ThreadIndex() {
+    lookup.OpenFindFileCache();
+    index = lookup.IndexForThreads(file);
+  }
+};
+
 // Threads meeting the same new texts at once may each work out an answer;
 // one is filed for each text, and the ids are those of a pass asking one at
 // a time: 0, 1, ... without a gap.
 TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
-  FakeHost host;
-  AreaLookup lookup(host, /*debug_trace=*/false);
-  lookup.OpenFindFileCache();
-  AreaFile file(FAreaDatFile(Areas()));
-  const AreaFileIndex* index = lookup.IndexForThreads(file);
-  ASSERT_NE(index, nullptr);
+  ThreadIndex board;
+  ASSERT_NE(board.index, nullptr);
   std::vector<std::string> dirs;
   for (int i = 0; i < 400; ++i) {
     dirs.push_back(i % 2 == 0 ? "D:\\FILES\\NEWS" + std::to_string(i)
@@ -262,7 +271,7 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
   }
   dirs.emplace_back("D:\\FILES\\NEWS");
   constexpr std::size_t kThreads = 8;
-  SharedAreaAnswers shared(*index);
+  SharedAreaAnswers shared(*board.index);
   std::vector<std::vector<const ResolvedArea*>> got(kThreads);
   std::latch start(kThreads);
   {
@@ -299,13 +308,9 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
 }
 
 TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
-  FakeHost host;
-  AreaLookup lookup(host, /*debug_trace=*/false);
-  lookup.OpenFindFileCache();
-  AreaFile file(FAreaDatFile(Areas()));
-  const AreaFileIndex* index = lookup.IndexForThreads(file);
-  ASSERT_NE(index, nullptr);
-  SharedAreaAnswers shared(*index);
+  ThreadIndex board;
+  ASSERT_NE(board.index, nullptr);
+  SharedAreaAnswers shared(*board.index);
   ThreadAreaLookup threads(shared);
   struct Case {
     const char* directory;
