@@ -265,6 +265,7 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
   ThreadIndex board;
   ASSERT_NE(board.index, nullptr);
   std::vector<std::string> dirs;
+  dirs.reserve(401);
   for (int i = 0; i < 400; ++i) {
     dirs.push_back(i % 2 == 0 ? "D:\\FILES\\NEWS" + std::to_string(i)
                               : "D:\\INBOUND\\NEW" + std::to_string(i));
