@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +38,40 @@ std::string_view MapOrRead(PosixHost& host, const std::string& path,
   return map;
 }
 
-TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
+// count bytes of a pattern that factor and period (after which it shifts)
+// vary.
+std::string PatternBytes(int count, int factor, int period = INT_MAX) {
   std::string bytes;
-  for (int i = 0; i < 100000; ++i) {
-    bytes += static_cast<char>(i * 7);
+  for (int i = 0; i < count; ++i) {
+    bytes += static_cast<char>(i * factor + i / period);
   }
+  return bytes;
+}
+
+// Cuts [0, size) into eight ranges, each starting skip bytes into its
+// eighth, and checks each on a thread of its own, the last one first; true
+// when every check held.
+bool EachRangeOnAThread(
+    std::size_t size, std::size_t skip,
+    const std::function<bool(std::size_t begin, std::size_t end)>& check) {
+  constexpr std::size_t kRanges = 8;
+  const std::size_t step = size / kRanges;
+  std::vector<int> held(kRanges, 0);  // each written by its thread
+  std::vector<std::thread> threads;
+  for (std::size_t r = kRanges; r-- > 0;) {
+    threads.emplace_back([&, r] {
+      const std::size_t end = r + 1 == kRanges ? size : (r + 1) * step;
+      held[r] = static_cast<int>(check(r * step + skip, end));
+    });
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+  return held == std::vector<int>(kRanges, 1);
+}
+
+TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
+  const std::string bytes = PatternBytes(100000, 7);
   Put("big", bytes);
   PosixHost host = MakeHost();
   auto in = host.OpenInput("big");
@@ -58,10 +89,7 @@ TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
 }
 
 TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
-  std::string bytes;
-  for (int i = 0; i < 300000; ++i) {
-    bytes += static_cast<char>(i * 13);
-  }
+  const std::string bytes = PatternBytes(300000, 13);
   PosixHost host = MakeHost();
   std::unique_ptr<InputFile> in;
   const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
@@ -81,10 +109,7 @@ TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
 // A reader on several threads makes ranges of the mapping ready in any
 // order, at once, and lets go of what lies behind it.
 TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
-  std::string bytes;
-  for (int i = 0; i < 1000000; ++i) {
-    bytes += static_cast<char>(i * 7 + i / 1000);
-  }
+  const std::string bytes = PatternBytes(1000000, 7, 1000);
   PosixHost host = MakeHost();
   std::unique_ptr<InputFile> in;
   const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
@@ -92,24 +117,13 @@ TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
     return;
   }
   ASSERT_TRUE(in->PreparesRanges());
-  // Ranges that share pages, the last one first.
-  constexpr std::size_t kRanges = 8;
-  const std::size_t step = bytes.size() / kRanges;
-  std::vector<int> ready(kRanges, 0);  // each written by its thread
-  std::vector<std::thread> threads;
-  for (std::size_t r = kRanges; r-- > 0;) {
-    threads.emplace_back([&, r] {
-      const std::size_t end = r + 1 == kRanges ? bytes.size() : (r + 1) * step;
-      ready[r] = static_cast<int>(
-          in->PrepareMappedRange(r * step + 3, end) &&
-          map.substr(r * step + 3, end - r * step - 3) ==
-              std::string_view(bytes).substr(r * step + 3, end - r * step - 3));
-    });
-  }
-  for (std::thread& t : threads) {
-    t.join();
-  }
-  EXPECT_EQ(ready, std::vector<int>(kRanges, 1));
+  // Ranges that share pages.
+  EXPECT_TRUE(EachRangeOnAThread(
+      bytes.size(), 3, [&](std::size_t begin, std::size_t end) {
+        return in->PrepareMappedRange(begin, end) &&
+               map.substr(begin, end - begin) ==
+                   std::string_view(bytes).substr(begin, end - begin);
+      }));
   in->ReleaseMapped(bytes.size() / 2);
   ASSERT_TRUE(in->PrepareMappedRange(bytes.size() / 2, bytes.size()));
   EXPECT_EQ(map.substr(bytes.size() / 2),
@@ -118,10 +132,7 @@ TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
 }
 
 TEST_F(PosixHostTest, MappedInputCopiesRangesFromSeveralThreads) {
-  std::string bytes;
-  for (int i = 0; i < 1000000; ++i) {
-    bytes += static_cast<char>(i * 13 + i / 977);
-  }
+  const std::string bytes = PatternBytes(1000000, 13, 977);
   PosixHost host = MakeHost();
   std::unique_ptr<InputFile> in;
   const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
@@ -129,24 +140,12 @@ TEST_F(PosixHostTest, MappedInputCopiesRangesFromSeveralThreads) {
     return;
   }
   ASSERT_TRUE(in->CopiesRanges());
-  constexpr std::size_t kRanges = 8;
-  const std::size_t step = bytes.size() / kRanges;
-  std::vector<int> same(kRanges, 0);  // each written by its thread
-  std::vector<std::thread> threads;
-  for (std::size_t r = kRanges; r-- > 0;) {
-    threads.emplace_back([&, r] {
-      const std::size_t begin = r * step + 5;
-      const std::size_t end = r + 1 == kRanges ? bytes.size() : (r + 1) * step;
-      std::string copy(end - begin, '\0');
-      same[r] = static_cast<int>(
-          in->CopyMappedRange(begin, end, copy.data()) &&
-          copy == std::string_view(bytes).substr(begin, end - begin));
-    });
-  }
-  for (std::thread& t : threads) {
-    t.join();
-  }
-  EXPECT_EQ(same, std::vector<int>(kRanges, 1));
+  EXPECT_TRUE(EachRangeOnAThread(
+      bytes.size(), 5, [&](std::size_t begin, std::size_t end) {
+        std::string copy(end - begin, '\0');
+        return in->CopyMappedRange(begin, end, copy.data()) &&
+               copy == std::string_view(bytes).substr(begin, end - begin);
+      }));
   char none = 'x';
   EXPECT_TRUE(in->CopyMappedRange(17, 17, &none));
   EXPECT_EQ(none, 'x');
