@@ -125,6 +125,19 @@ __attribute__((target("avx2"))) void MarkGroupsAvx2(const char* p,
 }
 #endif
 
+// MarkGroups one byte at a time.
+template <bool kCtrlZEnds>
+void MarkGroupsPortable(const char* p, std::size_t groups,
+                        const BytePairs& pairs, std::uint64_t* out) {
+  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
+    out[n] = PortableMarks(p, kGroupBytes, kGroupBytes + 1, pairs, kCtrlZEnds);
+  }
+}
+
+// The marks of `groups` groups from p on, into out.
+using MarkFunction = void (*)(const char* p, std::size_t groups,
+                              const BytePairs& pairs, std::uint64_t* out);
+
 }  // namespace
 
 std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
@@ -134,32 +147,21 @@ std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
   const std::size_t groups = stop - at > kGroupBytes
                                  ? std::min(max, (stop - at - 1) / kGroupBytes)
                                  : 0;
-  const char* p = base + at;
   const bool ctrl_z_ends = ctrl_z == CtrlZ::kEndsInput;
-#if KORVANE_HAVE_AVX2
-  if (search == ByteSearch::kAvx2 && HasAvx2()) {
-    if (ctrl_z_ends) {
-      MarkGroupsAvx2<true>(p, groups, pairs, out);
-    } else {
-      MarkGroupsAvx2<false>(p, groups, pairs, out);
-    }
-    return groups;
-  }
-#endif
+  MarkFunction mark =
+      ctrl_z_ends ? &MarkGroupsPortable<true> : &MarkGroupsPortable<false>;
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {
-    if (ctrl_z_ends) {
-      MarkGroupsSse2<true>(p, groups, pairs, out);
-    } else {
-      MarkGroupsSse2<false>(p, groups, pairs, out);
-    }
-    return groups;
+    mark = ctrl_z_ends ? &MarkGroupsSse2<true> : &MarkGroupsSse2<false>;
+  }
+#endif
+#if KORVANE_HAVE_AVX2
+  if (search == ByteSearch::kAvx2 && HasAvx2()) {
+    mark = ctrl_z_ends ? &MarkGroupsAvx2<true> : &MarkGroupsAvx2<false>;
   }
 #endif
   static_cast<void>(search);
-  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
-    out[n] = PortableMarks(p, kGroupBytes, kGroupBytes + 1, pairs, ctrl_z_ends);
-  }
+  mark(base + at, groups, pairs, out);
   return groups;
 }
 
