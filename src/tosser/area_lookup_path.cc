@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "os/path.h"
+#include "text/string_util.h"
 
 namespace korvane::area_lookup_path {
 
@@ -44,9 +45,7 @@ std::string LookupDirectory(std::string_view path,
     dir.pop_back();
   }
   for (char& c : dir) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+    c = UpperChar(c);
   }
   return dir;
 }
