@@ -11,7 +11,6 @@
 #define KORVANE_TOSSER_AREA_FILE_H_
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "os/host.h"
-#include "text/string_util.h"
 #include "tosser/area_file_stream.h"
 
 namespace korvane {
