@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/string_util.h"
 #include "tosser/area_lookup_path.h"
 
 namespace korvane {

@@ -19,14 +19,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "text/string_util.h"
 #include "tosser/area_file.h"
 
 namespace korvane {

@@ -13,6 +13,7 @@
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
 #include "testing/fixture.h"
+#include "text/string_util.h"
 #include "tosser/area_file_writer_test_util.h"
 #include "tosser/area_lookup.h"
 #include "tosser/thread_area_lookup.h"
