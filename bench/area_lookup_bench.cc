@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_lookup.h"
 #include "os/fake_host.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_lookup.h"
 #include "tosser/thread_area_lookup.h"
 
 namespace korvane {
@@ -151,8 +151,8 @@ void BM_ThreadsFirstMeet(benchmark::State& state) {
   constexpr unsigned kThreads = 5;
   std::vector<std::string> dirs;
   for (int i = 0; i < kDirs; ++i) {
-    const std::string d = i < 500 ? "D:\\INBOUND\\NEW" + std::to_string(i)
-                                  : AreaDir(i);
+    const std::string d =
+        i < 500 ? "D:\\INBOUND\\NEW" + std::to_string(i) : AreaDir(i);
     dirs.push_back(d.back() == '\\' ? d.substr(0, d.size() - 1) : d);
   }
   FakeHost host;

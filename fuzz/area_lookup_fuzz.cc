@@ -18,10 +18,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "areafile/area_lookup.h"
 #include "base/fatal_error.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
-#include "tosser/area_lookup.h"
 
 namespace {
 

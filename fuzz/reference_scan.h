@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "areafile/area_file.h"
+#include "areafile/area_lookup.h"
 #include "os/host.h"
 #include "os/path.h"
-#include "tosser/area_file.h"
-#include "tosser/area_lookup.h"
 
 namespace korvane::reference {
 

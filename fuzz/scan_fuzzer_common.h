@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "areafile/area_file.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/reference_scan.h"
-#include "tosser/area_file.h"
 
 namespace korvane {
 

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "areafile/area_lookup.h"
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
 #include "text/line_reader.h"
-#include "tosser/area_lookup.h"
 #include "tosser/completion_entry.h"
 #include "tosser/htick_log.h"
 #include "tosser/parallel_log_scan.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "areafile/area_file_writer_test_util.h"
 #include "e2e_harness.h"
 #include "operator_board.h"
-#include "tosser/area_file_writer_test_util.h"
 
 namespace korvane::e2e {
 namespace {

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "areafile/area_file.h"
+#include "areafile/area_lookup.h"
 #include "arealist/area_list.h"
 #include "arealist/area_list_file.h"
 #include "arealist/rebuild_batcher.h"
@@ -17,8 +19,6 @@
 #include "driver/switches.h"
 #include "inifile/configuration.h"
 #include "text/string_util.h"
-#include "tosser/area_file.h"
-#include "tosser/area_lookup.h"
 #include "tosser/completion_entry.h"
 #include "tosser/tosser_log.h"
 

@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "areafile/area_file.h"
 #include "base/input_file.h"
 #include "text/tagged_line_reader.h"
-#include "tosser/area_file.h"
 #include "tosser/log_line.h"
 
 namespace korvane {

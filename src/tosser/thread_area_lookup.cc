@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "areafile/area_lookup_path.h"
 #include "text/string_util.h"
-#include "tosser/area_lookup_path.h"
 
 namespace korvane {
 

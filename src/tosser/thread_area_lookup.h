@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tosser/area_file.h"
+#include "areafile/area_file.h"
 
 namespace korvane {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "areafile/area_lookup.h"
 #include "arealist/area_list.h"
 #include "os/host.h"
-#include "tosser/area_lookup.h"
 #include "tosser/log_line.h"
 #include "tosser/parallel_log_scan.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_lookup.h"
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_lookup.h"
 #include "tosser/tosser_log.h"
 
 namespace korvane::test {

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_lookup.h"
 #include "arealist/area_list.h"
 #include "os/fake_host.h"
 #include "testing/fixture.h"
 #include "text/string_util.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_lookup.h"
 #include "tosser/thread_area_lookup.h"
 #include "tosser/tosser_log.h"
 #include "tosser/tosser_log_test_util.h"

@@ -1,12 +1,12 @@
 // The FArea.Dat scan.
-#include "tosser/area_file_3x.h"
+#include "areafile/area_file_3x.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "tosser/area_file.h"
-#include "tosser/area_record.h"
+#include "areafile/area_file.h"
+#include "areafile/area_record.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "tosser/area_lookup_path.h"
+#include "areafile/area_lookup_path.h"
 
 #include <cstddef>
 

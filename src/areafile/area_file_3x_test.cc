@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "areafile/area_file.h"
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_scan_test_util.h"
 #include "os/fake_host.h"
-#include "tosser/area_file.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_scan_test_util.h"
 
 namespace korvane {
 namespace {

@@ -7,8 +7,8 @@
 // (Maximus 3.x) a run of variable-length areas. Both are written by other
 // programs and may be damaged: every read is bounds-checked and every scan
 // ends.
-#ifndef KORVANE_TOSSER_AREA_FILE_H_
-#define KORVANE_TOSSER_AREA_FILE_H_
+#ifndef KORVANE_AREAFILE_AREA_FILE_H_
+#define KORVANE_AREAFILE_AREA_FILE_H_
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "areafile/area_file_stream.h"
 #include "os/host.h"
-#include "tosser/area_file_stream.h"
 
 namespace korvane {
 
@@ -194,4 +194,4 @@ class AreaFile {
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_AREA_FILE_H_
+#endif  // KORVANE_AREAFILE_AREA_FILE_H_

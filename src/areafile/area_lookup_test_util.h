@@ -1,11 +1,11 @@
 // Test-only helpers of the area lookup tests: the board of areas they look
 // up, written in both formats.
-#ifndef KORVANE_TOSSER_AREA_LOOKUP_TEST_UTIL_H_
-#define KORVANE_TOSSER_AREA_LOOKUP_TEST_UTIL_H_
+#ifndef KORVANE_AREAFILE_AREA_LOOKUP_TEST_UTIL_H_
+#define KORVANE_AREAFILE_AREA_LOOKUP_TEST_UTIL_H_
 
 #include <string>
 
-#include "tosser/area_file_writer_test_util.h"
+#include "areafile/area_file_writer_test_util.h"
 
 namespace korvane::test {
 
@@ -23,4 +23,4 @@ inline std::string LookupBoardFAreaDat() {
 }
 }  // namespace korvane::test
 
-#endif  // KORVANE_TOSSER_AREA_LOOKUP_TEST_UTIL_H_
+#endif  // KORVANE_AREAFILE_AREA_LOOKUP_TEST_UTIL_H_

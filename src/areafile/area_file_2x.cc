@@ -1,11 +1,11 @@
 // The Area.Dat scan.
-#include "tosser/area_file_2x.h"
+#include "areafile/area_file_2x.h"
 
 #include <cstdint>
 #include <string_view>
 
-#include "tosser/area_file.h"
-#include "tosser/area_record.h"
+#include "areafile/area_file.h"
+#include "areafile/area_record.h"
 
 namespace korvane {
 

@@ -2,18 +2,18 @@
 // the stream is examined, the matching rule on a view of the image, the
 // scans' trace, and the answer once a walk has ended.
 // Only the area file's own sources include this.
-#ifndef KORVANE_TOSSER_AREA_RECORD_H_
-#define KORVANE_TOSSER_AREA_RECORD_H_
+#ifndef KORVANE_AREAFILE_AREA_RECORD_H_
+#define KORVANE_AREAFILE_AREA_RECORD_H_
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "areafile/area_file.h"
 #include "os/host.h"
 #include "os/path.h"
 #include "text/string_util.h"
-#include "tosser/area_file.h"
 
 namespace korvane::area_file_internal {
 
@@ -156,4 +156,4 @@ std::string AnsweredName(std::string_view name, const PathMatch& match);
 
 }  // namespace korvane::area_file_internal
 
-#endif  // KORVANE_TOSSER_AREA_RECORD_H_
+#endif  // KORVANE_AREAFILE_AREA_RECORD_H_

@@ -1,4 +1,4 @@
-#include "tosser/area_record.h"
+#include "areafile/area_record.h"
 
 #include <charconv>
 #include <string>

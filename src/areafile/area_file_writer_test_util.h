@@ -2,8 +2,8 @@
 // built from tables of records, so that a test states the areas it means
 // instead of carrying opaque bytes. Fields can be overridden to build damaged
 // files.
-#ifndef KORVANE_TOSSER_AREA_FILE_WRITER_TEST_UTIL_H_
-#define KORVANE_TOSSER_AREA_FILE_WRITER_TEST_UTIL_H_
+#ifndef KORVANE_AREAFILE_AREA_FILE_WRITER_TEST_UTIL_H_
+#define KORVANE_AREAFILE_AREA_FILE_WRITER_TEST_UTIL_H_
 
 #include <cstdint>
 #include <optional>
@@ -163,4 +163,4 @@ inline std::string FAreaDatFile(const std::vector<FAreaDatArea>& areas,
 
 }  // namespace korvane::test
 
-#endif  // KORVANE_TOSSER_AREA_FILE_WRITER_TEST_UTIL_H_
+#endif  // KORVANE_AREAFILE_AREA_FILE_WRITER_TEST_UTIL_H_

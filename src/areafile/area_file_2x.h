@@ -2,15 +2,15 @@
 // run of fixed-size records, and the walk over them that the scan, the
 // index and the list of area names share.
 // Only the area file's own sources include this.
-#ifndef KORVANE_TOSSER_AREA_FILE_2X_H_
-#define KORVANE_TOSSER_AREA_FILE_2X_H_
+#ifndef KORVANE_AREAFILE_AREA_FILE_2X_H_
+#define KORVANE_AREAFILE_AREA_FILE_2X_H_
 
 #include <cstdint>
 #include <string_view>
 
+#include "areafile/area_file_stream.h"
+#include "areafile/area_record.h"
 #include "os/host.h"
-#include "tosser/area_file_stream.h"
-#include "tosser/area_record.h"
 
 namespace korvane::area_file_internal {
 
@@ -79,4 +79,4 @@ void WalkEveryAreaDatRecord(AreaFileStream& stream, std::uint16_t record_size,
 
 }  // namespace korvane::area_file_internal
 
-#endif  // KORVANE_TOSSER_AREA_FILE_2X_H_
+#endif  // KORVANE_AREAFILE_AREA_FILE_2X_H_

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <utility>
 
+#include "areafile/area_file.h"
+#include "areafile/area_file_2x.h"
+#include "areafile/area_file_3x.h"
+#include "areafile/area_record.h"
 #include "os/path.h"
 #include "text/string_util.h"
-#include "tosser/area_file.h"
-#include "tosser/area_file_2x.h"
-#include "tosser/area_file_3x.h"
-#include "tosser/area_record.h"
 
 namespace korvane {
 

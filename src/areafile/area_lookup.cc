@@ -1,13 +1,13 @@
-#include "tosser/area_lookup.h"
+#include "areafile/area_lookup.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "areafile/area_lookup_cache.h"
+#include "areafile/area_lookup_path.h"
 #include "text/string_util.h"
-#include "tosser/area_lookup_cache.h"
-#include "tosser/area_lookup_path.h"
 
 namespace korvane {
 

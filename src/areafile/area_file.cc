@@ -1,9 +1,9 @@
-#include "tosser/area_file.h"
+#include "areafile/area_file.h"
 
+#include "areafile/area_file_2x.h"
+#include "areafile/area_file_3x.h"
 #include "os/path.h"
 #include "text/string_util.h"
-#include "tosser/area_file_2x.h"
-#include "tosser/area_file_3x.h"
 
 namespace korvane {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tosser/area_file.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_scan_test_util.h"
+#include "areafile/area_file.h"
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_scan_test_util.h"
 
 namespace korvane {
 namespace {

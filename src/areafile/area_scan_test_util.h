@@ -1,8 +1,8 @@
 // Test-only helpers of the area-file scan tests: a scan through the header
 // as FindFileList reads it, a table of lookups and what each must answer,
 // and one board of areas written in both formats.
-#ifndef KORVANE_TOSSER_AREA_SCAN_TEST_UTIL_H_
-#define KORVANE_TOSSER_AREA_SCAN_TEST_UTIL_H_
+#ifndef KORVANE_AREAFILE_AREA_SCAN_TEST_UTIL_H_
+#define KORVANE_AREAFILE_AREA_SCAN_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "areafile/area_file.h"
+#include "areafile/area_file_writer_test_util.h"
 #include "os/host.h"
-#include "tosser/area_file.h"
-#include "tosser/area_file_writer_test_util.h"
 
 namespace korvane::test {
 
@@ -108,4 +108,4 @@ inline std::vector<FAreaDatArea> BoardFAreaDat() {
 
 }  // namespace korvane::test
 
-#endif  // KORVANE_TOSSER_AREA_SCAN_TEST_UTIL_H_
+#endif  // KORVANE_AREAFILE_AREA_SCAN_TEST_UTIL_H_

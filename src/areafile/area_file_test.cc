@@ -1,4 +1,4 @@
-#include "tosser/area_file.h"
+#include "areafile/area_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_scan_test_util.h"
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_scan_test_util.h"
 
 namespace korvane {
 namespace {

@@ -1,8 +1,8 @@
 // How the area lookup turns the path of an accepted file into the directory
 // it looks for: shared by the lookup of the pass and the one that answers on
 // the reader threads, so both compare the same text.
-#ifndef KORVANE_TOSSER_AREA_LOOKUP_PATH_H_
-#define KORVANE_TOSSER_AREA_LOOKUP_PATH_H_
+#ifndef KORVANE_AREAFILE_AREA_LOOKUP_PATH_H_
+#define KORVANE_AREAFILE_AREA_LOOKUP_PATH_H_
 
 #include <string>
 #include <string_view>
@@ -31,4 +31,4 @@ namespace korvane::area_lookup_path {
 
 }  // namespace korvane::area_lookup_path
 
-#endif  // KORVANE_TOSSER_AREA_LOOKUP_PATH_H_
+#endif  // KORVANE_AREAFILE_AREA_LOOKUP_PATH_H_

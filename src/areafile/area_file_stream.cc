@@ -1,4 +1,4 @@
-#include "tosser/area_file_stream.h"
+#include "areafile/area_file_stream.h"
 
 #include <cstring>
 #include <limits>

@@ -8,8 +8,8 @@
 // The whole file is read once when it is opened, so that no lookup ever goes
 // back to the disk. A file of more than 2^31 - 1 bytes cannot be addressed
 // with 32-bit positions and gives a failed stream.
-#ifndef KORVANE_TOSSER_AREA_FILE_STREAM_H_
-#define KORVANE_TOSSER_AREA_FILE_STREAM_H_
+#ifndef KORVANE_AREAFILE_AREA_FILE_STREAM_H_
+#define KORVANE_AREAFILE_AREA_FILE_STREAM_H_
 
 #include <cstdint>
 #include <string>
@@ -134,4 +134,4 @@ inline std::string_view AreaFileStream::Peek(std::int64_t offset,
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_AREA_FILE_STREAM_H_
+#endif  // KORVANE_AREAFILE_AREA_FILE_STREAM_H_

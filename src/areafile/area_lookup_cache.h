@@ -1,7 +1,7 @@
 // Internal to the area lookup: the cache of one pass, its directories and
 // the path texts that named them. Only area_lookup.cc includes this.
-#ifndef KORVANE_TOSSER_AREA_LOOKUP_CACHE_H_
-#define KORVANE_TOSSER_AREA_LOOKUP_CACHE_H_
+#ifndef KORVANE_AREAFILE_AREA_LOOKUP_CACHE_H_
+#define KORVANE_AREAFILE_AREA_LOOKUP_CACHE_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "areafile/area_lookup.h"
 #include "text/string_util.h"
-#include "tosser/area_lookup.h"
 
 namespace korvane {
 
@@ -204,4 +204,4 @@ class FindFileCache {
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_AREA_LOOKUP_CACHE_H_
+#endif  // KORVANE_AREAFILE_AREA_LOOKUP_CACHE_H_

@@ -16,8 +16,8 @@
 // is for good, so no later search of the pass could name an area. It holds
 // at most kFindFileCacheCapacity entries; once full it keeps no further
 // answers, and those directories are searched again each time.
-#ifndef KORVANE_TOSSER_AREA_LOOKUP_H_
-#define KORVANE_TOSSER_AREA_LOOKUP_H_
+#ifndef KORVANE_AREAFILE_AREA_LOOKUP_H_
+#define KORVANE_AREAFILE_AREA_LOOKUP_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "areafile/area_file.h"
 #include "os/host.h"
-#include "tosser/area_file.h"
 
 namespace korvane {
 
@@ -110,4 +110,4 @@ class AreaLookup {
 
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_AREA_LOOKUP_H_
+#endif  // KORVANE_AREAFILE_AREA_LOOKUP_H_

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "areafile/area_file_writer_test_util.h"
+#include "areafile/area_lookup.h"
+#include "areafile/area_lookup_test_util.h"
 #include "os/fake_host.h"
-#include "tosser/area_file_writer_test_util.h"
-#include "tosser/area_lookup.h"
-#include "tosser/area_lookup_test_util.h"
 
 namespace korvane {
 namespace {
