@@ -6,6 +6,7 @@
 # installs or packages:
 #   bin/korvane
 #   share/man/man1/korvane.1               (korvane.1.gz in the package)
+#   share/doc/korvane/README.md            installing and setting up a board
 #   share/doc/korvane/korvane.ini.sample   a configuration with every key
 #   share/doc/korvane/copyright            the copyright and licence note
 #   share/doc/korvane/examples/            the example board, with its script
@@ -59,6 +60,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright
   CONTENT "Korvane ${PROJECT_VERSION}\n\nCopyright ${KORVANE_COPYRIGHT}\n\nLicense: ${KORVANE_LICENSE}\n${korvane_license_text}")
 
 install(FILES
+    ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/doc/korvane.ini.sample
     ${PROJECT_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -6,7 +6,9 @@
 #         -DWORK_DIR=... -P man_page_test.cmake
 #
 # render: the page is plain ASCII, every @NAME@ of its source has been
-#         replaced, and groff formats it without a warning.
+#         replaced, its sections are Debian's in Debian's order, every
+#         configuration key has its entry, and groff formats it without a
+#         warning.
 # usage:  the usage text the page carries between its usage-text markers is
 #         what korvane prints, after its banner, when run without arguments,
 #         and what --help and -h print before the lines they add (from
@@ -79,6 +81,24 @@ if(CHECK STREQUAL "render")
   if(NOT placeholder STREQUAL "")
     message(FATAL_ERROR "the manual page still holds ${placeholder}")
   endif()
+  # The sections, in Debian's order, and no others.
+  string(REGEX MATCHALL "\n\\.SH [^\n]*" sections "\n${page}")
+  string(REPLACE "\n.SH " "" sections "${sections}")
+  string(REPLACE "\"" "" sections "${sections}")
+  set(order NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES
+      EXAMPLES NOTES "SEE ALSO")
+  if(NOT sections STREQUAL order)
+    message(FATAL_ERROR
+      "the manual page's sections are\n  ${sections}\nnot, in this order,\n  ${order}")
+  endif()
+  # Every setting of the configuration file has its entry, with type and
+  # default.
+  foreach(key Command PreOptions PostOptions Filter MaxAreas MaxLength CaseSensitive)
+    string(REGEX MATCH "\n\\.TP\n\\.BR ${key} \" \\([a-z -]+; default: [^)]+\\)\"\n" entry "${page}")
+    if(entry STREQUAL "")
+      message(FATAL_ERROR "the manual page has no entry for the key ${key}")
+    endif()
+  endforeach()
   if(NOT GROFF)
     message("SKIPPED: groff not found, the manual page was not formatted")
     return()
