@@ -6,10 +6,14 @@
 # installs or packages:
 #   bin/korvane
 #   share/man/man1/korvane.1               (korvane.1.gz in the package)
+#   share/doc/korvane/README.md            installing and setting up a board
 #   share/doc/korvane/korvane.ini.sample   a configuration with every key
 #   share/doc/korvane/copyright            the copyright and licence note
 #   share/doc/korvane/examples/            the example board, with its script
-#                                          try executable
+#                                          try executable, and unattended/:
+#                                          post-toss hooks (executable), a
+#                                          cron line, systemd units and a
+#                                          logrotate stanza
 #
 # The program looks for its system-wide korvane.ini in /etc when built for
 # the prefix /usr, else in etc under the prefix it was configured with. So
@@ -56,18 +60,23 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright
   CONTENT "Korvane ${PROJECT_VERSION}\n\nCopyright ${KORVANE_COPYRIGHT}\n\nLicense: ${KORVANE_LICENSE}\n${korvane_license_text}")
 
 install(FILES
+    ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/doc/korvane.ini.sample
     ${PROJECT_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The whole example board, whatever it holds: the folder is read at install
-# time, so files added to it need no change here. Its script try stays
-# executable; installed, it runs the installed korvane.
+# time, so files added to it need no change here. Its scripts stay
+# executable: try, which installed runs the installed korvane, and the
+# post-toss hooks of unattended/ (beside the cron line, the systemd units
+# and the logrotate stanza).
+set(korvane_script_permissions
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   OPTIONAL
-  PATTERN try
-    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                WORLD_READ WORLD_EXECUTE)
+  PATTERN try PERMISSIONS ${korvane_script_permissions}
+  PATTERN after-toss-* PERMISSIONS ${korvane_script_permissions})
 
 # --- Debian package -----------------------------------------------------------
 

@@ -20,6 +20,8 @@ string(REPLACE
   korvane_page "${korvane_page}")
 string(REPLACE ".I @KORVANE_FULL_DOCDIR@/examples/" ".IR examples/ \" (in the sources)\""
   korvane_page "${korvane_page}")
+string(REPLACE ".RI ( @KORVANE_FULL_DOCDIR@/README.md )" ".RI ( README.txt \" beside korvane.exe)\""
+  korvane_page "${korvane_page}")
 # Whatever the page names beyond these.
 set(KORVANE_SYSTEM_INI "(none on Windows)")
 set(KORVANE_FULL_DOCDIR "(the sources)")

@@ -63,15 +63,24 @@ TEST(EndToEndTest, HelpAndVersion) {
   TempDir dir;
   const RunResult help = RunProgram(dir.Path(), {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  // The usage text as it stands, then the dry run.
+  // The usage text as it stands, then indented lines of what it predates,
+  // the last pointing at the manual page.
   const std::vector<std::string> lines = Lines(help.out);
-  ASSERT_EQ(lines.size(), 1 + kUsage.size() + 2);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2),
+  ASSERT_GT(lines.size(), 1 + kUsage.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1,
+                                     lines.begin() + 1 + kUsage.size()),
             kUsage);
-  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("--dry-run"));
+  for (auto it = lines.begin() + 1 + kUsage.size(); it != lines.end(); ++it) {
+    EXPECT_THAT(*it, testing::StartsWith("  "));
+  }
+  EXPECT_THAT(lines[1 + kUsage.size()], HasSubstr("/DEBUG"));
+  EXPECT_THAT(lines.back(), HasSubstr("man korvane"));
   const RunResult version = RunProgram(dir.Path(), {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "Korvane V1.2" + std::string(kEol));
+  const std::vector<std::string> version_lines = Lines(version.out);
+  ASSERT_EQ(version_lines.size(), 2U) << version.out;
+  EXPECT_EQ(version_lines[0], "Korvane V1.2");
+  EXPECT_THAT(version_lines[1], HasSubstr("MIT licence"));
 }
 
 // Every line ends with the host's line end; Windows writes no bare line

@@ -43,6 +43,7 @@ function(expect_tree root)
   endif()
 
   expect_copy("${BUILD_DIR}/man/korvane.1" "${root}/${MANDIR}/man1/korvane.1")
+  expect_copy("${SOURCE_DIR}/README.md" "${root}/${DOCDIR}/README.md")
   expect_copy("${SOURCE_DIR}/doc/korvane.ini.sample"
               "${root}/${DOCDIR}/korvane.ini.sample")
   expect_copy("${BUILD_DIR}/packaging/copyright" "${root}/${DOCDIR}/copyright")

@@ -45,6 +45,7 @@ else()
       -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
       -DSYSTEM_INI=${KORVANE_SYSTEM_INI}
       -P ${PROJECT_SOURCE_DIR}/tests/install_test.cmake)
+  set_tests_properties(install_tree PROPERTIES RESOURCE_LOCK korvane_install)
 
   # The Debian package, where the Debian tools are at hand.
   find_program(KORVANE_DPKG_DEB dpkg-deb)
@@ -65,4 +66,26 @@ else()
   else()
     message(STATUS "dpkg-deb or gzip not found: the Debian package is not tested")
   endif()
+endif()
+
+# The files of examples/unattended/, each checked as it is shipped.
+if(NOT WIN32)
+  find_program(KORVANE_SYSTEMD_ANALYZE systemd-analyze)
+  find_program(KORVANE_LOGROTATE logrotate HINTS /usr/sbin /sbin)
+  foreach(check hooks cron systemd logrotate)
+    add_test(NAME examples_${check}
+      COMMAND ${CMAKE_COMMAND}
+        -DCHECK=${check}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DWORK_DIR=${PROJECT_BINARY_DIR}/examples_test/${check}
+        -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+        -DSTAND_IN=$<TARGET_FILE:child_stand_in>
+        -DSYSTEMD_ANALYZE=${KORVANE_SYSTEMD_ANALYZE}
+        -DLOGROTATE=${KORVANE_LOGROTATE}
+        -P ${PROJECT_SOURCE_DIR}/tests/examples_test.cmake)
+    # Installs of one build tree each write its install_manifest.txt.
+    set_tests_properties(examples_${check} PROPERTIES
+      SKIP_REGULAR_EXPRESSION "SKIPPED: " RESOURCE_LOCK korvane_install)
+  endforeach()
 endif()

@@ -6,11 +6,15 @@
 #         -DWORK_DIR=... -P man_page_test.cmake
 #
 # render: the page is plain ASCII, every @NAME@ of its source has been
-#         replaced, and groff formats it without a warning.
+#         replaced, its sections are Debian's in Debian's order, every
+#         configuration key has its entry, and groff formats it without a
+#         warning.
 # usage:  the usage text the page carries between its usage-text markers is
 #         what korvane prints, after its banner, when run without arguments,
-#         and what --help and -h print before the --dry-run lines they add;
-#         --version prints the banner alone; the
+#         and what --help and -h print before the lines they add (from
+#         /DEBUG on, ending at "man korvane", with every exit code the
+#         page's EXIT STATUS explains); --version prints the banner and a
+#         copyright and licence line; the
 #         banner's version is the one on the page's title line; and the page,
 #         formatted, shows the usage lines as they stand.
 # A missing groff skips the render check (and only the formatted part of
@@ -77,6 +81,24 @@ if(CHECK STREQUAL "render")
   if(NOT placeholder STREQUAL "")
     message(FATAL_ERROR "the manual page still holds ${placeholder}")
   endif()
+  # The sections, in Debian's order, and no others.
+  string(REGEX MATCHALL "\n\\.SH [^\n]*" sections "\n${page}")
+  string(REPLACE "\n.SH " "" sections "${sections}")
+  string(REPLACE "\"" "" sections "${sections}")
+  set(order NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES
+      EXAMPLES NOTES "SEE ALSO")
+  if(NOT sections STREQUAL order)
+    message(FATAL_ERROR
+      "the manual page's sections are\n  ${sections}\nnot, in this order,\n  ${order}")
+  endif()
+  # Every setting of the configuration file has its entry, with type and
+  # default.
+  foreach(key Command PreOptions PostOptions Filter MaxAreas MaxLength CaseSensitive)
+    string(REGEX MATCH "\n\\.TP\n\\.BR ${key} \" \\([a-z -]+; default: [^)]+\\)\"\n" entry "${page}")
+    if(entry STREQUAL "")
+      message(FATAL_ERROR "the manual page has no entry for the key ${key}")
+    endif()
+  endforeach()
   if(NOT GROFF)
     message("SKIPPED: groff not found, the manual page was not formatted")
     return()
@@ -163,19 +185,39 @@ endfunction()
 
 run_korvane(out)
 expect_text("korvane without arguments" "${banner}${usage}" "${out}")
-# --help and -h print the usage text as it stands, and after it the dry run.
+# --help and -h print the usage text as it stands, and after it what it
+# predates.
 string(LENGTH "${banner}${usage}" usage_length)
 foreach(help --help -h)
   run_korvane(out ${help})
   string(SUBSTRING "${out}" 0 ${usage_length} head)
   expect_text("korvane ${help}" "${banner}${usage}" "${head}")
   string(SUBSTRING "${out}" ${usage_length} -1 tail)
-  if(NOT tail MATCHES "^  --dry-run ")
-    message(FATAL_ERROR "korvane ${help} shows no --dry-run after the usage text:\n${tail}")
+  if(NOT tail MATCHES "^  /DEBUG " OR NOT tail MATCHES "\n  [^\n]*man korvane\n$")
+    message(FATAL_ERROR
+      "korvane ${help} shows no /DEBUG line after the usage text, or does "
+      "not end pointing at the manual page:\n${tail}")
   endif()
+  # Every exit code the page explains is one that --help lists.
+  foreach(code 0 1 2 3 4 5 6 8 203 214)
+    string(FIND "${page}" "\n.TP\n.B ${code}\n" on_page)
+    string(FIND "${tail}" " ${code} " in_help)
+    if(on_page EQUAL -1 OR in_help EQUAL -1)
+      message(FATAL_ERROR
+        "exit code ${code}: the page's EXIT STATUS (.TP, .B ${code}) and "
+        "korvane ${help} must both list it")
+    endif()
+  endforeach()
 endforeach()
+# --version: the banner, then the copyright and the licence.
 run_korvane(out --version)
-expect_text("korvane --version" "${banner}" "${out}")
+string(LENGTH "${banner}" banner_length)
+string(SUBSTRING "${out}" 0 ${banner_length} head)
+expect_text("korvane --version" "${banner}" "${head}")
+string(SUBSTRING "${out}" ${banner_length} -1 tail)
+if(NOT tail MATCHES "^Copyright [^\n]*MIT licence[^\n]*\n$")
+  message(FATAL_ERROR "korvane --version shows no copyright and licence line after the banner:\n${tail}")
+endif()
 
 # --- The formatted page -------------------------------------------------------
 

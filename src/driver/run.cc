@@ -16,6 +16,7 @@
 #include "arealist/rebuild_batcher.h"
 #include "base/fatal_error.h"
 #include "driver/exit_code.h"
+#include "driver/help_text.h"
 #include "driver/switches.h"
 #include "inifile/configuration.h"
 #include "text/string_util.h"
@@ -45,11 +46,6 @@ constexpr std::string_view kUsage =
     "Note : Without /TN /TL and /A, only the <infile> will be scanned.\n"
     "\n"
     "EG.  Korvane RUNFB.DAT /wDO_FB.BAT /TnSEAL /TlSeal.LOG /AArea.DAT\n";
-
-// What --help adds after the usage text.
-constexpr std::string_view kHelpAfterUsage =
-    "  --dry-run      shows what a run would do: each accepted file's area\n"
-    "                 and the commands. Nothing is run or written.\n";
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
@@ -221,6 +217,7 @@ int Run(Host& host) {
       return Code(ExitCode::kOk);
     }
     if (args[1] == "--version") {
+      host.Write(kVersionAfterBanner);
       return Code(ExitCode::kOk);
     }
   }

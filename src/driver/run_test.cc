@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/help_text.h"
 #include "driver/run_test_util.h"
 #include "testing/fixture.h"
 #include "testing/output_lines.h"
@@ -23,22 +24,46 @@ TEST_F(RunTest, NoArgumentsPrintsBannerAndUsage) {
   EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText());
 }
 
-// The usage text stays as it is; --help adds the dry run after it.
-constexpr char kHelpAfterUsage[] =
-    "  --dry-run      shows what a run would do: each accepted file's area\n"
-    "                 and the commands. Nothing is run or written.\n";
-
+// The usage text stays as it is; --help adds, in lines of their own
+// indented like the usage text's, what it predates, and --version adds the
+// copyright and the licence.
 TEST_F(RunTest, HelpAndVersionAsTheOnlyArgument) {
   EXPECT_EQ(RunWith({"--help"}), 0);
-  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() +
+                           std::string(kHelpAfterUsage));
 
   host_.out.clear();
   EXPECT_EQ(RunWith({"-h"}), 0);
-  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() + kHelpAfterUsage);
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + test::UsageText() +
+                           std::string(kHelpAfterUsage));
 
   host_.out.clear();
   EXPECT_EQ(RunWith({"--version"}), 0);
-  EXPECT_EQ(host_.out, "Korvane V1.2\n");
+  EXPECT_EQ(host_.out, "Korvane V1.2\n" + std::string(kVersionAfterBanner));
+  EXPECT_THAT(OutputLines(host_.out),
+              ElementsAre("Korvane V1.2",
+                          testing::AllOf(testing::StartsWith("Copyright "),
+                                         HasSubstr("MIT licence"))));
+}
+
+TEST(HelpTextTest, ListsWhatTheUsageTextPredates) {
+  const std::vector<std::string> lines =
+      OutputLines(std::string(kHelpAfterUsage));
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, testing::StartsWith("  ")) << "not indented";
+    EXPECT_LE(line.size(), 79U) << line;
+  }
+  const std::string text(kHelpAfterUsage);
+  for (const char* item :
+       {"/DEBUG", "--dry-run", "--help", "-h", "--version", "man korvane"}) {
+    EXPECT_THAT(text, HasSubstr(item));
+  }
+  // Every exit code, each where a reader finds it: after a blank or a line's
+  // indent, before a blank.
+  for (const char* code : {" 0 ", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ",
+                           " 8 ", " 203 ", " 214 ", " 128+N "}) {
+    EXPECT_THAT(text, HasSubstr(code));
+  }
 }
 
 TEST_F(RunTest, HelpBesideOtherArgumentsIsAnAreaListFileName) {
