@@ -22,6 +22,13 @@
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
 //                         feed to RC
+//   await-signal EVENTS   (POSIX) the first rebuild program to get here (EVENTS
+//                         did not exist) appends "started", then waits up to
+//                         a minute for SIGINT, SIGTERM or SIGHUP; when one
+//                         comes it appends "signal N", lingers a third of a
+//                         second, appends "ended" and ends with exit code
+//                         128 + N. Any later one appends "started" and
+//                         "ended" and goes on with the next step.
 // Without rebuild.do it is the recording rebuild program: it appends its
 // arguments to argv.log in the current directory, one per line, followed by
 // a line "----", and ends with exit code 7 when one of its arguments is
@@ -42,6 +49,7 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -120,6 +128,49 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
 #endif
 }
 
+#if !defined(_WIN32)
+volatile std::sig_atomic_t g_signal = 0;
+
+void Note(int sig) { g_signal = sig; }
+
+void AppendLine(const std::string& file, const std::string& line) {
+  std::ofstream(file, std::ios::binary | std::ios::app) << line << '\n';
+}
+
+// The step await-signal: returns the exit code to end with, or -1 to go
+// on with the next step.
+int AwaitSignal(const std::string& events) {
+  const bool first = !std::ifstream(events).good();
+  AppendLine(events, "started");
+  if (!first) {
+    AppendLine(events, "ended");
+    return -1;
+  }
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction act {};
+    act.sa_handler = Note;
+    sigaction(sig, &act, nullptr);
+    sigaddset(&set, sig);
+  }
+  for (int tenths = 0; g_signal == 0 && tenths < 600; ++tenths) {
+    const timespec pause{0, 100'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  if (g_signal == 0) {
+    AppendLine(events, "no signal");
+    return 1;
+  }
+  const int sig = g_signal;
+  AppendLine(events, "signal " + std::to_string(sig));
+  const timespec linger{0, 333'000'000};
+  nanosleep(&linger, nullptr);
+  AppendLine(events, "ended");
+  return 128 + sig;
+}
+#endif
+
 int Script(int argc, char** argv, std::ifstream& steps) {
   {
     std::ofstream calls("calls.txt", std::ios::binary | std::ios::app);
@@ -157,6 +208,15 @@ int Script(int argc, char** argv, std::ifstream& steps) {
       }
       const int rc = Run(program, out);
       std::ofstream(rc_file, std::ios::binary) << rc << '\n';
+#if !defined(_WIN32)
+    } else if (step == "await-signal") {
+      std::string events;
+      words >> events;
+      const int rc = AwaitSignal(events);
+      if (rc >= 0) {
+        return rc;
+      }
+#endif
     }
   }
   return 0;
