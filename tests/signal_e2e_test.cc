@@ -2,14 +2,18 @@
 // watchdogs, cron wrappers and tossers' hooks start Korvane: a signal is
 // passed on to the rebuild program, which is waited for with the lock held;
 // an ignored SIGCHLD and a closed pipe change nothing but what they must;
-// the report leaves the program line by line.
-#include <fcntl.h>
+// the report leaves the program line by line. POSIX only: Windows has no
+// signals to send to one process alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -22,6 +26,7 @@
 #include "completion_fixture.h"
 #include "e2e_harness.h"
 
+#if !defined(_WIN32)
 extern char** environ;
 
 namespace korvane::e2e {
@@ -29,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -356,3 +360,4 @@ TEST_F(SignalTest, ReportIntoAClosedPipeIsAWriteFailure) {
 
 }  // namespace
 }  // namespace korvane::e2e
+#endif
