@@ -281,8 +281,7 @@ int Run(Host& host) {
 
     if (tosser_log_in_use) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
-                           switches.TosserLog, switches.TosserName,
-                           switches.DryRun);
+                           switches.TosserLog, switches.TosserName);
       if (!scan.read_failed.empty()) {
         PrintLine(host, UnableToRead(scan.read_failed));
         return Code(ExitCode::kReadFailed);
@@ -338,8 +337,11 @@ int Run(Host& host) {
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
-      for (const std::string& route : scan.routes) {
-        PrintLine(host, "  " + route);
+      if (tosser_log_in_use &&
+          !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
+                       switches.TosserName, scan)) {
+        PrintLine(host, UnableToRead(switches.TosserLog));
+        return Code(ExitCode::kReadFailed);
       }
       output = {.write_mode = true, .out_file = {}};
     }
