@@ -50,6 +50,7 @@ class Started {
   struct Options {
     int stdout_fd = -1;
     bool ignore_sigchld = false;
+    bool ignore_sighup = false;  // as nohup starts it
   };
 
   Started(const fs::path& cwd, const std::vector<std::string>& args,
@@ -77,8 +78,12 @@ class Started {
       dup2(o, 1);
       dup2(e, 2);
       setpgid(0, 0);
+      // Ignored signals stay ignored across execve.
       if (options.ignore_sigchld) {
-        signal(SIGCHLD, SIG_IGN);  // stays ignored across execve
+        signal(SIGCHLD, SIG_IGN);
+      }
+      if (options.ignore_sighup) {
+        signal(SIGHUP, SIG_IGN);
       }
       execve(argv[0], argv.data(), environ);
       _exit(127);
@@ -247,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// A run started by nohup goes on regardless of SIGHUP, and passes on
+// nothing; a later SIGTERM still ends it as any.
+TEST_F(SignalTest, SighupThatTheParentIgnoredStaysIgnored) {
+  AwaitingRebuild();
+  Started run(dir_.Path(), kRunArgs, {.ignore_sighup = true});
+  ASSERT_TRUE(AwaitTrue([&] { return dir_.Exists("events.txt"); }));
+  run.Signal(SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 143) << run.Out();
+  EXPECT_THAT(Events(), ElementsAre("started", "signal 15", "ended"));
+  EXPECT_EQ(Log(), kNews);
+}
 
 // A run waiting for another run's lock ends at once on a signal, having
 // started nothing.

@@ -140,6 +140,9 @@ BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
       return BatchOutcome::kWriteFailed;
     }
   }
+  // A signal that came after the last command line leaves the target as
+  // it was, too.
+  host.StopIfAsked();
   if (!issuer.Close()) {
     return BatchOutcome::kWriteFailed;
   }

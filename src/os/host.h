@@ -156,8 +156,8 @@ class Host {
   // the message that standard output could not be written.
   virtual void WriteStandardError(std::string_view text) = 0;
 
-  // Flushes standard output. False when any of it could not be written
-  // (a full disk, a closed pipe).
+  // Flushes standard output (where the host holds any of it back). False
+  // when any of it could not be written (a full disk, a closed pipe).
   virtual bool FlushOutput() = 0;
 
   // The first write of standard output or error that failed, as the name

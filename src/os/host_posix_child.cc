@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,8 +31,6 @@ ChildResult NotStarted(int err) {
 
 ChildResult PosixHost::StartChild(const std::string& program,
                                   const std::string& tail) {
-  // What Korvane printed so far must come before the child's own output.
-  std::fflush(stdout);
   if (program.empty()) {
     return NotStarted(ENOENT);
   }
