@@ -148,8 +148,6 @@ std::wstring QuoteCommandLine(const std::wstring& program,
 
 ChildResult WindowsHost::StartChild(const std::string& program,
                                     const std::string& tail) {
-  // What Korvane printed so far must come before the child's own output.
-  FlushOutput();
   if (program.empty()) {
     return NotStarted(windows::SystemReason(ERROR_FILE_NOT_FOUND, program));
   }
