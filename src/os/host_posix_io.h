@@ -3,9 +3,9 @@
 #ifndef KORVANE_OS_HOST_POSIX_IO_H_
 #define KORVANE_OS_HOST_POSIX_IO_H_
 
-#include <signal.h>
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,6 @@
 // passed on to the rebuild program that runs, instead of ending Korvane
 // where it stands (which would leave that program running without the
 // tosser log's lock, and a /w file half written beside its target).
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cerrno>

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -49,7 +50,6 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
