@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -338,6 +339,18 @@ TEST_F(SignalTest, SignalWhileWritingRemovesTheTemporaryFile) {
   EXPECT_EQ(Lines(out).back(), "Error: interrupted (Terminated)");
   EXPECT_FALSE(temporary());
   EXPECT_EQ(dir_.Read("OUT.BAT"), "old\n");
+}
+
+// A /w FIFO that nobody reads holds the run in its open: a signal still
+// ends it.
+TEST_F(SignalTest, SignalEndsAWaitForAFifoReader) {
+  ASSERT_EQ(mkfifo((dir_.Path() / "OUT.BAT").c_str(), 0600), 0);
+  Started run(dir_.Path(), kWriteArgs, {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 143);
+  EXPECT_EQ(Lines(run.Out()).back(), "Error: interrupted (Terminated)");
+  EXPECT_EQ(Log(), kNews);
 }
 
 // A parent that ignores SIGCHLD would have the rebuild program reaped

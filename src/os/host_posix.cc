@@ -110,21 +110,14 @@ void KeepFreedMemory() {
 
 // Writes all of text to fd at once: each line leaves the program when it
 // is printed, so that the output of a run that is killed shows how far it
-// came, and a line waiting for the lock is seen while it waits. False on
-// failure, errno telling why; a write that a stop signal cut short (into a
-// pipe that nobody reads) is given up, with EINTR.
-bool WriteStream(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR && posix::StopSignal() == 0) {
-        continue;
-      }
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+// came, and a line waiting for the lock is seen while it waits. The reason
+// when it failed; std::nullopt when it went out, or when a stop signal cut
+// it short (a pipe that nobody reads): the run is ending then anyway.
+std::optional<std::string> WriteStream(int fd, std::string_view text) {
+  if (posix::WriteAll(fd, text) || errno == EINTR) {
+    return std::nullopt;
   }
-  return true;
+  return std::strerror(errno);
 }
 
 }  // namespace
@@ -161,15 +154,17 @@ void PosixHost::Write(std::string_view text) {
 }
 
 void PosixHost::WriteStandardOutput(std::string_view text) {
-  if (!WriteStream(STDOUT_FILENO, text)) {
+  if (const std::optional<std::string> failed =
+          WriteStream(STDOUT_FILENO, text)) {
     stdout_failed_ = true;
-    NoteOutputFailed("standard output", std::strerror(errno));
+    NoteOutputFailed("standard output", *failed);
   }
 }
 
 void PosixHost::WriteStandardError(std::string_view text) {
-  if (!WriteStream(STDERR_FILENO, text)) {
-    NoteOutputFailed("standard error", std::strerror(errno));
+  if (const std::optional<std::string> failed =
+          WriteStream(STDERR_FILENO, text)) {
+    NoteOutputFailed("standard error", *failed);
   }
 }
 

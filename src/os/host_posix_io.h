@@ -1,5 +1,6 @@
 // What the POSIX host's units share: system calls retried when a signal
-// interrupts them, and the disk as the case-folded lookup sees it.
+// interrupts them (opens and writes not once a stop signal came), and the
+// disk as the case-folded lookup sees it.
 #ifndef KORVANE_OS_HOST_POSIX_IO_H_
 #define KORVANE_OS_HOST_POSIX_IO_H_
 
