@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,10 @@ class Started {
     int stdout_fd = -1;
     bool ignore_sigchld = false;
     bool ignore_sighup = false;  // as nohup starts it
+    // When set: the path of a terminal (the secondary side of a pseudo
+    // terminal), which becomes the run's controlling terminal and standard
+    // input, its session's foreground.
+    const char* terminal = nullptr;
   };
 
   Started(const fs::path& cwd, const std::vector<std::string>& args,
@@ -67,7 +73,15 @@ class Started {
     const std::string err = (capture_.Path() / "stderr").string();
     pid_ = fork();
     if (pid_ == 0) {
-      const int in = open("/dev/null", O_RDONLY);
+      if (options.terminal != nullptr) {
+        setsid();
+      }
+      const int in = options.terminal != nullptr
+                         ? open(options.terminal, O_RDWR)
+                         : open("/dev/null", O_RDONLY);
+      if (options.terminal != nullptr && ioctl(in, TIOCSCTTY, 0) != 0) {
+        _exit(125);
+      }
       const int o = options.stdout_fd >= 0
                         ? options.stdout_fd
                         : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -78,7 +92,9 @@ class Started {
       dup2(in, 0);
       dup2(o, 1);
       dup2(e, 2);
-      setpgid(0, 0);
+      if (options.terminal == nullptr) {
+        setpgid(0, 0);
+      }
       // Ignored signals stay ignored across execve.
       if (options.ignore_sigchld) {
         signal(SIGCHLD, SIG_IGN);
@@ -89,7 +105,9 @@ class Started {
       execve(argv[0], argv.data(), environ);
       _exit(127);
     }
-    setpgid(pid_, pid_);
+    if (options.terminal == nullptr) {
+      setpgid(pid_, pid_);
+    }
   }
 
   ~Started() {
@@ -253,6 +271,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// Ctrl-C typed at the terminal reaches the whole foreground, the rebuild
+// program included: the run passes on nothing more, so that the program
+// sees one SIGINT, as it would without Korvane.
+TEST_F(SignalTest, CtrlCAtTheTerminalReachesTheRebuildProgramOnce) {
+  const int primary = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(primary, 0);
+  ASSERT_EQ(grantpt(primary), 0);
+  ASSERT_EQ(unlockpt(primary), 0);
+  const std::string secondary = ptsname(primary);
+  AwaitingRebuild();
+  Started run(dir_.Path(), kRunArgs, {.terminal = secondary.c_str()});
+  ASSERT_TRUE(AwaitTrue([&] { return dir_.Exists("events.txt"); }));
+  ASSERT_EQ(write(primary, "\x03", 1), 1);
+  EXPECT_EQ(run.Wait(), 130) << run.Out();
+  close(primary);
+  EXPECT_EQ(Lines(run.Out()).back(), "Error: interrupted (Interrupt)");
+  EXPECT_THAT(Events(), ElementsAre("started", "signal 2", "ended"));
+  EXPECT_EQ(Log(), kNews);
+}
 
 // A run started by nohup goes on regardless of SIGHUP, and passes on
 // nothing; a later SIGTERM still ends it as any.

@@ -26,9 +26,11 @@
 //                         did not exist) appends "started", then waits up to
 //                         a minute for SIGINT, SIGTERM or SIGHUP; when one
 //                         comes it appends "signal N", lingers a third of a
-//                         second, appends "ended" and ends with exit code
-//                         128 + N. Any later one appends "started" and
-//                         "ended" and goes on with the next step.
+//                         second (appending "signal N" again for each more
+//                         that comes meanwhile), appends "ended" and ends
+//                         with exit code 128 + N. Any later one appends
+//                         "started" and "ended" and goes on with the next
+//                         step.
 // Without rebuild.do it is the recording rebuild program: it appends its
 // arguments to argv.log in the current directory, one per line, followed by
 // a line "----", and ends with exit code 7 when one of its arguments is
@@ -130,8 +132,12 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
 
 #if !defined(_WIN32)
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_signals = 0;  // how many came
 
-void Note(int sig) { g_signal = sig; }
+void Note(int sig) {
+  g_signal = sig;
+  g_signals = g_signals + 1;
+}
 
 void AppendLine(const std::string& file, const std::string& line) {
   std::ofstream(file, std::ios::binary | std::ios::app) << line << '\n';
@@ -146,13 +152,10 @@ int AwaitSignal(const std::string& events) {
     AppendLine(events, "ended");
     return -1;
   }
-  sigset_t set;
-  sigemptyset(&set);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction act {};
     act.sa_handler = Note;
     sigaction(sig, &act, nullptr);
-    sigaddset(&set, sig);
   }
   for (int tenths = 0; g_signal == 0 && tenths < 600; ++tenths) {
     const timespec pause{0, 100'000'000};
@@ -164,8 +167,13 @@ int AwaitSignal(const std::string& events) {
   }
   const int sig = g_signal;
   AppendLine(events, "signal " + std::to_string(sig));
-  const timespec linger{0, 333'000'000};
-  nanosleep(&linger, nullptr);
+  for (int hundredths = 0; hundredths < 33; ++hundredths) {
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  for (int more = 1; more < g_signals; ++more) {
+    AppendLine(events, "signal " + std::to_string(g_signal));
+  }
   AppendLine(events, "ended");
   return 128 + sig;
 }
