@@ -40,6 +40,8 @@ class Issuer {
   bool Issue(const std::string& pre_text, const std::string& batch_line,
              const std::string& post_text) {
     const std::string tail = pre_text + batch_line + " " + post_text;
+    // A run that a signal asked to end starts and writes nothing more.
+    host_.StopIfAsked();
     if (output_.write_mode) {
       const std::string line = settings_.Command + " " + tail + "\n";
       if (out_ == nullptr) {
@@ -50,6 +52,9 @@ class Issuer {
     }
     host_.Write("Starting " + settings_.Command + "\n");
     const ChildResult result = host_.StartChild(settings_.Command, tail);
+    // A stop signal that came while the rebuild program ran was passed on
+    // to it, and it has ended: the run ends now, the lock held till here.
+    host_.StopIfAsked();
     if (!result.started) {
       host_.Write("Error: unable to start " + settings_.Command + " (" +
                   result.reason + ")\n");
@@ -74,6 +79,8 @@ class Issuer {
 
  private:
   bool WriteFailed() {
+    // A write that a stop signal cut short is no failure of the file.
+    host_.StopIfAsked();
     host_.Write("Error: unable to write " + output_.out_file + "\n");
     return false;
   }
@@ -133,6 +140,9 @@ BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
       return BatchOutcome::kWriteFailed;
     }
   }
+  // A signal that came after the last command line leaves the target as
+  // it was, too.
+  host.StopIfAsked();
   if (!issuer.Close()) {
     return BatchOutcome::kWriteFailed;
   }

@@ -1,8 +1,9 @@
 // The two fatal run-time errors.
 //
-// They are the only exceptions Korvane throws. Only main catches them; the
-// unwinding releases everything in the reverse order of its creation, then
-// main prints "Runtime error " and the number and ends with that code.
+// They and RunStopped (run_stopped.h) are the only exceptions Korvane
+// throws. Only main catches them; the unwinding releases everything in the
+// reverse order of its creation, then main prints "Runtime error " and the
+// number and ends with that code.
 #ifndef KORVANE_BASE_FATAL_ERROR_H_
 #define KORVANE_BASE_FATAL_ERROR_H_
 

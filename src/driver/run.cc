@@ -15,6 +15,7 @@
 #include "arealist/area_list_file.h"
 #include "arealist/rebuild_batcher.h"
 #include "base/fatal_error.h"
+#include "base/run_stopped.h"
 #include "driver/exit_code.h"
 #include "driver/help_text.h"
 #include "driver/switches.h"
@@ -54,8 +55,10 @@ std::string Count16(int value) {
   return std::to_string(static_cast<std::int16_t>(value));
 }
 
-// Every report line of the run goes out through here.
+// Every report line of the run goes out through here; a run that a signal
+// asked to end, or whose report cannot be written, ends at the next one.
 void PrintLine(Host& host, std::string_view text) {
+  host.StopIfAsked();
   host.Write(std::string(text) + "\n");
 }
 
@@ -88,6 +91,7 @@ bool LockTosserLog(Host& host, const std::string& log_name,
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Waiting for another Korvane run on " + log_name);
     result = host.LockFile(log_name, Host::LockMode::kWait);
+    host.StopIfAsked();  // a signal cut the wait short
   }
   if (result.state == LockState::kBusy) {
     PrintLine(host, "Error: " + log_name + " is in use by another run");
@@ -239,6 +243,15 @@ int Run(Host& host) {
     PrintLine(host, UnableToWrite(switches.OutFile));
     return Code(ExitCode::kWriteFailed);
   }
+  // A target the user may not write is refused before anything is done, as
+  // a shell's ">" refuses it, not once every command line was written.
+  if (switches.WriteMode && !switches.OutFile.empty()) {
+    if (const std::optional<std::string> refused =
+            host.WriteRefusal(switches.OutFile)) {
+      PrintLine(host, UnableToWrite(switches.OutFile) + " (" + *refused + ")");
+      return Code(ExitCode::kWriteFailed);
+    }
+  }
   const bool tosser_log_in_use = switches.TosserLogInUse();
   // Held from before the scan until after the completion entry, so that
   // two runs never rebuild the same files at once or lose each other's. A
@@ -265,8 +278,7 @@ int Run(Host& host) {
 
     if (tosser_log_in_use) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
-                           switches.TosserLog, switches.TosserName,
-                           switches.DryRun);
+                           switches.TosserLog, switches.TosserName);
       if (!scan.read_failed.empty()) {
         PrintLine(host, UnableToRead(scan.read_failed));
         return Code(ExitCode::kReadFailed);
@@ -322,8 +334,11 @@ int Run(Host& host) {
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
-      for (const std::string& route : scan.routes) {
-        PrintLine(host, "  " + route);
+      if (tosser_log_in_use &&
+          !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
+                       switches.TosserName, scan)) {
+        PrintLine(host, UnableToRead(switches.TosserLog));
+        return Code(ExitCode::kReadFailed);
       }
       output = {.write_mode = true, .out_file = {}};
     }
@@ -345,6 +360,7 @@ int Run(Host& host) {
 
   bool entry_failed = false;
   if (tosser_log_in_use && !work_left_undone && !entry_withheld) {
+    host.StopIfAsked();  // an interrupted run marks nothing done
     switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
       case EntryStep::kWritten:
         break;
@@ -367,9 +383,26 @@ int Run(Host& host) {
 }
 
 int KorvaneMain(Host& host) {
+  host.CatchStopSignals();
   int code = 0;
   try {
-    return Run(host);
+    code = Run(host);
+    // Lines of the report that never left the program (into a pipe that
+    // was closed, onto a full disk) are a failed write, as for /w.
+    if (!host.OutputFailure().empty()) {
+      host.WriteStandardError("Error: unable to write " + host.OutputFailure() +
+                              "\n");
+      return Code(ExitCode::kWriteFailed);
+    }
+    return code;
+  } catch (const RunStopped& stop) {
+    const std::string line = stop.message + "\n";
+    if (stop.to_standard_error) {
+      host.WriteStandardError(line);
+    } else {
+      host.Write(line);
+    }
+    return stop.exit_code;
   } catch (const FatalError& e) {
     code = e.code;
   } catch (const std::bad_alloc&) {

@@ -38,6 +38,11 @@ class FakeHost final : public Host {
   void FailWritesTo(const std::string& path) {
     unwritable_.insert(Absolute(path));
   }
+  // Makes path a file the user may not write (WriteRefusal); writes to it
+  // still go through. The path is taken as given, like AddFile's.
+  void MakeReadOnly(const std::string& path) {
+    read_only_.insert(Absolute(path));
+  }
   // Makes reads of path fail with an I/O error at byte offset (its bytes
   // before offset read as usual); kNever ends that. An existing file is
   // found as OpenInput finds it.
@@ -54,6 +59,8 @@ class FakeHost final : public Host {
     (ReportToError() ? err : out).append(text);
   }
   void WriteStandardOutput(std::string_view text) override { out.append(text); }
+  void WriteStandardError(std::string_view text) override { err.append(text); }
+  std::optional<Interruption> Interrupted() override { return interruption; }
   bool FlushOutput() override { return !stdout_fails; }
   DateTime CurrentDateTime() override { return now; }
   const std::vector<std::string>& Arguments() override { return args; }
@@ -66,6 +73,12 @@ class FakeHost final : public Host {
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
   LockResult LockFile(const std::string& path, LockMode mode) override;
+  std::optional<std::string> WriteRefusal(const std::string& path) override {
+    if (read_only_.contains(Absolute(path))) {
+      return "Permission denied";
+    }
+    return std::nullopt;
+  }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
@@ -91,6 +104,9 @@ class FakeHost final : public Host {
   // log, say).
   std::function<void(FakeHost&)> while_child_runs;
   bool stdout_fails = false;  // FlushOutput then reports a failure
+  // A stop signal that came (set it from while_child_runs, say, for one
+  // that comes while a child runs).
+  std::optional<Interruption> interruption;
   // OpenInput hands out files that map their bytes (MappedInputFile), as
   // the real host does for regular files, unless their reads are to fail.
   bool map_inputs = false;
@@ -125,6 +141,7 @@ class FakeHost final : public Host {
 
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;
+  std::set<std::string> read_only_;
   std::map<std::string, std::size_t> read_failures_;
   std::map<std::string, std::size_t> size_limits_;
 };

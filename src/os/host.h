@@ -66,6 +66,7 @@ enum class LockState {
   kBusy,         // another process holds it
   kUnsupported,  // the file system offers no locks: go ahead unlocked
   kNotFound,     // the file cannot be opened
+  kStopped,      // a stop signal came while waiting (Host::StopIfAsked)
 };
 
 struct LockResult {
@@ -151,9 +152,46 @@ class Host {
   void ReportToStandardError(bool on) { report_to_error_ = on; }
   [[nodiscard]] bool ReportToError() const { return report_to_error_; }
 
-  // Flushes standard output. False when any of it could not be written
-  // (a full disk, a closed pipe).
+  // Writes text to standard error as it stands, wherever the report goes:
+  // the message that standard output could not be written.
+  virtual void WriteStandardError(std::string_view text) = 0;
+
+  // Flushes standard output (where the host holds any of it back). False
+  // when any of it could not be written (a full disk, a closed pipe).
   virtual bool FlushOutput() = 0;
+
+  // The first write of standard output or error that failed, as the name
+  // of the stream and the system's reason in parentheses ("standard output
+  // (Broken pipe)"); empty while every write went out. Each line written
+  // leaves the program at once, so a failure shows at the line that met it.
+  [[nodiscard]] const std::string& OutputFailure() const {
+    return output_failure_;
+  }
+
+  // From now on SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break
+  // and the console closing) no longer end the program where it stands:
+  // the first is noted and passed on to a rebuild program that is running,
+  // which is waited for, and the run ends at its next StopIfAsked. A signal
+  // that the program's parent left ignored stays ignored. Called once, by
+  // the program's entry.
+  virtual void CatchStopSignals() {}
+
+  // The signal (on Windows the console event) that asked the run to end:
+  // its name as the system words it ("Terminated") and the exit code the
+  // run then ends with (128 + the signal's number).
+  struct Interruption {
+    std::string name;
+    int exit_code = 0;
+  };
+  // The first that came; std::nullopt while none has.
+  virtual std::optional<Interruption> Interrupted() { return std::nullopt; }
+
+  // Ends the run (throws RunStopped) when a signal asked it to end:
+  // "Error: interrupted (NAME)" and its exit code; or else when standard
+  // output or error could not be written: "Error: unable to write " and
+  // OutputFailure(), exit code 3. Called between the steps of a run, on its
+  // one thread, never while a rebuild program runs.
+  void StopIfAsked();
 
   // Local time.
   virtual DateTime CurrentDateTime() = 0;
@@ -202,6 +240,16 @@ class Host {
   }
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
+  // Why a file cannot be written at path, as a shell's ">" would refuse it:
+  // it exists (found as CreateOutput finds it) and the user may not write
+  // it (POSIX: no write permission; Windows: the read-only attribute). The
+  // system's reason, as it words it; std::nullopt when nothing forbids it
+  // (a file that does not exist yet included).
+  virtual std::optional<std::string> WriteRefusal(const std::string& path) {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
+
   // Starts writing a file that replaces path on Commit. nullptr when not
   // even the temporary file can be created.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
@@ -217,8 +265,14 @@ class Host {
   virtual ChildResult StartChild(const std::string& program,
                                  const std::string& tail) = 0;
 
+ protected:
+  // Keeps the first failure of a write to stream ("standard output") with
+  // the system's reason for it.
+  void NoteOutputFailed(std::string_view stream, std::string_view reason);
+
  private:
   bool report_to_error_ = false;
+  std::string output_failure_;
   std::chrono::milliseconds lock_wait_{std::chrono::seconds(60)};
 };
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -107,12 +108,28 @@ void KeepFreedMemory() {
 #endif
 }
 
+// Writes all of text to fd at once: each line leaves the program when it
+// is printed, so that the output of a run that is killed shows how far it
+// came, and a line waiting for the lock is seen while it waits. The reason
+// when it failed; std::nullopt when it went out, or when a stop signal cut
+// it short (a pipe that nobody reads): the run is ending then anyway.
+std::optional<std::string> WriteStream(int fd, std::string_view text) {
+  if (posix::WriteAll(fd, text) || errno == EINTR) {
+    return std::nullopt;
+  }
+  return std::strerror(errno);
+}
+
 }  // namespace
 
 PosixHost::PosixHost(int argc, char** argv) {
   // A write into a closed pipe then fails with EPIPE, which the run
   // reports, instead of ending the program unseen.
   ::signal(SIGPIPE, SIG_IGN);
+  // A parent that ignores SIGCHLD (some daemons and hook runners do) would
+  // have every child reaped unseen, its exit code lost; the rebuild
+  // program's children get the default back as well.
+  ::signal(SIGCHLD, SIG_DFL);
   KeepFreedMemory();
   for (int i = 0; i < argc; ++i) {
     args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
@@ -130,22 +147,39 @@ PosixHost::PosixHost(int argc, char** argv) {
 
 void PosixHost::Write(std::string_view text) {
   if (ReportToError()) {
-    // What went to standard output before must come first on a screen
-    // that shows both.
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    WriteStandardError(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  WriteStandardOutput(text);
 }
 
 void PosixHost::WriteStandardOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (const std::optional<std::string> failed =
+          WriteStream(STDOUT_FILENO, text)) {
+    stdout_failed_ = true;
+    NoteOutputFailed("standard output", *failed);
+  }
 }
 
-bool PosixHost::FlushOutput() {
-  const bool flushed = std::fflush(stdout) == 0;
-  return flushed && std::ferror(stdout) == 0;
+void PosixHost::WriteStandardError(std::string_view text) {
+  if (const std::optional<std::string> failed =
+          WriteStream(STDERR_FILENO, text)) {
+    NoteOutputFailed("standard error", *failed);
+  }
+}
+
+bool PosixHost::FlushOutput() { return !stdout_failed_; }
+
+void PosixHost::CatchStopSignals() { posix::CatchStopSignals(); }
+
+std::optional<Host::Interruption> PosixHost::Interrupted() {
+  const int sig = posix::StopSignal();
+  if (sig == 0) {
+    return std::nullopt;
+  }
+  const char* name = ::strsignal(sig);
+  return Interruption{name != nullptr ? name : "signal " + std::to_string(sig),
+                      128 + sig};
 }
 
 DateTime PosixHost::CurrentDateTime() {

@@ -16,7 +16,10 @@ class PosixHost final : public Host {
 
   void Write(std::string_view text) override;
   void WriteStandardOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
   bool FlushOutput() override;
+  void CatchStopSignals() override;
+  std::optional<Interruption> Interrupted() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;
   std::string CurrentDirectory() override;
@@ -28,6 +31,7 @@ class PosixHost final : public Host {
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
   LockResult LockFile(const std::string& path, LockMode mode) override;
+  std::optional<std::string> WriteRefusal(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
@@ -35,6 +39,7 @@ class PosixHost final : public Host {
 
  private:
   std::vector<std::string> args_;
+  bool stdout_failed_ = false;  // a write to standard output failed
 };
 
 }  // namespace korvane

@@ -5,13 +5,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "os/arguments.h"
 #include "os/host_posix.h"
+#include "os/host_posix_io.h"
 
 // Not declared by every system's headers.
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -31,8 +31,6 @@ ChildResult NotStarted(int err) {
 
 ChildResult PosixHost::StartChild(const std::string& program,
                                   const std::string& tail) {
-  // What Korvane printed so far must come before the child's own output.
-  std::fflush(stdout);
   if (program.empty()) {
     return NotStarted(ENOENT);
   }
@@ -47,15 +45,26 @@ ChildResult PosixHost::StartChild(const std::string& program,
   }
   argv.push_back(nullptr);
 
+  // The stop signals are held back from here until the child is known,
+  // so that each one either keeps the child from being started or reaches
+  // it.
+  posix::ChildSignals signals;
+  if (posix::StopSignal() != 0) {
+    // The run is ending: nothing new is started.
+    return NotStarted(EINTR);
+  }
   // The child gets the default action for SIGPIPE back, which this
-  // program ignores for itself.
+  // program ignores for itself, and the signal mask this program was
+  // given.
   posix_spawnattr_t attr;
   ::posix_spawnattr_init(&attr);
   sigset_t defaults;
   ::sigemptyset(&defaults);
   ::sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setsigmask(&attr, &signals.MaskBefore());
+  ::posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
   const int err = program.find('/') != std::string::npos
                       ? ::posix_spawn(&pid, program.c_str(), nullptr, &attr,
@@ -66,12 +75,22 @@ ChildResult PosixHost::StartChild(const std::string& program,
   if (err != 0) {
     return NotStarted(err);
   }
-  int status = 0;
-  pid_t r;
+  signals.Running(pid);
+  // Waited for without being reaped, so that a stop signal that comes
+  // meanwhile is passed on to this child and never to a process that took
+  // its number after it.
+  siginfo_t info{};
+  int r;
   do {
-    r = ::waitpid(pid, &status, 0);
+    r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) {
+  signals.Ended();
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(pid, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped < 0) {
     return {true, 1};
   }
   if (WIFEXITED(status)) {

@@ -11,11 +11,16 @@
 
 namespace korvane::posix {
 
+// Whether a call that a signal interrupted is made again: not once a stop
+// signal came (an open of a FIFO that nobody reads, or a write into a full
+// pipe, could otherwise wait for ever), so that the run can end.
+bool Retry(int err) { return err == EINTR && StopSignal() == 0; }
+
 int OpenRetrying(const char* path, int flags, mode_t mode) {
   int fd;
   do {
     fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && Retry(errno));
   return fd;
 }
 
@@ -25,7 +30,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) {
+      if (Retry(errno)) {
         continue;
       }
       return false;

@@ -1,10 +1,12 @@
 // What the POSIX host's units share: system calls retried when a signal
-// interrupts them, and the disk as the case-folded lookup sees it.
+// interrupts them (opens and writes not once a stop signal came), and the
+// disk as the case-folded lookup sees it.
 #ifndef KORVANE_OS_HOST_POSIX_IO_H_
 #define KORVANE_OS_HOST_POSIX_IO_H_
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,39 @@ int OpenRegular(const std::string& path, int flags);
 
 // The folder of an absolute path, through its last '/'.
 std::string FolderOf(const std::string& path);
+
+// From now on SIGINT, SIGTERM and SIGHUP are noted (the first one kept)
+// and passed on to the child that ChildSignals watches, instead of ending
+// the program. Those that the parent left ignored stay ignored.
+void CatchStopSignals();
+
+// The first stop signal that came since CatchStopSignals; 0 while none.
+int StopSignal();
+
+// The stop signals around one child: created before it is started (the
+// signals are held back meanwhile, so that none can fall between the start
+// and the moment the child is known), told when it runs and when it has
+// ended (before it is reaped, so that a signal never reaches a process
+// that merely took its number).
+class ChildSignals {
+ public:
+  ChildSignals();
+  ~ChildSignals();
+  ChildSignals(const ChildSignals&) = delete;
+  ChildSignals& operator=(const ChildSignals&) = delete;
+
+  // The signal mask the program had before: the child's own.
+  [[nodiscard]] const sigset_t& MaskBefore() const { return mask_before_; }
+  // pid runs: a stop signal that came already is passed on to it, those
+  // that come from now on by the handler.
+  void Running(pid_t pid);
+  // The child has ended (it is not reaped yet): no signal goes to it any
+  // more, and they are held back again until this is destroyed.
+  void Ended();
+
+ private:
+  sigset_t mask_before_;
+};
 
 }  // namespace korvane::posix
 

@@ -59,6 +59,9 @@ LockResult PosixHost::LockFile(const std::string& path, LockMode mode) {
   const LockState state = WaitForLock(
       [fd] {
         for (;;) {
+          if (posix::StopSignal() != 0) {
+            return LockState::kStopped;
+          }
           if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return LockState::kHeld;
           }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,21 +114,40 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
-  const std::string abs = HostAbsolute(path, CurrentDirectory());
+// The file that writing path writes: a file of that name in another letter
+// case is replaced, otherwise the name is created as given; a symbolic link
+// is followed to the file it names, as a shell's ">" follows it.
+// std::nullopt when there is no such place.
+std::optional<std::string> OutputTarget(const std::string& path,
+                                        const std::string& cwd) {
+  const std::string abs = HostAbsolute(path, cwd);
   std::string name;
   const DiskView disk;
   std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
   if (!dir || name.empty()) {
-    return nullptr;
+    return std::nullopt;
   }
-  // A file of that name in another letter case is replaced; otherwise the
-  // name is created as given. A symbolic link is followed to the file it
-  // names, as a shell's ">" follows it.
+  return FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
+}
+
+}  // namespace
+
+std::optional<std::string> PosixHost::WriteRefusal(const std::string& path) {
   const std::optional<std::string> target =
-      FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
+      OutputTarget(path, CurrentDirectory());
+  // The effective user's permission, as a shell's ">" meets it (for root
+  // that is every file of a file system mounted for writing).
+  if (!target ||
+      ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) == 0 ||
+      errno == ENOENT) {
+    return std::nullopt;
+  }
+  return std::strerror(errno);
+}
+
+std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
+  const std::optional<std::string> target =
+      OutputTarget(path, CurrentDirectory());
   if (!target) {
     return nullptr;
   }

@@ -51,42 +51,70 @@ WindowsHost::WindowsHost() {
   }
 }
 
-WindowsHost::~WindowsHost() { FlushOutput(); }
+WindowsHost::~WindowsHost() = default;
 
-bool WindowsHost::FlushOutput() {
-  if (!out_.empty()) {
-    const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    // Without a standard output (a program started detached) there is
-    // nothing to write to, which is no failure.
-    if (h != INVALID_HANDLE_VALUE && h != nullptr &&
-        !windows::WriteAll(h, out_)) {
-      out_failed_ = true;
-    }
-    out_.clear();
+namespace {
+
+// Writes all of text (its line ends made CR LF) to the standard handle
+// which at once: each line leaves the program when it is printed, so that
+// the output of a run that is killed shows how far it came. False on
+// failure, GetLastError telling why. Without the handle (a program started
+// detached) there is nothing to write to, which is no failure.
+bool WriteStandard(DWORD which, std::string_view text) {
+  const HANDLE h = ::GetStdHandle(which);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+    return true;
   }
-  return !out_failed_;
+  std::string lines;
+  windows::AppendWithCrLf(&lines, text);
+  return windows::WriteAll(h, lines);
 }
 
+}  // namespace
+
+bool WindowsHost::FlushOutput() { return !out_failed_; }
+
 void WindowsHost::Write(std::string_view text) {
-  if (!ReportToError()) {
-    WriteStandardOutput(text);
+  if (ReportToError()) {
+    WriteStandardError(text);
     return;
   }
-  // What went to standard output before must come first on a screen that
-  // shows both.
-  FlushOutput();
-  const HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (h != INVALID_HANDLE_VALUE && h != nullptr) {
-    std::string lines;
-    windows::AppendWithCrLf(&lines, text);
-    windows::WriteAll(h, lines);
-  }
+  WriteStandardOutput(text);
 }
 
 void WindowsHost::WriteStandardOutput(std::string_view text) {
-  windows::AppendWithCrLf(&out_, text);
-  if (out_.size() >= 64 * 1024) {
-    FlushOutput();
+  if (!WriteStandard(STD_OUTPUT_HANDLE, text)) {
+    out_failed_ = true;
+    NoteOutputFailed("standard output",
+                     windows::SystemReason(::GetLastError()));
+  }
+}
+
+void WindowsHost::WriteStandardError(std::string_view text) {
+  if (!WriteStandard(STD_ERROR_HANDLE, text)) {
+    NoteOutputFailed("standard error", windows::SystemReason(::GetLastError()));
+  }
+}
+
+void WindowsHost::CatchStopSignals() { windows::CatchConsoleEvents(); }
+
+std::optional<Host::Interruption> WindowsHost::Interrupted() {
+  // A run ended by any of them ends with 130, as one ended by Ctrl-C does
+  // elsewhere.
+  constexpr int kInterruptedCode = 130;
+  switch (windows::ConsoleEvent()) {
+    case 0:
+      return std::nullopt;
+    case CTRL_C_EVENT + 1:
+      return Interruption{"Ctrl-C", kInterruptedCode};
+    case CTRL_BREAK_EVENT + 1:
+      return Interruption{"Ctrl-Break", kInterruptedCode};
+    case CTRL_CLOSE_EVENT + 1:
+      return Interruption{"console closed", kInterruptedCode};
+    case CTRL_LOGOFF_EVENT + 1:
+      return Interruption{"user logged off", kInterruptedCode};
+    default:
+      return Interruption{"system shut down", kInterruptedCode};
   }
 }
 

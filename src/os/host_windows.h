@@ -23,7 +23,10 @@ class WindowsHost final : public Host {
 
   void Write(std::string_view text) override;
   void WriteStandardOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
   bool FlushOutput() override;
+  void CatchStopSignals() override;
+  std::optional<Interruption> Interrupted() override;
   DateTime CurrentDateTime() override;
   const std::vector<std::string>& Arguments() override;
   std::string CurrentDirectory() override;
@@ -38,6 +41,7 @@ class WindowsHost final : public Host {
   // locks are mandatory for the bytes they cover, and the tosser must go on
   // writing the log while Korvane holds it.
   LockResult LockFile(const std::string& path, LockMode mode) override;
+  std::optional<std::string> WriteRefusal(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
@@ -45,7 +49,6 @@ class WindowsHost final : public Host {
 
  private:
   std::vector<std::string> args_;
-  std::string out_;          // standard output not yet written
   bool out_failed_ = false;  // a write to standard output failed
 };
 

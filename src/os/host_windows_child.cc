@@ -89,26 +89,6 @@ std::wstring ProgramFile(const std::string& program) {
   return Widen(file);
 }
 
-// The system's reason for error, as it words it, without the full stop
-// and line end that end its messages; a "%1" in it names program.
-std::string SystemReason(DWORD error, const std::string& program) {
-  char* text = nullptr;
-  ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0,
-                   nullptr);
-  std::string reason = text != nullptr ? text : "";
-  ::LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  for (std::size_t at; (at = reason.find("%1")) != std::string::npos;) {
-    reason.replace(at, 2, program);
-  }
-  return reason.empty() ? "error " + std::to_string(error) : reason;
-}
-
 // A child that could not be started, and why.
 ChildResult NotStarted(std::string reason) {
   ChildResult result;
@@ -168,10 +148,8 @@ std::wstring QuoteCommandLine(const std::wstring& program,
 
 ChildResult WindowsHost::StartChild(const std::string& program,
                                     const std::string& tail) {
-  // What Korvane printed so far must come before the child's own output.
-  FlushOutput();
   if (program.empty()) {
-    return NotStarted(SystemReason(ERROR_FILE_NOT_FOUND, program));
+    return NotStarted(windows::SystemReason(ERROR_FILE_NOT_FOUND, program));
   }
   // A batch file would run through cmd.exe, which interprets the area
   // names; it is refused. No shell is ever involved.
@@ -182,7 +160,7 @@ ChildResult WindowsHost::StartChild(const std::string& program,
   }
   const std::wstring file = ProgramFile(program);
   if (file.empty()) {
-    return NotStarted(SystemReason(ERROR_FILE_NOT_FOUND, program));
+    return NotStarted(windows::SystemReason(ERROR_FILE_NOT_FOUND, program));
   }
   std::vector<std::wstring> words;
   for (const std::string& word : SplitAtBlanks(tail)) {
@@ -203,7 +181,7 @@ ChildResult WindowsHost::StartChild(const std::string& program,
   PROCESS_INFORMATION pi{};
   if (::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                        nullptr, nullptr, &si, &pi) == 0) {
-    return NotStarted(SystemReason(::GetLastError(), program));
+    return NotStarted(windows::SystemReason(::GetLastError(), program));
   }
   ::CloseHandle(pi.hThread);
   ::WaitForSingleObject(pi.hProcess, INFINITE);

@@ -22,6 +22,19 @@ std::string Narrow(std::wstring_view wide);
 // this host.
 void AppendWithCrLf(std::string* out, std::string_view text);
 
+// The system's reason for error, as it words it, without the full stop
+// and line end that end its messages; a "%1" in it names program.
+std::string SystemReason(DWORD error, const std::string& program = {});
+
+// From now on Ctrl-C, Ctrl-Break and the console closing are noted (the
+// first one kept) instead of ending the program. Programs on the same
+// console receive them themselves.
+void CatchConsoleEvents();
+
+// The first console event that came since CatchConsoleEvents, as its
+// CTRL_*_EVENT number plus one; 0 while none.
+int ConsoleEvent();
+
 class Handle {
  public:
   explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}

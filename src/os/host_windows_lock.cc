@@ -55,6 +55,9 @@ LockResult WindowsHost::LockFile(const std::string& path, LockMode mode) {
   }
   const LockState state = WaitForLock(
       [h] {
+        if (windows::ConsoleEvent() != 0) {
+          return LockState::kStopped;
+        }
         OVERLAPPED where = WindowsFileLock::LockRange();
         if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                          0, 1, 0, &where) != 0) {

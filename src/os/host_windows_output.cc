@@ -1,5 +1,6 @@
 // The Windows host's /w files.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,9 +29,13 @@ class WindowsOutputFile final : public BufferedOutputFile {
  public:
   // In place.
   explicit WindowsOutputFile(HANDLE device) : h_(device) {}
-  // Beside the target.
-  WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target)
-      : h_(temp_file), temp_(std::move(temp)), target_(std::move(target)) {}
+  // Beside the target, which gets the attributes attributes.
+  WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target,
+                    DWORD attributes)
+      : h_(temp_file),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        attributes_(attributes) {}
 
   ~WindowsOutputFile() override {
     h_.Close();
@@ -55,6 +60,9 @@ class WindowsOutputFile final : public BufferedOutputFile {
     }
     bool ok = ::FlushFileBuffers(h_.Get()) != 0;
     ok = h_.Close() && ok;
+    // The renamed file keeps the attributes it has here.
+    ok = ok && (attributes_ == FILE_ATTRIBUTE_NORMAL ||
+                ::SetFileAttributesW(temp_.c_str(), attributes_) != 0);
     if (!ok || ::MoveFileExW(
                    temp_.c_str(), target_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
@@ -67,10 +75,38 @@ class WindowsOutputFile final : public BufferedOutputFile {
   Handle h_;
   std::wstring temp_;  // empty: written in place
   std::wstring target_;
+  DWORD attributes_ = FILE_ATTRIBUTE_NORMAL;
   bool committed_ = false;
 };
 
+// The attributes that a file written anew keeps of the one it replaces, as
+// writing it in place would keep them: hidden, system and the like, and the
+// archive attribute, which a changed file always gets.
+DWORD KeptAttributes(DWORD old) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                          FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+  return (old & kKept) | FILE_ATTRIBUTE_ARCHIVE;
+}
+
+// Whether the file with attrs may not be written: the read-only attribute,
+// which a shell's ">" and the final rename would both meet.
+bool IsReadOnly(DWORD attrs) {
+  return attrs != INVALID_FILE_ATTRIBUTES &&
+         (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 }  // namespace
+
+std::optional<std::string> WindowsHost::WriteRefusal(const std::string& path) {
+  const std::wstring given = FullPath(Widen(path));
+  if (given.empty() || IsDeviceNamespace(given) ||
+      !IsReadOnly(::GetFileAttributesW(LongForm(given).c_str()))) {
+    return std::nullopt;
+  }
+  return windows::SystemReason(ERROR_ACCESS_DENIED);
+}
 
 std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   const std::wstring given = FullPath(Widen(path));
@@ -97,7 +133,10 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   // of its name (a file of that name in another letter case is replaced).
   const DWORD attrs = ::GetFileAttributesW(LongForm(given).c_str());
   const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  // A read-only file is refused before anything is written, not by the
+  // rename at the end.
+  if (exists &&
+      ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnly(attrs))) {
     return nullptr;
   }
   const std::wstring target = exists ? FinalPath(given) : Spelled(given);
@@ -115,8 +154,9 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
         ::CreateFileW(LongForm(temp).c_str(), GENERIC_WRITE, 0, nullptr,
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      return std::make_unique<WindowsOutputFile>(h, LongForm(temp),
-                                                 LongForm(target));
+      return std::make_unique<WindowsOutputFile>(
+          h, LongForm(temp), LongForm(target),
+          exists ? KeptAttributes(attrs) : FILE_ATTRIBUTE_NORMAL);
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
       break;

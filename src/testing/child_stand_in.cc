@@ -22,6 +22,15 @@
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
 //                         feed to RC
+//   await-signal EVENTS   (POSIX) the first rebuild program to get here (EVENTS
+//                         did not exist) appends "started", then waits up to
+//                         a minute for SIGINT, SIGTERM or SIGHUP; when one
+//                         comes it appends "signal N", lingers a third of a
+//                         second (appending "signal N" again for each more
+//                         that comes meanwhile), appends "ended" and ends
+//                         with exit code 128 + N. Any later one appends
+//                         "started" and "ended" and goes on with the next
+//                         step.
 // Without rebuild.do it is the recording rebuild program: it appends its
 // arguments to argv.log in the current directory, one per line, followed by
 // a line "----", and ends with exit code 7 when one of its arguments is
@@ -31,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -120,6 +130,55 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
 #endif
 }
 
+#if !defined(_WIN32)
+volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_signals = 0;  // how many came
+
+void Note(int sig) {
+  g_signal = sig;
+  g_signals = g_signals + 1;
+}
+
+void AppendLine(const std::string& file, const std::string& line) {
+  std::ofstream(file, std::ios::binary | std::ios::app) << line << '\n';
+}
+
+// The step await-signal: returns the exit code to end with, or -1 to go
+// on with the next step.
+int AwaitSignal(const std::string& events) {
+  const bool first = !std::ifstream(events).good();
+  AppendLine(events, "started");
+  if (!first) {
+    AppendLine(events, "ended");
+    return -1;
+  }
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction act {};
+    act.sa_handler = Note;
+    sigaction(sig, &act, nullptr);
+  }
+  for (int tenths = 0; g_signal == 0 && tenths < 600; ++tenths) {
+    const timespec pause{0, 100'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  if (g_signal == 0) {
+    AppendLine(events, "no signal");
+    return 1;
+  }
+  const int sig = g_signal;
+  AppendLine(events, "signal " + std::to_string(sig));
+  for (int hundredths = 0; hundredths < 33; ++hundredths) {
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  for (int more = 1; more < g_signals; ++more) {
+    AppendLine(events, "signal " + std::to_string(g_signal));
+  }
+  AppendLine(events, "ended");
+  return 128 + sig;
+}
+#endif
+
 int Script(int argc, char** argv, std::ifstream& steps) {
   {
     std::ofstream calls("calls.txt", std::ios::binary | std::ios::app);
@@ -157,6 +216,15 @@ int Script(int argc, char** argv, std::ifstream& steps) {
       }
       const int rc = Run(program, out);
       std::ofstream(rc_file, std::ios::binary) << rc << '\n';
+#if !defined(_WIN32)
+    } else if (step == "await-signal") {
+      std::string events;
+      words >> events;
+      const int rc = AwaitSignal(events);
+      if (rc >= 0) {
+        return rc;
+      }
+#endif
     }
   }
   return 0;

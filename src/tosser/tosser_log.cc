@@ -45,7 +45,7 @@ std::string NotFoundMessage(const std::string& name) {
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
-                               const std::string& tosser_name, bool keep_routes,
+                               const std::string& tosser_name,
                                const LogScanOptions& scan_options) {
   TosserScanResult result;
   std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
@@ -101,7 +101,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         host.Write(message);
         list.Clear();
         result.accepted_files = 0;
-        result.routes.clear();
+        ++result.completion_entries;
         unclaimed.clear();
         if (unclaimed_dirs.Clear()) {
           answers.Clear();
@@ -141,10 +141,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       if (!area_name.empty()) {
         list.InsertName(area_name, area_hash);
       }
-      if (keep_routes) {
-        result.routes.push_back(path + " -> " +
-                                (area_name.empty() ? "no area" : area_name));
-      }
     };
     bool failed = false;
     if (rules.htick) {
@@ -170,14 +166,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.scanned_size = reader.NextOffset();
     } else {
       // Only the lines with the tosser's tag or Korvane's own are read.
-      // The reader threads may look up the accepted files themselves, but
-      // not where the routes are kept (they need each path).
+      // The reader threads may look up the accepted files themselves.
       LogScanOptions options = scan_options;
-      if (!keep_routes) {
-        options.index_for_threads = [&] {
-          return lookup.IndexForThreads(area_file);
-        };
-      }
+      options.index_for_threads = [&] {
+        return lookup.IndexForThreads(area_file);
+      };
       const LogScanEnd end = ScanTaggedLog(*log, rules, take, options);
       failed = end.failed;
       result.tosser_lines = end.tosser_lines;
@@ -208,6 +201,50 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     result.area_file_damaged = true;
   }
   return result;
+}
+
+bool PrintRoutes(Host& host, const std::string& area_file_name,
+                 const std::string& log_file_name,
+                 const std::string& tosser_name, const TosserScanResult& scan) {
+  if (scan.log_missing || scan.area_file_missing || !scan.read_failed.empty()) {
+    return true;
+  }
+  const std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
+  if (log == nullptr) {
+    return false;  // it was there for the scan
+  }
+  AreaFile area_file(AreaFileStream::Open(host, area_file_name));
+  AreaLookup lookup(host, /*debug_trace=*/false);
+  CacheGuard cache(lookup);
+  const LogRules rules(tosser_name);
+  // Every line is decided as the scan decided it (the scan of a tagged log
+  // passes over the lines that DecideLogLine would find none of its own).
+  LineReader reader(*log, rules.line_capacity, LineReader::kDefaultBlockSize,
+                    CtrlZ::kEndsLine);
+  int entries = 0;
+  std::string path;
+  std::string area_name;
+  std::string_view line;
+  while (reader.NextOffset() < scan.scanned_size && reader.Next(&line)) {
+    const LogLineDecision decision = DecideLogLine(line, rules);
+    if (decision.kind == LogLineKind::kCompletionEntry) {
+      ++entries;
+      continue;
+    }
+    if (decision.kind != LogLineKind::kAcceptedFile ||
+        entries < scan.completion_entries) {
+      continue;
+    }
+    path.assign(decision.directory);
+    path.push_back(decision.separator);
+    path.append(decision.file_name);
+    area_name.clear();
+    lookup.FindAreaName(path, area_file, &area_name);
+    host.StopIfAsked();
+    host.Write("  " + path + " -> " +
+               (area_name.empty() ? "no area" : area_name) + "\n");
+  }
+  return !reader.Failed();
 }
 
 namespace {

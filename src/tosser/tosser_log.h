@@ -40,9 +40,9 @@ struct TosserScanResult {
   // when it had no line end (it may have been half written).
   std::uint64_t scanned_size = 0;
   std::uint64_t resume_offset = 0;
-  // When asked for: for each accepted file since the last entry, in log
-  // order, the path looked up, " -> " and its area (or "no area").
-  std::vector<std::string> routes;
+  // Korvane's completion entries in the log: the files accepted after the
+  // last of them are the run's (PrintRoutes finds them by this count).
+  int completion_entries = 0;
 };
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
@@ -53,14 +53,24 @@ struct TosserScanResult {
 // no area claims ("Warning: no file area for DIR", DIR as the first such
 // line wrote it), of a tosser that wrote no line at all ("Warning: tosser
 // NAME wrote no line in LOG"), and of an htick that logged no moved file.
-// keep_routes fills the result's routes; scan_options say how a tagged log
-// is read (ScanTaggedLog; its index_for_threads is the pass's own).
+// scan_options say how a tagged log is read (ScanTaggedLog; its
+// index_for_threads is the pass's own).
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
-                               bool keep_routes = false,
                                const LogScanOptions& scan_options = {});
+
+// For a dry run, after its report lines: prints, for each file that the
+// scan found accepted since the last completion entry, in log order, the
+// line "  PATH -> AREA" (the path looked up, and its area or "no area").
+// The log is read once more, up to what the scan read, so that no more is
+// held than the scan holds, however many files there are; the lookup is
+// made again, without its trace. Nothing when the scan found no log or no
+// area file. False when a read of the log failed (nothing reported).
+bool PrintRoutes(Host& host, const std::string& area_file_name,
+                 const std::string& log_file_name,
+                 const std::string& tosser_name, const TosserScanResult& scan);
 
 struct LogGrowth {
   bool read_failed = false;

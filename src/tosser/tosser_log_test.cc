@@ -19,7 +19,6 @@ using test::Line;
 using test::NoLine;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 
 // ---------------------------------------------------------------------------
 // What one log line contributes.
@@ -270,22 +269,22 @@ TEST(ScanTosserLogTest, CountsAndRoadsSinceTheLastCompletionEntry) {
       Line('!', "MAX ", "ACCEPTING C.ZIP D:\\FILES\\ELSEWHERE") + "\r\n" +
       Line('!', "SEAL", "ACCEPTING D.ZIP D:\\FILES\\NOWHERE") + "\r\n";
   b.host.AddFile("/work/TOSS.LOG", log);
-  const TosserScanResult r =
-      ScanTosserLog(b.host, b.lookup, b.list, "FAREA.DAT", "TOSS.LOG", "SEAL",
-                    /*keep_routes=*/true);
+  const TosserScanResult r = b.Scan(log, "SEAL");
   EXPECT_EQ(r.tosser_lines, 7);
   EXPECT_EQ(r.accepted_files, 3);
-  EXPECT_THAT(r.routes, ElementsAre("D:\\FILES\\NEWS\\A.ZIP -> NEWS",
-                                    "d:\\files\\nowhere\\B.ZIP -> no area",
-                                    "D:\\FILES\\NOWHERE\\D.ZIP -> no area"));
+  EXPECT_EQ(r.completion_entries, 1);
   EXPECT_EQ(b.host.out,
             "Encountered Korvane Scan at 19 Dec 04:12:33\n"
             "Warning: no file area for d:\\files\\nowhere\n");
   EXPECT_FALSE(r.log_missing);
 
-  // Without being asked for, no roads are kept.
-  Board quiet;
-  EXPECT_THAT(quiet.Scan(log, "SEAL").routes, IsEmpty());
+  // The roads, found again after the report.
+  b.host.out.clear();
+  EXPECT_TRUE(PrintRoutes(b.host, "FAREA.DAT", "TOSS.LOG", "SEAL", r));
+  EXPECT_EQ(b.host.out,
+            "  D:\\FILES\\NEWS\\A.ZIP -> NEWS\n"
+            "  d:\\files\\nowhere\\B.ZIP -> no area\n"
+            "  D:\\FILES\\NOWHERE\\D.ZIP -> no area\n");
 }
 
 TEST(ScanTosserLogTest, ReadErrorsAreNoEndOfFile) {

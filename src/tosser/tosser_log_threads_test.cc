@@ -143,9 +143,9 @@ Pass Scan(const std::string& area_file, const std::string& log,
   AreaLookup lookup(host, debug_trace);
   AreaList list(/*case_sensitive=*/false);
   Pass pass;
-  pass.result = ScanTosserLog(host, lookup, list, "FAREA.DAT", "TOSS.LOG",
-                              "SEAL", /*keep_routes=*/false,
-                              options != nullptr ? *options : LogScanOptions{});
+  pass.result =
+      ScanTosserLog(host, lookup, list, "FAREA.DAT", "TOSS.LOG", "SEAL",
+                    options != nullptr ? *options : LogScanOptions{});
   pass.out = host.out + host.err;
   pass.names = list.Names();
   pass.version = lookup.Version().major * 10 + lookup.Version().minor;
