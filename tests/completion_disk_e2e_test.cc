@@ -101,7 +101,8 @@ TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
     // The report of a bare /w is on standard error.
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write MNT/SEAL.LOG");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Error: unable to write mnt/SEAL.LOG (No space left on device)");
     EXPECT_EQ(lines.back(), "Done.");
     EXPECT_EQ(dir_.Read("mnt/SEAL.LOG"), log);
   }
@@ -112,7 +113,8 @@ TEST_F(FullDiskTest, WriteModeFileOnAFullDiskLeavesNoEntry) {
   const RunResult r = Korvane(
       {"RUNFB.DAT", "/wmnt/OUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write MNT/OUT.BAT");
+  EXPECT_EQ(Lines(r.out).back(),
+            "Error: unable to write mnt/OUT.BAT (No space left on device)");
   EXPECT_FALSE(dir_.Exists("mnt/OUT.BAT"));
   EXPECT_EQ(Log(), kNews);
 }
@@ -159,18 +161,18 @@ class ReadErrorTest : public CompletionTest {
 TEST_F(ReadErrorTest, EveryInputsReadErrorEndsTheRunWithCode4) {
   ExpectReadError(
       {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TL/proc/self/mem", "/AFAREA.DAT"},
-      "Error: unable to read /PROC/SELF/MEM");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   ExpectReadError(
       {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/A/proc/self/mem"},
-      "Error: unable to read /PROC/SELF/MEM");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   ExpectReadError(
       {"/proc/self/mem", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
-      "Error: unable to read /proc/self/mem");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   fs::remove(dir_.Path() / "korvane.ini");
   fs::create_symlink("/proc/self/mem", dir_.Path() / "korvane.ini");
   ExpectReadError(kWriteArgs, "Error: unable to read " +
                                   fs::canonical(dir_.Path()).string() +
-                                  "/korvane.ini");
+                                  "/korvane.ini (Input/output error)");
 }
 
 #endif

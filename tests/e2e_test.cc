@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Eq;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 const std::string kRecorder = CHILD_STAND_IN;
 // The recorder's path counts towards MaxLength, and it is as long as the
@@ -167,6 +169,7 @@ TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
 
 TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "   \r\n");
   const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wEMPTY.BAT"});
   EXPECT_EQ(r.exit_code, 0);
@@ -279,21 +282,29 @@ TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   const RunResult r = RunProgram(dir.Path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(
       Lines(r.err),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + kSep,
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
 
 TEST(EndToEndTest, UnwritableOutputFileGivesExitCode3) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wnodir/out.bat"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write NODIR/OUT.BAT");
+  // The name as typed, and the system's reason.
+  const testing::Matcher<std::string> line =
+      kWindows ? testing::Matcher<std::string>(
+                     StartsWith("Error: unable to write nodir/out.bat ("))
+               : Eq("Error: unable to write nodir/out.bat (No such file or "
+                    "directory)");
+  EXPECT_THAT(Lines(r.out).back(), line);
   EXPECT_THAT(Lines(r.out), Not(Contains("Done.")));
 }
 
@@ -354,6 +365,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
 
 TEST(EndToEndTest, MaximusTwoAreaFile) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("Area.Dat", Fixture("dos-style/Area.Dat"));
   dir.Write("RUNFB.DAT", "");
   dir.Write("TICK.LOG",
@@ -367,6 +379,7 @@ TEST(EndToEndTest, MaximusTwoAreaFile) {
 
 TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "A\n");
   const std::string log =
       "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n";

@@ -74,7 +74,12 @@ class Issuer {
 
  private:
   bool WriteFailed() {
-    host_.Write("Error: unable to write " + output_.out_file + "\n");
+    std::string reason = host_.FailureReason();
+    if (reason.empty()) {
+      reason = "unknown reason";
+    }
+    host_.Write("Error: unable to write " + output_.out_file + " (" + reason +
+                ")\n");
     return false;
   }
 

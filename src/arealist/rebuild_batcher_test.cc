@@ -182,7 +182,8 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
     const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
     const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
     EXPECT_EQ(RunOn(host, settings, names, output), BatchOutcome::kWriteFailed);
-    EXPECT_EQ(host.out, "Error: unable to write OUT.BAT\n");
+    EXPECT_EQ(host.out,
+              "Error: unable to write OUT.BAT (No space left on device)\n");
     EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
   }
 }

@@ -38,6 +38,19 @@ class FakeHost final : public Host {
   void FailWritesTo(const std::string& path) {
     unwritable_.insert(Absolute(path));
   }
+  // Makes path, which exists, one that cannot be opened for reading (nor
+  // appending): "Permission denied".
+  void DenyReading(const std::string& path) {
+    unreadable_.insert(Resolve(path).value_or(Absolute(path)));
+  }
+  // Makes path, which exists, one that cannot be opened for appending:
+  // "Read-only file system".
+  void DenyAppending(const std::string& path) {
+    unappendable_.insert(Resolve(path).value_or(Absolute(path)));
+  }
+  // Writes that fail note "No space left on device"; reads that fail note
+  // "Input/output error".
+  //
   // Makes reads of path fail with an I/O error at byte offset (its bytes
   // before offset read as usual); kNever ends that. An existing file is
   // found as OpenInput finds it.
@@ -54,14 +67,15 @@ class FakeHost final : public Host {
     (ReportToError() ? err : out).append(text);
   }
   void WriteStandardOutput(std::string_view text) override { out.append(text); }
-  bool FlushOutput() override { return !stdout_fails; }
+  bool FlushOutput() override { return !stdout_fails || WriteFailed(); }
   DateTime CurrentDateTime() override { return now; }
   const std::vector<std::string>& Arguments() override { return args; }
   std::string CurrentDirectory() override { return cwd; }
   std::string SystemConfigDirectory() override { return etc; }
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                       ReadStatus* status = nullptr) override;
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
@@ -70,6 +84,8 @@ class FakeHost final : public Host {
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
+  std::string WhyNotStartable(const std::string& program) override;
+  std::string WhyNotCreatable(const std::string& path) override;
 
   // Resolves path against the stored files as the real host does, component
   // by component: the exact name first, else the first name (in byte order)
@@ -90,6 +106,10 @@ class FakeHost final : public Host {
   // Runs inside every StartChild, as the child would (appending to the
   // log, say).
   std::function<void(FakeHost&)> while_child_runs;
+  // Programs that cannot be started, with the reason given.
+  std::map<std::string, std::string> unstartable;
+  // /w targets that cannot be created, with the reason given.
+  std::map<std::string, std::string> uncreatable;
   bool stdout_fails = false;  // FlushOutput then reports a failure
   // OpenInput hands out files that map their bytes (MappedInputFile), as
   // the real host does for regular files, unless their reads are to fail.
@@ -120,11 +140,19 @@ class FakeHost final : public Host {
   [[nodiscard]] std::string Absolute(const std::string& path) const;
   class View;
 
+  // Notes a write failure's reason; false.
+  bool WriteFailed();
+  // True, with the reason noted and *status (when given) kReadFailed, when
+  // the resolved path found may not be read.
+  bool Unreadable(const std::string& found, ReadStatus* status);
+
   // The read failure offset of a resolved path, if any.
   [[nodiscard]] std::size_t ReadFailureOffset(const std::string& path) const;
 
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;
+  std::set<std::string> unreadable_;
+  std::set<std::string> unappendable_;
   std::map<std::string, std::size_t> read_failures_;
   std::map<std::string, std::size_t> size_limits_;
 };

@@ -144,8 +144,14 @@ void PosixHost::WriteStandardOutput(std::string_view text) {
 }
 
 bool PosixHost::FlushOutput() {
+  errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  return flushed && std::ferror(stdout) == 0;
+  if (flushed && std::ferror(stdout) == 0) {
+    return true;
+  }
+  // An earlier write that failed left its errno only when nothing ran since.
+  Failures().Note(posix::ErrorText(errno != 0 ? errno : EIO));
+  return false;
 }
 
 DateTime PosixHost::CurrentDateTime() {

@@ -24,6 +24,7 @@ namespace {
 
 using posix::CloseFd;
 using posix::DiskView;
+using posix::ErrorText;
 using posix::FolderOf;
 using posix::OpenRetrying;
 using posix::WriteAll;
@@ -34,11 +35,13 @@ using posix::WriteAll;
 // folder where nothing can be created).
 class PosixOutputFile final : public BufferedOutputFile {
  public:
-  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
+  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir,
+                  FailureNote& failures)
       : fd_(fd),
         temp_(std::move(temp)),
         target_(std::move(target)),
-        dir_(std::move(dir)) {}
+        dir_(std::move(dir)),
+        failures_(failures) {}
 
   ~PosixOutputFile() override {
     if (fd_ >= 0) {
@@ -51,14 +54,24 @@ class PosixOutputFile final : public BufferedOutputFile {
 
  private:
   bool WriteOut(std::string_view bytes) override {
-    return fd_ >= 0 && WriteAll(fd_, bytes);
+    if (fd_ >= 0 && WriteAll(fd_, bytes)) {
+      return true;
+    }
+    failures_.Note(ErrorText(errno));
+    return false;
   }
 
   bool Finish() override {
     // A FIFO or a terminal cannot be synced; that is no failure.
     bool ok = ::fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP ||
               errno == EROFS;
-    ok = CloseFd(fd_) && ok;
+    if (!ok) {
+      failures_.Note(ErrorText(errno));
+    }
+    if (!CloseFd(fd_) && ok) {
+      failures_.Note(ErrorText(errno));
+      ok = false;
+    }
     fd_ = -1;
     if (!ok) {
       return false;
@@ -68,6 +81,7 @@ class PosixOutputFile final : public BufferedOutputFile {
       return true;
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      failures_.Note(ErrorText(errno));
       return false;
     }
     committed_ = true;
@@ -86,6 +100,7 @@ class PosixOutputFile final : public BufferedOutputFile {
   std::string temp_;  // empty: written in place
   std::string target_;
   std::string dir_;
+  FailureNote& failures_;
   bool committed_ = false;
 };
 
@@ -121,6 +136,7 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   const DiskView disk;
   std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
   if (!dir || name.empty()) {
+    Failures().Note(ErrorText(name.empty() && dir ? EISDIR : ENOENT));
     return nullptr;
   }
   // A file of that name in another letter case is replaced; otherwise the
@@ -129,11 +145,13 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   const std::optional<std::string> target =
       FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
   if (!target) {
+    Failures().Note(ErrorText(ELOOP));
     return nullptr;
   }
   struct stat st;
   const bool exists = ::stat(target->c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
+    Failures().Note(ErrorText(EISDIR));
     return nullptr;
   }
   if (exists && !S_ISREG(st.st_mode)) {
@@ -142,9 +160,10 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     const int fd =
         OpenRetrying(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, "", *target, "");
+    return std::make_unique<PosixOutputFile>(fd, "", *target, "", Failures());
   }
 
   const std::string folder = FolderOf(*target);
@@ -152,6 +171,7 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (!exists) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
     // Nothing can be created beside it (a folder the user may not write
@@ -159,9 +179,11 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     const int in_place = OpenRetrying(
         target->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (in_place < 0) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(in_place, "", *target, "");
+    return std::make_unique<PosixOutputFile>(in_place, "", *target, "",
+                                             Failures());
   }
   // The new file keeps the permissions of the one it replaces, or gets
   // those of any newly created file.
@@ -174,8 +196,40 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target,
-                                           folder);
+  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target, folder,
+                                           Failures());
+}
+
+std::string PosixHost::WhyNotCreatable(const std::string& path) {
+  const std::string abs = HostAbsolute(path, CurrentDirectory());
+  std::string name;
+  const DiskView disk;
+  const std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
+  if (!dir || name.empty()) {
+    return ErrorText(dir ? EISDIR : ENOENT);
+  }
+  const std::optional<std::string> target =
+      FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
+  if (!target) {
+    return ErrorText(ELOOP);
+  }
+  const std::string folder = FolderOf(*target);
+  struct stat st;
+  if (::stat(target->c_str(), &st) != 0) {
+    // Created beside nothing: the folder must take a new file.
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? std::string()
+                                                      : ErrorText(errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return ErrorText(EISDIR);
+  }
+  // A regular file is written beside and renamed, or else in place; a FIFO
+  // or a device only in place.
+  if (S_ISREG(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0) {
+    return {};
+  }
+  return ::access(target->c_str(), W_OK) == 0 ? std::string()
+                                              : ErrorText(errno);
 }
 
 }  // namespace korvane

@@ -60,6 +60,7 @@ bool WindowsHost::FlushOutput() {
     // nothing to write to, which is no failure.
     if (h != INVALID_HANDLE_VALUE && h != nullptr &&
         !windows::WriteAll(h, out_)) {
+      Failures().Note(windows::ErrorText(::GetLastError()));
       out_failed_ = true;
     }
     out_.clear();

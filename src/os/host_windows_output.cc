@@ -13,6 +13,7 @@ namespace korvane {
 namespace {
 
 using windows::AppendWithCrLf;
+using windows::ErrorText;
 using windows::FinalPath;
 using windows::FullPath;
 using windows::Handle;
@@ -27,10 +28,15 @@ using windows::WriteAll;
 class WindowsOutputFile final : public BufferedOutputFile {
  public:
   // In place.
-  explicit WindowsOutputFile(HANDLE device) : h_(device) {}
+  WindowsOutputFile(HANDLE device, FailureNote& failures)
+      : h_(device), failures_(failures) {}
   // Beside the target.
-  WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target)
-      : h_(temp_file), temp_(std::move(temp)), target_(std::move(target)) {}
+  WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target,
+                    FailureNote& failures)
+      : h_(temp_file),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        failures_(failures) {}
 
   ~WindowsOutputFile() override {
     h_.Close();
@@ -45,12 +51,19 @@ class WindowsOutputFile final : public BufferedOutputFile {
   }
 
   bool WriteOut(std::string_view bytes) override {
-    return WriteAll(h_.Get(), bytes);
+    if (!WriteAll(h_.Get(), bytes)) {
+      failures_.Note(ErrorText(::GetLastError()));
+      return false;
+    }
+    return true;
   }
 
   bool Finish() override {
     if (temp_.empty()) {
       committed_ = h_.Close();
+      if (!committed_) {
+        failures_.Note(ErrorText(::GetLastError()));
+      }
       return committed_;
     }
     bool ok = ::FlushFileBuffers(h_.Get()) != 0;
@@ -58,6 +71,7 @@ class WindowsOutputFile final : public BufferedOutputFile {
     if (!ok || ::MoveFileExW(
                    temp_.c_str(), target_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      failures_.Note(ErrorText(::GetLastError()));
       return false;
     }
     committed_ = true;
@@ -67,12 +81,22 @@ class WindowsOutputFile final : public BufferedOutputFile {
   Handle h_;
   std::wstring temp_;  // empty: written in place
   std::wstring target_;
+  FailureNote& failures_;
   bool committed_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
+  std::unique_ptr<OutputFile> out = CreateOutputFile(path);
+  if (out == nullptr) {
+    Failures().Note(ErrorText(::GetLastError()));
+  }
+  return out;
+}
+
+std::unique_ptr<OutputFile> WindowsHost::CreateOutputFile(
+    const std::string& path) {
   const std::wstring given = FullPath(Widen(path));
   if (given.empty()) {
     return nullptr;
@@ -86,7 +110,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       if (::GetFileType(h) != FILE_TYPE_DISK) {
-        return std::make_unique<WindowsOutputFile>(h);
+        return std::make_unique<WindowsOutputFile>(h, Failures());
       }
       ::CloseHandle(h);
     } else if (IsDeviceNamespace(given)) {
@@ -116,7 +140,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       return std::make_unique<WindowsOutputFile>(h, LongForm(temp),
-                                                 LongForm(target));
+                                                 LongForm(target), Failures());
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
       break;
@@ -133,7 +157,37 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   if (in_place == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  return std::make_unique<WindowsOutputFile>(in_place);
+  return std::make_unique<WindowsOutputFile>(in_place, Failures());
+}
+
+std::string WindowsHost::WhyNotCreatable(const std::string& path) {
+  const std::wstring given = FullPath(Widen(path));
+  if (given.empty()) {
+    return ErrorText(ERROR_INVALID_NAME);
+  }
+  if (IsDeviceNamespace(given)) {
+    return {};
+  }
+  const DWORD attrs = ::GetFileAttributesW(LongForm(given).c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    // A folder cannot be replaced; a read-only file is refused as a
+    // shell's ">" refuses it.
+    const bool refused = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                         (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+    return refused ? ErrorText(ERROR_ACCESS_DENIED) : std::string();
+  }
+  const std::wstring target = Spelled(given);
+  const std::size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return ErrorText(ERROR_INVALID_NAME);
+  }
+  const DWORD folder =
+      ::GetFileAttributesW(LongForm(target.substr(0, slash + 1)).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES ||
+      (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ErrorText(ERROR_PATH_NOT_FOUND);
+  }
+  return {};
 }
 
 }  // namespace korvane
