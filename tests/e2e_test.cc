@@ -212,6 +212,38 @@ TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
   EXPECT_FALSE(dir.Exists("PIPE"));
 }
 
+#if !defined(_WIN32)
+// Write mode makes a script: every name must reach the rebuild program
+// through sh exactly as run mode hands it on, whatever the shell would
+// make of it; plain names stay unquoted.
+TEST(EndToEndTest, WrittenScriptHandsTheNamesOnAsRunModeDoes) {
+  TempDir dir;
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+  dir.Write("RUNFB.DAT",
+            "GAMES&FUN A|B $HOME (MISC) it's say\"hi\" a;b `id` *\n"
+            "#1 ~root x>y {a,b} 100% back\\slash Caf\xC3\xA9 tab\there\n"
+            "PLAIN fido.NODELIST a_b,c+d-e/f:g@h=i $(touch${IFS}PWNED)\n");
+  const RunResult run = RunProgram(dir.Path(), {"RUNFB.DAT"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string handed_on = dir.Read("argv.log");
+  fs::remove(dir.Path() / "argv.log");
+
+  const RunResult write = RunProgram(dir.Path(), {"RUNFB.DAT", "/wfb.sh"});
+  ASSERT_EQ(write.exit_code, 0) << write.out;
+  const std::string script = dir.Read("fb.sh");
+  EXPECT_THAT(script, HasSubstr(" 'GAMES&FUN' "));
+  EXPECT_THAT(script, HasSubstr(" PLAIN "));
+  EXPECT_THAT(script, HasSubstr(" fido.NODELIST "));
+  const RunResult sh = RunProgram(dir.Path(), {"fb.sh"}, "/bin/sh");
+  EXPECT_EQ(sh.exit_code, 0) << sh.out << sh.err;
+  EXPECT_EQ(dir.Read("argv.log"), handed_on);
+  // Nothing in a name did anything in the shell.
+  EXPECT_FALSE(dir.Exists("y"));
+  EXPECT_FALSE(dir.Exists("PWNED"));
+}
+#endif
+
 TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=" + kRecorder + "\n");

@@ -477,14 +477,16 @@ int Run(Host& host) {
     PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
 
     BatchOutput output{.write_mode = switches.WriteMode,
-                       .out_file = switches.OutFile};
+                       .out_file = switches.OutFile,
+                       .quoting = kHostScriptQuoting};
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
       for (const std::string& route : scan.routes) {
         PrintLine(host, "  " + route);
       }
-      output = {.write_mode = true, .out_file = {}};
+      output = {
+          .write_mode = true, .out_file = {}, .quoting = kHostScriptQuoting};
       if (const std::optional<int> code =
               DryRunLaterChecks(host, switches, settings, rebuilt)) {
         dry_run_code = *code;
