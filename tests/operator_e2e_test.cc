@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---------------------------------------------------------------------------
 // Each warning, with an input that causes it and one that must not.
@@ -273,6 +275,45 @@ TEST_F(Board, NamesAsTyped) {
   EXPECT_EQ(list.exit_code, 2) << list.out;
   EXPECT_THAT(Lines(list.out), Contains("Error: /wbbs/AREAS.LST not found !"));
   EXPECT_EQ(Snapshot(), before);
+}
+
+// MArea.Dat beside FArea.Dat is an easy mistake: read as file areas, every
+// folder would be "no file area" and the files lost to the entry. While the
+// log is in use it is refused as an area file that cannot be used; with /A
+// alone it is simply not checked against.
+TEST_F(Board, MessageAreaFileIsRefusedAsTheAreaFile) {
+  dir_.Write("RUNFB.DAT", "NODELIST\r\n");
+  const RunResult r =
+      Screen({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AMArea.Dat"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(Lines(r.out),
+              Contains("Error: MArea.Dat is a message-area file; /A names the "
+                       "file-area file (FArea.Dat)"));
+  EXPECT_THAT(Warnings(r), ::testing::IsEmpty()) << r.out;
+  EXPECT_EQ(dir_.Read("SEAL.LOG"), kTossLog);
+
+  const RunResult alone = Screen({"RUNFB.DAT", "/w", "/AMArea.Dat"});
+  EXPECT_EQ(alone.exit_code, 0) << alone.out;
+  EXPECT_THAT(Warnings(alone), ::testing::IsEmpty()) << alone.out;
+  EXPECT_THAT(alone.out, Not(HasSubstr("Error:")));
+
+  // The file-area file beside it: no refusal.
+  const RunResult right = Screen(With({"RUNFB.DAT", "/w"}, kTosser));
+  EXPECT_EQ(right.exit_code, 0) << right.out;
+  EXPECT_TRUE(EntryAppended(kTossLog));
+}
+
+// A damaged area file says so once; its names are not all there, so the
+// area list's names are not checked against it.
+TEST_F(Board, DamagedAreaFileChecksNoNames) {
+  dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat").substr(0, 500));
+  dir_.Write("SEAL.LOG",
+             kTossLog + Accepting("L.ZIP", "D:\\FILES\\HAMRADIO\\LOGGING"));
+  dir_.Write("RUNFB.DAT", "NODELIST NEWS\r\n");
+  const RunResult r = Screen(With({"RUNFB.DAT", "/w"}, kTosser));
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(Lines(r.out), Contains("Error: FAREA.DAT is damaged"));
+  EXPECT_THAT(r.out, Not(HasSubstr("is not in")));
 }
 
 TEST_F(Board, WarningsStandWhereTheyBelong) {
