@@ -244,6 +244,32 @@ TEST(EndToEndTest, WrittenScriptHandsTheNamesOnAsRunModeDoes) {
 }
 #endif
 
+#if defined(_WIN32)
+// On Windows write mode makes a batch file: cmd must hand every name to the
+// rebuild program as run mode does.
+TEST(EndToEndTest, WrittenBatchFileHandsTheNamesOnAsRunModeDoes) {
+  TempDir dir;
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+  dir.Write("RUNFB.DAT",
+            "GAMES&FUN A|B (MISC) 100% a^b x<y z>w $HOME it's\n"
+            "PLAIN fido.NODELIST %PATH%\n");
+  const RunResult run = RunProgram(dir.Path(), {"RUNFB.DAT"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string handed_on = dir.Read("argv.log");
+  fs::remove(dir.Path() / "argv.log");
+
+  const RunResult write = RunProgram(dir.Path(), {"RUNFB.DAT", "/wfb.bat"});
+  ASSERT_EQ(write.exit_code, 0) << write.out;
+  EXPECT_THAT(dir.Read("fb.bat"), HasSubstr(" \"GAMES&FUN\" "));
+  const RunResult cmd = RunProgram(dir.Path(), {"/c", "fb.bat"},
+                                   "C:\\windows\\system32\\cmd.exe");
+  EXPECT_EQ(cmd.exit_code, 0) << cmd.out << cmd.err;
+  EXPECT_EQ(dir.Read("argv.log"), handed_on);
+  EXPECT_FALSE(dir.Exists("w"));
+}
+#endif
+
 TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
   TempDir dir;
   dir.Write("korvane.ini", "Command=" + kRecorder + "\n");

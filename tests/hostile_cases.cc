@@ -299,14 +299,16 @@ std::vector<HostileCase> Cases() {
       {"OutputIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/wNUL"), 0, LogAfter::kEntryAppended, false,
        On::kWindows},
-      {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 2,
+      // A file another program holds without sharing is there but cannot
+      // be opened: a failed read (exit code 4), not a missing file.
+      {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 1,
+      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 1,
+      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 0,
-       LogAfter::kEntryAppended, false, On::kWindows},
+      {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 4,
+       LogAfter::kUnchanged, false, On::kWindows},
       {"OutputHeldWithoutSharing",
        [](const TempDir& d) {
          d.Write("OUT.BAT", "old\r\n");

@@ -115,16 +115,23 @@ TEST_F(Board, DryRunEndsAsTheRunWould) {
     int exit_code;
     std::string error;  // the one Error: line, or empty
   };
+  // A program named by its path, in the board's folder, that is not there.
+  const std::string nosuch = ProgramView(dir_.Path()) + kSep + "nosuch";
   const std::string start_error =
-      kWindows ? "Error: unable to start .\\nosuch ("
-               : "Error: unable to start ./nosuch (No such file or directory)";
+      "Error: unable to start " + nosuch +
+      (kWindows ? " (" : " (No such file or directory)");
   const std::vector<Case> cases = {
       {"Fine", "", With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser), "", 0, ""},
-      {"CommandMissing", "Command=./nosuch\n", With({"RUNFB.DAT"}, kTosser), "",
-       1, start_error},
+      {"CommandMissing", "Command=" + nosuch + "\n",
+       With({"RUNFB.DAT"}, kTosser), "", 1, start_error},
       // Nothing to start: no batch, or write mode.
-      {"CommandMissingNoBatch", "Command=./nosuch\n", {"RUNFB.DAT"}, "", 0, ""},
-      {"CommandMissingWriteMode", "Command=./nosuch\n",
+      {"CommandMissingNoBatch",
+       "Command=" + nosuch + "\n",
+       {"RUNFB.DAT"},
+       "",
+       0,
+       ""},
+      {"CommandMissingWriteMode", "Command=" + nosuch + "\n",
        With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser), "", 0, ""},
       {"OutputFolderMissing", "",
        With({"RUNFB.DAT", "/wnodir/out.bat"}, kTosser), "", 3,

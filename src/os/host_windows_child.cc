@@ -222,7 +222,8 @@ std::string WindowsHost::WhyNotStartable(const std::string& program) {
     return "a batch file: name the program, or cmd.exe and its options, in "
            "Command";
   }
-  if (ProgramFile(program).empty()) {
+  const std::wstring file = ProgramFile(program);
+  if (file.empty() || !IsExistingFile(windows::FullPath(file))) {
     return SystemReason(ERROR_FILE_NOT_FOUND, program);
   }
   return {};
