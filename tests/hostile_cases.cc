@@ -251,6 +251,13 @@ std::vector<HostileCase> Cases() {
       // A configuration without a Command refuses the run.
       {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 6,
        LogAfter::kUnchanged},
+      // A configuration the user may not read is a failed read: defaults
+      // taken from it would run commands with no program in them.
+      {"ConfigUnreadable",
+       [](const TempDir& d) {
+         fs::permissions(d.Path() / "korvane.ini", fs::perms::none);
+       },
+       kArgs3x, 4, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"ConfigReferenceRing",
        WriteFile("korvane.ini",
                  [] {

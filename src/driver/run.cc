@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -204,12 +205,9 @@ void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
     }
     const std::string_view prefix =
         std::string_view(key).substr(0, key.size() - 1);
-    for (const std::string& area : known_names) {
-      if (std::string_view(area).starts_with(prefix)) {
-        return true;
-      }
-    }
-    return false;
+    return std::ranges::any_of(known_names, [prefix](const std::string& area) {
+      return std::string_view(area).starts_with(prefix);
+    });
   };
   std::unordered_set<std::string> warned;
   for (const std::string& name : names) {

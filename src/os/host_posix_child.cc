@@ -134,7 +134,9 @@ std::string PosixHost::WhyNotStartable(const std::string& program) {
     if (dir.empty()) {
       dir = ".";
     }
-    const int e = ExecutableError(dir + "/" + program);
+    dir += '/';
+    dir += program;
+    const int e = ExecutableError(dir);
     if (e == 0) {
       return {};
     }
