@@ -34,7 +34,8 @@ class SinkHost final : public Host {
       std::string_view, const std::vector<std::string>&) override {
     return std::nullopt;
   }
-  std::unique_ptr<InputFile> OpenInput(const std::string&) override {
+  std::unique_ptr<InputFile> OpenInput(const std::string&,
+                                       ReadStatus* = nullptr) override {
     return nullptr;
   }
   std::optional<std::string> ReadWholeFile(const std::string&,
@@ -57,6 +58,8 @@ class SinkHost final : public Host {
   ChildResult StartChild(const std::string&, const std::string&) override {
     return {};
   }
+  std::string WhyNotStartable(const std::string&) override { return {}; }
+  std::string WhyNotCreatable(const std::string&) override { return {}; }
 
   std::size_t written = 0;
   std::string kept;               // what was written, when keep was asked for

@@ -10,6 +10,7 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ class FullDisk {
   FullDisk& operator=(const FullDisk&) = delete;
 
   [[nodiscard]] bool Mounted() const { return mounted_; }
+
+  // Makes the file system read-only, its files staying as they are.
+  [[nodiscard]] bool MakeReadOnly() const {
+    return ::mount(nullptr, at_.c_str(), nullptr,
+                   MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
 
   // Writes until the file system has no byte left.
   void Fill() const {
@@ -101,7 +108,8 @@ TEST_F(FullDiskTest, EntryThatDoesNotFitLeavesTheLogByteForByte) {
     // The report of a bare /w is on standard error.
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write MNT/SEAL.LOG");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Error: unable to write mnt/SEAL.LOG (No space left on device)");
     EXPECT_EQ(lines.back(), "Done.");
     EXPECT_EQ(dir_.Read("mnt/SEAL.LOG"), log);
   }
@@ -112,7 +120,8 @@ TEST_F(FullDiskTest, WriteModeFileOnAFullDiskLeavesNoEntry) {
   const RunResult r = Korvane(
       {"RUNFB.DAT", "/wmnt/OUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write MNT/OUT.BAT");
+  EXPECT_EQ(Lines(r.out).back(),
+            "Error: unable to write mnt/OUT.BAT (No space left on device)");
   EXPECT_FALSE(dir_.Exists("mnt/OUT.BAT"));
   EXPECT_EQ(Log(), kNews);
 }
@@ -129,6 +138,97 @@ TEST_F(FullDiskTest, StandardOutputOnAFullDiskLeavesNoEntry) {
   ::close(out);
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(Log(), kNews);
+}
+
+// A log that cannot take the entry is found out before anything is done:
+// a run that could not append it would rebuild everything on every run. A
+// dry run says the same; a log that can take it stops nothing.
+TEST_F(FullDiskTest, LogThatCannotBeAppendedToStopsTheRunBeforeAnyRebuild) {
+  dir_.Write("mnt/SEAL.LOG", kNews);
+  const std::vector<std::string> args = {"RUNFB.DAT", "/TNSEAL",
+                                         "/TLmnt/SEAL.LOG", "/AFAREA.DAT"};
+  ASSERT_TRUE(disk_->MakeReadOnly());
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run);
+    std::vector<std::string> run = args;
+    if (dry_run) {
+      run.emplace_back("--dry-run");
+    }
+    const RunResult r = Korvane(run);
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[2],
+              "Error: unable to write mnt/SEAL.LOG (Read-only file system)");
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(dir_.Read("mnt/SEAL.LOG"), kNews);
+  }
+  // The same log where it can be appended to.
+  dir_.Write("SEAL.LOG", kNews);
+  const RunResult r = Korvane(kRunArgs);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
+}
+
+// Every "unable to" line ends with the system's reason; a file that does
+// not exist keeps its "not found" line.
+TEST_F(CompletionTest, UnableToLinesGiveTheSystemsReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string line;  // an output line
+  };
+  const auto ini = [](const std::string& command) {
+    return [command](const TempDir& d) {
+      d.Write("korvane.ini", "Command=" + command + "\n");
+    };
+  };
+  const std::vector<Case> cases = {
+      {"OutputFolderMissing",
+       [](const TempDir&) {},
+       {"RUNFB.DAT", "/wnodir/out.bat"},
+       3,
+       "Error: unable to write nodir/out.bat (No such file or directory)"},
+      {"CommandMissing", ini("./nosuch"), kRunArgs, 1,
+       "Error: unable to start ./nosuch (No such file or directory)"},
+      {"CommandNotExecutable",
+       [](const TempDir& d) {
+         d.Write("plain.txt", "text\n");
+         d.Write("korvane.ini", "Command=./plain.txt\n");
+       },
+       kRunArgs, 1, "Error: unable to start ./plain.txt (Permission denied)"},
+      {"AreaListIsALinkLoop",
+       [](const TempDir& d) {
+         fs::remove(d.Path() / "RUNFB.DAT");
+         fs::create_symlink("RUNFB.DAT", d.Path() / "RUNFB.DAT");
+       },
+       kRunArgs, 4,
+       "Error: unable to read RUNFB.DAT (Too many levels of symbolic links)"},
+      {"LogIsALinkLoop",
+       [](const TempDir& d) {
+         fs::remove(d.Path() / "SEAL.LOG");
+         fs::create_symlink("SEAL.LOG", d.Path() / "SEAL.LOG");
+       },
+       kRunArgs, 4,
+       "Error: unable to read SEAL.LOG (Too many levels of symbolic links)"},
+      {"AreaListMissing",
+       [](const TempDir& d) { fs::remove(d.Path() / "RUNFB.DAT"); }, kRunArgs,
+       2, "Error: RUNFB.DAT not found !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The board afresh (links of an earlier case removed, not followed).
+    fs::remove(dir_.Path() / "SEAL.LOG");
+    fs::remove(dir_.Path() / "RUNFB.DAT");
+    SetUp();
+    c.prepare(dir_);
+    const RunResult r = Korvane(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_THAT(Lines(r.out), Contains(c.line)) << r.out;
+    EXPECT_EQ(Log(), c.name == std::string("LogIsALinkLoop") ? "" : kNews);
+  }
 }
 
 // --- Read errors
@@ -159,18 +259,18 @@ class ReadErrorTest : public CompletionTest {
 TEST_F(ReadErrorTest, EveryInputsReadErrorEndsTheRunWithCode4) {
   ExpectReadError(
       {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TL/proc/self/mem", "/AFAREA.DAT"},
-      "Error: unable to read /PROC/SELF/MEM");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   ExpectReadError(
       {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/A/proc/self/mem"},
-      "Error: unable to read /PROC/SELF/MEM");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   ExpectReadError(
       {"/proc/self/mem", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
-      "Error: unable to read /proc/self/mem");
+      "Error: unable to read /proc/self/mem (Input/output error)");
   fs::remove(dir_.Path() / "korvane.ini");
   fs::create_symlink("/proc/self/mem", dir_.Path() / "korvane.ini");
   ExpectReadError(kWriteArgs, "Error: unable to read " +
                                   fs::canonical(dir_.Path()).string() +
-                                  "/korvane.ini");
+                                  "/korvane.ini (Input/output error)");
 }
 
 #endif

@@ -56,6 +56,9 @@ class CompletionTest : public testing::Test {
     dir_.Write("RUNFB.DAT", "");
     dir_.Write("SEAL.LOG", kNews);
     dir_.Write("korvane.ini", "Command=" + kRebuild + "\nMaxAreas=10\n");
+    // The same for the program with a short lock wait, named after it.
+    dir_.Write("korvane_short_lock.ini",
+               "Command=" + kRebuild + "\nMaxAreas=10\n");
 #if defined(_WIN32)
     std::filesystem::copy_file(CHILD_STAND_IN, dir_.Path() / "rebuild.exe");
 #endif

@@ -142,7 +142,8 @@ TEST_F(CompletionTest, PrivateDeviceNodesAreWrittenInPlace) {
   const std::string before = Log();
   r = Korvane({"RUNFB.DAT", "/wfull", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write FULL");
+  EXPECT_EQ(Lines(r.out).back(),
+            "Error: unable to write full (No space left on device)");
   EXPECT_TRUE(fs::is_character_file(full));
   EXPECT_EQ(Log(), before);
 }
@@ -163,7 +164,8 @@ TEST_F(CompletionTest, WriteModeOntoAnInputIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(r.exit_code, 3) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
-    EXPECT_EQ(lines[2], "Error: unable to write " + target);
+    EXPECT_EQ(lines[2], "Error: unable to write " + target +
+                            " (it is a file this run reads)");
     EXPECT_EQ(Log(), kNews);
   }
   if (!kWindows) {

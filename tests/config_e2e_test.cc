@@ -36,17 +36,49 @@ std::vector<std::string> CommandLines(const RunResult& r) {
   return Lines(r.out);
 }
 
-TEST(ConfigEndToEndTest, WithoutAFileTheDefaultsApply) {
-  TempDir home;
-  TempDir work;
-  const fs::path exe = CopyProgram(home, "korvane");
-  work.Write("areas.lst", "N1 N2\r\n");
-  const RunResult r =
-      RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(Lines(r.err), Contains("INI File:" + Real(work.Path())));
-  // No Command, MaxAreas 1: one name a line, after an empty program name.
-  EXPECT_THAT(CommandLines(r), ElementsAre(" N1 ", " N2 "));
+// Commands without a program would run nothing, or write lines that run
+// nothing, while the areas were marked done: a run without a Command is
+// refused before anything is done, saying where it looked.
+TEST(ConfigEndToEndTest, WithoutACommandTheRunIsRefused) {
+  struct Case {
+    const char* name;
+    const char* ini;  // nullptr: no configuration file at all
+  };
+  for (const Case& c :
+       {Case{"NoFile", nullptr}, Case{"NoCommand", "MaxAreas=5\r\n"},
+        Case{"EmptyCommand", "Command=\r\n"},
+        Case{"Command", "Command=MAKEFB\r\n"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    TempDir work;
+    const fs::path exe = CopyProgram(home, "korvane");
+    work.Write("areas.lst", "N1 N2\r\n");
+    if (c.ini != nullptr) {
+      work.Write("korvane.ini", c.ini);
+    }
+    const RunResult r =
+        RunProgram(work.Path(), {"areas.lst", "/w"}, exe.string());
+    const std::vector<std::string> lines = Lines(r.err);
+    if (c.ini != nullptr && std::string(c.ini) == "Command=MAKEFB\r\n") {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_THAT(CommandLines(r), ElementsAre("MAKEFB N1 ", "MAKEFB N2 "));
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 6) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(lines.size(), 3u) << r.err;
+    if (c.ini == nullptr) {
+      const std::string looked =
+          "Error: no Command is set (no configuration "
+          "file in " +
+          Real(work.Path()) + ", " + Real(home.Path() / "bin");
+      EXPECT_EQ(lines[2].substr(0, looked.size()), looked);
+      EXPECT_EQ(lines[2].back(), ')');
+    } else {
+      const std::string file = ProgramView(work.Path()) + kSep + "korvane.ini";
+      EXPECT_EQ(lines[2], "Error: no Command is set (" + file + ")");
+    }
+  }
 }
 
 TEST(ConfigEndToEndTest, SettingsShapeTheCommandLines) {

@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Eq;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 const std::string kRecorder = CHILD_STAND_IN;
 // The recorder's path counts towards MaxLength, and it is as long as the
@@ -176,6 +178,7 @@ TEST(EndToEndTest, WriteModeReplacesAFileOfTheSameNameInAnotherCase) {
 
 TEST(EndToEndTest, WriteModeCreatesAnEmptyFileWhenNothingIsToBeRebuilt) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "   \r\n");
   const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wEMPTY.BAT"});
   EXPECT_EQ(r.exit_code, 0);
@@ -217,6 +220,64 @@ TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
   EXPECT_FALSE(dir.Exists("BQ"));
   EXPECT_FALSE(dir.Exists("PIPE"));
 }
+
+#if !defined(_WIN32)
+// Write mode makes a script: every name must reach the rebuild program
+// through sh exactly as run mode hands it on, whatever the shell would
+// make of it; plain names stay unquoted.
+TEST(EndToEndTest, WrittenScriptHandsTheNamesOnAsRunModeDoes) {
+  TempDir dir;
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+  dir.Write("RUNFB.DAT",
+            "GAMES&FUN A|B $HOME (MISC) it's say\"hi\" a;b `id` *\n"
+            "#1 ~root x>y {a,b} 100% back\\slash Caf\xC3\xA9 tab\there\n"
+            "PLAIN fido.NODELIST a_b,c+d-e/f:g@h=i $(touch${IFS}PWNED)\n");
+  const RunResult run = RunProgram(dir.Path(), {"RUNFB.DAT"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string handed_on = dir.Read("argv.log");
+  fs::remove(dir.Path() / "argv.log");
+
+  const RunResult write = RunProgram(dir.Path(), {"RUNFB.DAT", "/wfb.sh"});
+  ASSERT_EQ(write.exit_code, 0) << write.out;
+  const std::string script = dir.Read("fb.sh");
+  EXPECT_THAT(script, HasSubstr(" 'GAMES&FUN' "));
+  EXPECT_THAT(script, HasSubstr(" PLAIN "));
+  EXPECT_THAT(script, HasSubstr(" fido.NODELIST "));
+  const RunResult sh = RunProgram(dir.Path(), {"fb.sh"}, "/bin/sh");
+  EXPECT_EQ(sh.exit_code, 0) << sh.out << sh.err;
+  EXPECT_EQ(dir.Read("argv.log"), handed_on);
+  // Nothing in a name did anything in the shell.
+  EXPECT_FALSE(dir.Exists("y"));
+  EXPECT_FALSE(dir.Exists("PWNED"));
+}
+#endif
+
+#if defined(_WIN32)
+// On Windows write mode makes a batch file: cmd must hand every name to the
+// rebuild program as run mode does.
+TEST(EndToEndTest, WrittenBatchFileHandsTheNamesOnAsRunModeDoes) {
+  TempDir dir;
+  dir.Write("korvane.ini",
+            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+  dir.Write("RUNFB.DAT",
+            "GAMES&FUN A|B (MISC) 100% a^b x<y z>w $HOME it's\n"
+            "PLAIN fido.NODELIST %PATH%\n");
+  const RunResult run = RunProgram(dir.Path(), {"RUNFB.DAT"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string handed_on = dir.Read("argv.log");
+  fs::remove(dir.Path() / "argv.log");
+
+  const RunResult write = RunProgram(dir.Path(), {"RUNFB.DAT", "/wfb.bat"});
+  ASSERT_EQ(write.exit_code, 0) << write.out;
+  EXPECT_THAT(dir.Read("fb.bat"), HasSubstr(" \"GAMES&FUN\" "));
+  const RunResult cmd = RunProgram(dir.Path(), {"/c", "fb.bat"},
+                                   "C:\\windows\\system32\\cmd.exe");
+  EXPECT_EQ(cmd.exit_code, 0) << cmd.out << cmd.err;
+  EXPECT_EQ(dir.Read("argv.log"), handed_on);
+  EXPECT_FALSE(dir.Exists("w"));
+}
+#endif
 
 TEST(EndToEndTest, FailingRebuildGivesExitCode1AfterAllBatches) {
   TempDir dir;
@@ -288,21 +349,29 @@ TEST(EndToEndTest, RebuildProgramEndedBySignalIsNamed) {
 
 TEST(EndToEndTest, MissingAreaListFileGivesExitCode2) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   const RunResult r = RunProgram(dir.Path(), {"Missing.Dat", "/w"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(
       Lines(r.err),
-      ElementsAre("Korvane V1.2", "INI File:" + Real(dir) + kSep,
+      ElementsAre("Korvane V1.2", "INI File:" + Real(dir, "korvane.ini"),
                   "Loading/Sorting....", "Error: Missing.Dat not found !"));
 }
 
 TEST(EndToEndTest, UnwritableOutputFileGivesExitCode3) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "A\n");
   const RunResult r = RunProgram(dir.Path(), {"RUNFB.DAT", "/wnodir/out.bat"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write NODIR/OUT.BAT");
+  // The name as typed, and the system's reason.
+  const testing::Matcher<std::string> line =
+      kWindows ? testing::Matcher<std::string>(
+                     StartsWith("Error: unable to write nodir/out.bat ("))
+               : Eq("Error: unable to write nodir/out.bat (No such file or "
+                    "directory)");
+  EXPECT_THAT(Lines(r.out).back(), line);
   EXPECT_THAT(Lines(r.out), Not(Contains("Done.")));
 }
 
@@ -363,6 +432,7 @@ TEST(EndToEndTest, TosserLogRunAndTheNextRunAfterIt) {
 
 TEST(EndToEndTest, MaximusTwoAreaFile) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("Area.Dat", Fixture("dos-style/Area.Dat"));
   dir.Write("RUNFB.DAT", "");
   dir.Write("TICK.LOG",
@@ -376,6 +446,7 @@ TEST(EndToEndTest, MaximusTwoAreaFile) {
 
 TEST(EndToEndTest, MissingAreaFileLeavesTheLogUntouched) {
   TempDir dir;
+  dir.Write("korvane.ini", "Command=MAKEFB\n");
   dir.Write("RUNFB.DAT", "A\n");
   const std::string log =
       "+ 19 Dec 04:10:00 SEAL ACCEPTING NEWS.ZIP D:\\FILES\\NEWS\\\r\n";

@@ -94,13 +94,13 @@ std::vector<HostileCase> Cases() {
        [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "/dev/zero"); }, kArgs3x,
        2, LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListIsASymlinkLoop",
-       [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "loop"); }, kArgs3x, 2,
+       [](const TempDir& d) { MakeLink(d, "RUNFB.DAT", "loop"); }, kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kPosix},
       {"AreaListUnreadable",
        [](const TempDir& d) {
          fs::permissions(d.Path() / "RUNFB.DAT", fs::perms::none);
        },
-       kArgs3x, 2, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
+       kArgs3x, 4, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"AreaListRandomBytes",
        WriteFile("RUNFB.DAT",
                  [] { return RandomBytes(std::size_t{256} * 1024, 1, true); }),
@@ -129,7 +129,7 @@ std::vector<HostileCase> Cases() {
        kArgs3x, 214, LogAfter::kUnchanged},
 
       // The tosser log.
-      {"LogEmpty", WriteFile("SEAL.LOG", [] { return ""; }), kArgs3x, 0,
+      {"LogEmpty", WriteFile("SEAL.LOG", [] { return ""; }), kArgs3x, 6,
        LogAfter::kUnchanged},
       {"LogOf50MegabytesOfRandomBytes",
        WriteFile("SEAL.LOG",
@@ -137,7 +137,7 @@ std::vector<HostileCase> Cases() {
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"LogOfRandomBytesWithCtrlZ",
        WriteFile("SEAL.LOG", [] { return RandomBytes(1 << 20, 3); }), kArgs3x,
-       0, LogAfter::kUnchanged},
+       6, LogAfter::kUnchanged},
       {"LogOfMegabyteLines",
        WriteFile("SEAL.LOG",
                  [] {
@@ -175,7 +175,7 @@ std::vector<HostileCase> Cases() {
        [](const TempDir& d) {
          fs::permissions(d.Path() / "SEAL.LOG", fs::perms::none);
        },
-       kArgs3x, 1, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
+       kArgs3x, 4, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"LogWithMoreDirectoriesThanTheCacheHolds",
        WriteFile("SEAL.LOG",
                  [] {
@@ -248,8 +248,16 @@ std::vector<HostileCase> Cases() {
        kArgs2x, 1, LogAfter::kPrefixKept},
 
       // The configuration file.
-      {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 0,
-       LogAfter::kEntryAppended},
+      // A configuration without a Command refuses the run.
+      {"ConfigEmpty", WriteFile("korvane.ini", [] { return ""; }), kArgs3x, 6,
+       LogAfter::kUnchanged},
+      // A configuration the user may not read is a failed read: defaults
+      // taken from it would run commands with no program in them.
+      {"ConfigUnreadable",
+       [](const TempDir& d) {
+         fs::permissions(d.Path() / "korvane.ini", fs::perms::none);
+       },
+       kArgs3x, 4, LogAfter::kUnchanged, /*needs_non_root=*/true, On::kPosix},
       {"ConfigReferenceRing",
        WriteFile("korvane.ini",
                  [] {
@@ -260,7 +268,7 @@ std::vector<HostileCase> Cases() {
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"ConfigRandomBytes",
        WriteFile("korvane.ini", [] { return RandomBytes(1 << 20, 8); }),
-       kArgs3x, 0, LogAfter::kEntryAppended},
+       kArgs3x, 6, LogAfter::kUnchanged},
       {"ConfigMegabyteLine",
        WriteFile("korvane.ini",
                  [] {
@@ -269,14 +277,14 @@ std::vector<HostileCase> Cases() {
                  }),
        kArgs3x, 0, LogAfter::kEntryAppended},
       {"ConfigIsADirectory",
-       [](const TempDir& d) { MakeDirectory(d, "korvane.ini"); }, kArgs3x, 0,
-       LogAfter::kEntryAppended},
+       [](const TempDir& d) { MakeDirectory(d, "korvane.ini"); }, kArgs3x, 6,
+       LogAfter::kUnchanged},
       {"ConfigIsEndlessDevice",
        [](const TempDir& d) { MakeLink(d, "korvane.ini", "/dev/zero"); },
-       kArgs3x, 0, LogAfter::kEntryAppended, false, On::kPosix},
+       kArgs3x, 6, LogAfter::kUnchanged, false, On::kPosix},
       {"ConfigIsAPipeWithoutWriter",
-       [](const TempDir& d) { MakeFifo(d, "korvane.ini"); }, kArgs3x, 0,
-       LogAfter::kEntryAppended, false, On::kPosix},
+       [](const TempDir& d) { MakeFifo(d, "korvane.ini"); }, kArgs3x, 6,
+       LogAfter::kUnchanged, false, On::kPosix},
 
       // The /w output file: a directory in its place is not replaced, and
       // the run ends with exit code 3 before any completion entry.
@@ -298,14 +306,16 @@ std::vector<HostileCase> Cases() {
       {"OutputIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/wNUL"), 0, LogAfter::kEntryAppended, false,
        On::kWindows},
-      {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 2,
+      // A file another program holds without sharing is there but cannot
+      // be opened: a failed read (exit code 4), not a missing file.
+      {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 1,
+      {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 1,
+      {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 4,
        LogAfter::kUnchanged, false, On::kWindows},
-      {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 0,
-       LogAfter::kEntryAppended, false, On::kWindows},
+      {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 4,
+       LogAfter::kUnchanged, false, On::kWindows},
       {"OutputHeldWithoutSharing",
        [](const TempDir& d) {
          d.Write("OUT.BAT", "old\r\n");
@@ -314,21 +324,23 @@ std::vector<HostileCase> Cases() {
        kArgs3x, 3, LogAfter::kUnchanged, false, On::kWindows},
 
       // The command line.
-      {"ThousandsOfArguments", [](const TempDir&) {}, ThousandsOfArguments(), 0,
-       LogAfter::kEntryAppended},
+      // Arguments that are no switch refuse the run; a tosser name that no
+      // line carries withholds the entry: exit code 6 both.
+      {"ThousandsOfArguments", [](const TempDir&) {}, ThousandsOfArguments(), 6,
+       LogAfter::kUnchanged},
       {"HugeAreaListName", [](const TempDir&) {}, Replace(kArgs3x, 0, kHuge), 2,
        LogAfter::kUnchanged},
       {"HugeOutputName", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/w" + kHuge), 0, LogAfter::kEntryAppended},
       {"HugeTosserName", [](const TempDir&) {},
-       Replace(kArgs3x, 2, "/TN" + kHuge), 0, LogAfter::kUnchanged},
+       Replace(kArgs3x, 2, "/TN" + kHuge), 6, LogAfter::kUnchanged},
       {"HugeLogName", [](const TempDir&) {}, Replace(kArgs3x, 3, "/TL" + kHuge),
        1, LogAfter::kUnchanged},
       {"HugeAreaFileName", [](const TempDir&) {},
        Replace(kArgs3x, 4, "/A" + kHuge), 1, LogAfter::kUnchanged},
       {"HugeUnknownArguments", [](const TempDir&) {},
-       With(kArgs3x, {kHuge, "/" + kHuge, "/DEBUG" + kHuge}), 0,
-       LogAfter::kEntryAppended},
+       With(kArgs3x, {kHuge, "/" + kHuge, "/DEBUG" + kHuge}), 6,
+       LogAfter::kUnchanged},
   };
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -133,44 +134,76 @@ TEST_F(HtickBoardTest, TwoRunsRebuildTheAreasOfTheFilesMovedSinceTheLast) {
   EXPECT_TRUE(EndsWithEntry(Log(), after_first, 1, &entry2));
 }
 
-TEST_F(HtickBoardTest, LogWithoutMovedFilesAsksForTheLevelAndKeepsTheLog) {
-  // htick ran with its default LogLevels: its runs are logged, the files it
-  // moved are not.
-  const std::string without_m =
-      "----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n"
-      "1 03:12:44  Start\n"
-      "1 03:12:49  End\n"
-      "\n";
-  WriteLog(without_m);
+// What htick's own lines say about the set-up: a log without one htick
+// header is no htick log; files htick received (its default LogLevels log
+// them) but never logged as moved mean its LogLevels leave out M. Either
+// withholds the entry and ends with exit code 6; a quiet run, or a log with
+// moved files, gives neither.
+TEST_F(HtickBoardTest, SetUpWarningsWithholdTheEntry) {
+  constexpr char kHeader[] =
+      "----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n";
+  const std::string no_log =
+      "Warning: tosser HTICK wrote no line in ../log/husky/htick.log";
+  const std::string add_m =
+      "Warning: htick logged no moved files; add M to its LogLevels";
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"ReceivedButNotMoved",
+       std::string(kHeader) + "1 03:12:44  Start\n" +
+           "1 03:12:45  File \"nodediff.a47\": size: 2048, area: NODEDIFF\n" +
+           "1 03:12:49  End\n\n",
+       {add_m}},
+      {"QuietRun",
+       std::string(kHeader) + "1 03:12:44  Start\n1 03:12:49  End\n\n",
+       {}},
+      {"ReceivedAndMoved",
+       std::string(kHeader) + "1 03:12:44  Start\n" +
+           "1 03:12:45  File \"nodediff.a47\": size: 2048, area: NODEDIFF\n" +
+           "M 03:12:46  Moved /in/nodediff.a47 to "
+           "/var/max/files/linux/nodediff.a47\n1 03:12:49  End\n\n",
+       {}},
+      // A TICK-style log read as htick's: no "add M", it is the wrong log.
+      {"TickStyleLog",
+       "! 19 Dec 03:12:45 SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS\r\n"
+       "  19 Dec 03:12:46 SEAL File \"A.ZIP\": size: 1\r\n",
+       {no_log}},
+      {"OtherProgramsText", "Some other program's text\n", {no_log}},
+  };
   dir_.Write("var/max/etc/areas.lst", "");
-  const RunResult warned = Korvane("/w");
-  EXPECT_EQ(warned.exit_code, 0) << warned.out;
-  EXPECT_THAT(
-      Report(warned),
-      ElementsAre("Korvane V1.2", "Loading/Sorting....",
-                  "Warning: htick logged no moved files; add M to its "
-                  "LogLevels",
-                  "Maximus Version 0 area file.", "0 File Tosser entries.",
-                  "0 infile Entries.", "Purged 0 duplicate entries.",
-                  "Re-building 0 areas.", "Done."));
-  EXPECT_EQ(Log(), without_m);
-
-  // With M added, the next toss's files are found, and the run after the
-  // warning marks them done.
-  const std::string with_m = without_m + kHtickSecondToss;
-  WriteLog(with_m);
-  const RunResult found = Korvane("/w");
-  EXPECT_EQ(found.exit_code, 0) << found.out;
-  EXPECT_THAT(Lines(found.out), Not(Contains(StartsWith("Warning:"))));
-  EXPECT_THAT(Lines(found.out), Contains("./rebuild.sh -A LINUX "));
-  Entry entry;
-  EXPECT_TRUE(EndsWithEntry(Log(), with_m, 1, &entry));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLog(c.log);
+    const RunResult r = Korvane("/w");
+    std::vector<std::string> warnings;
+    for (const std::string& line : Lines(r.out)) {
+      if (line.starts_with("Warning: ") &&
+          line.find("no file area") == std::string::npos) {
+        warnings.push_back(line);
+      }
+    }
+    EXPECT_THAT(warnings, ElementsAreArray(c.warnings)) << r.out;
+    if (c.warnings.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      Entry entry;
+      EXPECT_TRUE(EndsWithEntry(
+          Log(), c.log, std::string(c.name) == "QuietRun" ? 0 : 1, &entry));
+    } else {
+      EXPECT_EQ(r.exit_code, 6) << r.out;
+      EXPECT_EQ(Log(), c.log);
+      EXPECT_EQ(Lines(r.out).back(), "Done.");
+    }
+  }
 }
 
 TEST_F(HtickBoardTest, FileMovedWhereNoAreaIsStillAMovedFile) {
   // A toss into passthrough folders only: htick logs moved files, so its
   // LogLevels are right, and the entry marks the toss as seen.
   const std::string log =
+      "----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n"
       "1 03:12:44  Start\n"
       "M 03:12:47  Moved /var/spool/ftn/inbound/fnews351.zip to "
       "/var/spool/ftn/pass/fnews351.zip\n"
@@ -211,7 +244,7 @@ TEST_F(HtickBoardTest, FilesMovedDuringTheRebuildWithholdTheEntry) {
     if (c.withheld) {
       EXPECT_EQ(r.exit_code, 1) << r.out;
       EXPECT_THAT(Lines(r.out),
-                  Contains("Warning: ../LOG/HUSKY/HTICK.LOG grew during the "
+                  Contains("Warning: ../log/husky/htick.log grew during the "
                            "run; no completion entry written"));
       EXPECT_EQ(Log(), grown);
     } else {
@@ -234,37 +267,6 @@ TEST_F(HtickBoardTest, DryRunShowsEachMovedFileWithItsArea) {
   EXPECT_THAT(lines, Contains("  /var/spool/ftn/pass/fnews351.zip -> no area"));
   EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("bbslist"))));
   EXPECT_EQ(Log(), kHtickFirstToss);
-}
-
-TEST_F(HtickBoardTest, LogWithoutHtickLinesIsMostLikelyTheWrongLog) {
-  // A log in which no line has htick's form (a level, a blank, a digit):
-  // most likely /TL names another program's log. No entry, exit code 0.
-  struct Case {
-    std::string log;
-    bool warned;
-  };
-  const std::vector<Case> cases = {
-      {"----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n\n"
-       "Some other program's text\n",
-       true},
-      {"----------  Sat 19 Dec 2026, htick/lnx 1.9 2026-12-18\n"
-       "1 03:12:44  Start\n\n",
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.log);
-    WriteLog(c.log);
-    const RunResult r = Korvane("/w");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    const std::string warning =
-        "Warning: tosser HTICK wrote no line in ../LOG/HUSKY/HTICK.LOG";
-    if (c.warned) {
-      EXPECT_THAT(Lines(r.out), Contains(warning));
-      EXPECT_EQ(Log(), c.log);
-    } else {
-      EXPECT_THAT(Lines(r.out), Not(Contains(warning)));
-    }
-  }
 }
 
 TEST(HtickExampleTest, ExampleBoardWorksAsShipped) {

@@ -62,6 +62,7 @@ class Board : public ::testing::Test {
     dir_.Write("korvane.ini", "Command=MAKEFB\nMaxAreas=50\nMaxLength=255\n");
     dir_.Write("FAREA.DAT", Fixture("dos-style/FArea.Dat"));
     dir_.Write("AREA.DAT", Fixture("dos-style/Area.Dat"));
+    dir_.Write("MAREA.DAT", Fixture("linux/MArea.Dat"));
     dir_.Write("SEAL.LOG", kTossLog);
     dir_.Write("RUNFB.DAT", "");
   }

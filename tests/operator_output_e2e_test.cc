@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 namespace korvane::e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 
@@ -22,8 +26,7 @@ using ::testing::ElementsAre;
 TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   dir_.Write("SEAL.LOG", kTossLog + Accepting("A.ZIP", "D:\\FILES\\NOWHERE"));
   dir_.Write("RUNFB.DAT", "NODELIST\r\n" + std::string(300, 'L') + "\r\n");
-  const std::vector<std::string> args =
-      With({"RUNFB.DAT", "/w", "/odd"}, kTosser);
+  const std::vector<std::string> args = With({"RUNFB.DAT", "/w"}, kTosser);
   const RunResult r = RunProgram(dir_.Path(), args);
   EXPECT_EQ(r.exit_code, 0);
   // Byte for byte: "korvane RUNFB.DAT /w > fb.sh" gives a script.
@@ -37,8 +40,7 @@ TEST_F(Board, WriteModeToStandardOutputCarriesOnlyTheCommandLines) {
   EXPECT_THAT(
       std::vector<std::string>(err.begin() + 2, err.end()),
       ElementsAre(
-          "Warning: unknown argument /odd", "Loading/Sorting....",
-          "Warning: no file area for D:\\FILES\\NOWHERE",
+          "Loading/Sorting....", "Warning: no file area for D:\\FILES\\NOWHERE",
           "Maximus Version 3 area file.", "2 File Tosser entries.",
           "2 infile Entries.", "Warning: area NODELIST is not in FAREA.DAT",
           "Warning: area " + std::string(255, 'L') + " is not in FAREA.DAT",
@@ -83,20 +85,95 @@ TEST_F(Board, DryRunShowsTheRoadOfEachFileAndChangesNothing) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_THAT(
         Report(r),
-        ElementsAre("Loading/Sorting....",
-                    "Encountered Korvane Scan at 18 Dec 22:45:30",
-                    "Warning: no file area for D:\\FILES\\UPLOAD",
-                    "Maximus Version 3 area file.", "3 File Tosser entries.",
-                    "1 infile Entries.", "Purged 0 duplicate entries.",
-                    "Re-building 4 areas.",
-                    "  D:\\FILES\\NEWS\\FNEWS351.ZIP -> NEWS",
-                    "  D:\\FILES\\UTILS\\PKZ204G.EXE -> UTILS",
-                    "  D:\\FILES\\NODELIST\\NODELIST.Z51 -> fido.NODELIST",
-                    "  D:\\FILES\\UPLOAD\\X.ZIP -> no area",
-                    kMakefb + " -p CDGAMES fido.NODELIST ",
-                    kMakefb + " -p NEWS UTILS ", "Done."));
+        ElementsAre(
+            "Loading/Sorting....",
+            "Encountered Korvane Scan at 18 Dec 22:45:30",
+            "Warning: no file area for D:\\FILES\\UPLOAD",
+            "Maximus Version 3 area file.", "3 File Tosser entries.",
+            "1 infile Entries.", "Purged 0 duplicate entries.",
+            "Re-building 4 areas.", "  D:\\FILES\\NEWS\\FNEWS351.ZIP -> NEWS",
+            "  D:\\FILES\\UTILS\\PKZ204G.EXE -> UTILS",
+            "  D:\\FILES\\NODELIST\\NODELIST.Z51 -> fido.NODELIST",
+            "  D:\\FILES\\UPLOAD\\X.ZIP -> no area",
+            kMakefb + " -p CDGAMES fido.NODELIST ", kMakefb + " -p NEWS UTILS ",
+            "Dry run: nothing was started, written or appended.", "Done."));
     // No command started, no file written or created, no entry appended.
     EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// A dry run ends with the exit code the run would end with, having met
+// what the run meets later with the run's own lines: a Command that cannot
+// be started (run mode, when there is a batch), a /w file that cannot be
+// created. Each case runs dry first, then for real.
+TEST_F(Board, DryRunEndsAsTheRunWould) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::vector<std::string> args;
+    std::string area_list;
+    int exit_code;
+    std::string error;  // the one Error: line, or empty
+  };
+  // A program named by its path, in the board's folder, that is not there.
+  const std::string nosuch = ProgramView(dir_.Path()) + kSep + "nosuch";
+  const std::string start_error =
+      "Error: unable to start " + nosuch +
+      (kWindows ? " (" : " (No such file or directory)");
+  const std::vector<Case> cases = {
+      {"Fine", "", With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser), "", 0, ""},
+      {"CommandMissing", "Command=" + nosuch + "\n",
+       With({"RUNFB.DAT"}, kTosser), "", 1, start_error},
+      // Nothing to start: no batch, or write mode.
+      {"CommandMissingNoBatch",
+       "Command=" + nosuch + "\n",
+       {"RUNFB.DAT"},
+       "",
+       0,
+       ""},
+      {"CommandMissingWriteMode", "Command=" + nosuch + "\n",
+       With({"RUNFB.DAT", "/wOUT.BAT"}, kTosser), "", 0, ""},
+      {"OutputFolderMissing", "",
+       With({"RUNFB.DAT", "/wnodir/out.bat"}, kTosser), "", 3,
+       kWindows ? "Error: unable to write nodir/out.bat ("
+                : "Error: unable to write nodir/out.bat (No such file or "
+                  "directory)"},
+      {"TosserWroteNoLine",
+       "",
+       {"RUNFB.DAT", "/w", "/TNSAEL", "/TLSEAL.LOG", "/AFAREA.DAT"},
+       "",
+       6,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("SEAL.LOG", kTossLog);
+    dir_.Write("RUNFB.DAT", c.area_list);
+    dir_.Write("korvane.ini",
+               c.ini.empty() ? "Command=MAKEFB\nMaxAreas=50\n" : c.ini);
+    fs::remove(dir_.Path() / "OUT.BAT");
+    const std::map<std::string, std::string> before = Snapshot();
+    const RunResult dry = Screen(With(c.args, {"--dry-run"}));
+    EXPECT_EQ(dry.exit_code, c.exit_code) << dry.out;
+    EXPECT_EQ(Snapshot(), before);
+    const std::vector<std::string> lines = Lines(dry.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Dry run: nothing was started, written or appended.");
+    std::vector<std::string> errors;
+    for (const std::string& line : lines) {
+      if (line.starts_with("Error: ")) {
+        errors.push_back(line);
+      }
+    }
+    if (c.error.empty()) {
+      EXPECT_THAT(errors, ::testing::IsEmpty());
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << dry.out;
+      EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
+    }
+    const RunResult real = Screen(c.args);
+    EXPECT_EQ(real.exit_code, dry.exit_code) << real.out;
   }
 }
 

@@ -66,7 +66,8 @@ TEST_F(OutputFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const RunResult r = RunProgram(dir_.Path(), kArgs3x, options);
   ASSERT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_EQ(Lines(r.out).back(), "Error: unable to write OUT.BAT");
+  EXPECT_EQ(Lines(r.out).back(),
+            "Error: unable to write OUT.BAT (File too large)");
   EXPECT_EQ(dir_.Read("OUT.BAT"), old);
   EXPECT_EQ(Files(), files_before);
   EXPECT_EQ(dir_.Read("SEAL.LOG"), kLog) << "no completion entry after exit 3";
@@ -111,7 +112,8 @@ TEST_F(OutputFileTest, FailedAppendLeavesTheLogAsItWas) {
   // The report of a bare /w is on standard error.
   const std::vector<std::string> lines = Lines(r.err);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write SEAL.LOG");
+  EXPECT_EQ(lines[lines.size() - 2],
+            "Error: unable to write SEAL.LOG (File too large)");
   EXPECT_EQ(lines.back(), "Done.");
   EXPECT_EQ(dir_.Read("SEAL.LOG"), log);
 }

@@ -69,6 +69,7 @@ inline ::testing::AssertionResult EndsWithEntry(const std::string& log,
 class TosserRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    dir_.Write("korvane.ini", "Command=MAKEFB\n");
     dir_.Write("FArea.Dat", Fixture("dos-style/FArea.Dat"));
     dir_.Write("Area.Dat", Fixture("dos-style/Area.Dat"));
     dir_.Write("RUNFB.DAT", "fido.NODEDIFF\r\n");

@@ -7,6 +7,17 @@
 
 namespace korvane {
 
+std::uint32_t AreaFileSignature(const AreaFileStream& stream) {
+  const std::string_view bytes = stream.Peek(0, 4);
+  if (bytes.size() != 4) {
+    return 0;
+  }
+  const auto byte = [&](int i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  return byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24);
+}
+
 std::uint16_t DetectAreaFileVersion(AreaFileStream& stream,
                                     MaximusVersion* version) {
   unsigned char signature[4];
@@ -53,7 +64,23 @@ std::vector<std::string_view> AreaNames(AreaFileStream& stream,
   const auto add = [&names](std::string_view name, std::string_view,
                             std::string_view) { names.push_back(name); };
   if (version->major >= 3) {
-    area_file_internal::WalkEveryFAreaDatArea(stream, record_size, add);
+    // A division's attribute word (at offset 32) has bit 0x4000 or 0x8000.
+    constexpr std::uint32_t kFixedAttributes = 32;
+    using area_file_internal::HeapString;
+    stream.Seek(4);
+    area_file_internal::WalkFAreaDat(
+        stream,
+        area_file_internal::RecordBytes(record_size,
+                                        area_file_internal::kFixedCap),
+        nullptr,
+        [&names](const area_file_internal::RecordView& fixed, const char* heap,
+                 std::uint32_t heap_size, std::string_view) {
+          if ((fixed.U16(kFixedAttributes) & 0xC000U) == 0) {
+            names.push_back(HeapString(
+                heap, heap_size, fixed.U16(area_file_internal::kFixedName)));
+          }
+          return false;
+        });
   } else {
     area_file_internal::WalkEveryAreaDatRecord(stream, record_size, add);
   }

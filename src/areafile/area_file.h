@@ -39,6 +39,15 @@ struct AreaScanResult {
 // exist. A 2.x name is bounded by its 40-byte field anyway.
 inline constexpr std::size_t kAreaNameCapacity = 255;
 
+// The signatures of the area files' headers.
+inline constexpr std::uint32_t kFileAreaSignature = 0x1A01953A;     // FArea.Dat
+inline constexpr std::uint32_t kMessageAreaSignature = 0x1A49023F;  // MArea.Dat
+inline constexpr std::uint32_t kAreaDatSignature = 0x54414441;      // "ADAT"
+
+// The first four bytes of the file as a little-endian number; 0 when it has
+// fewer. Neither moves nor fails the stream.
+std::uint32_t AreaFileSignature(const AreaFileStream& stream);
+
 // Reads the header, sets *version by the signature (any other signature
 // leaves it), returns the header's record size.
 std::uint16_t DetectAreaFileVersion(AreaFileStream& stream,
@@ -55,7 +64,8 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
                             std::string_view dir, Host* trace);
 
 // The names of every area of the file, in file order, read as the scans
-// read the areas (the version chosen as FindFileList chooses it, *version
+// read the areas (a 3.x division record, which groups areas and names none,
+// left out) (the version chosen as FindFileList chooses it, *version
 // set by the signature as DetectAreaFileVersion sets it). The names are
 // whole and refer to the stream's image.
 std::vector<std::string_view> AreaNames(AreaFileStream& stream,

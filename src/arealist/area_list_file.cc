@@ -18,7 +18,12 @@ constexpr std::size_t kLineCapacity = kShortStringCapacity;
 AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,
                                   std::string_view filter, AreaList& list,
                                   std::vector<std::string>* inserted) {
-  const std::unique_ptr<InputFile> in = host.OpenInput(file_name);
+  ReadStatus status = ReadStatus::kOk;
+  const std::unique_ptr<InputFile> in = host.OpenInput(file_name, &status);
+  if (in == nullptr && status == ReadStatus::kReadFailed) {
+    // It is there but shut to this user: not a file that is missing.
+    return AreaListFileRead::kReadFailed;
+  }
   if (in == nullptr) {
     host.Write("Error: " + file_name + " not found !\n");
     return AreaListFileRead::kNotFound;

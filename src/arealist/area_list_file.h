@@ -15,11 +15,11 @@ namespace korvane {
 // form occurs within filter (already upper-cased). The file is text as
 // LineReader reads it (CR, LF or CR LF end a line, Ctrl-Z ends it); only the
 // first 255 characters of a line count; names are separated by blanks.
-// A file that cannot be opened gives kNotFound, after "Error: NAME not
-// found !"; a read that fails before the file's end gives kReadFailed, with
-// nothing printed (the names read so far stay in list). When inserted is
-// given, it receives the names inserted, in file order. Throws what
-// AreaList::InsertName throws.
+// A file that is missing (or a directory) gives kNotFound, after "Error:
+// NAME not found !"; one that exists but cannot be opened, or a read that
+// fails before the file's end, gives kReadFailed, with nothing printed (the
+// names read so far stay in list). When inserted is given, it receives the
+// names inserted, in file order. Throws what AreaList::InsertName throws.
 enum class AreaListFileRead { kRead, kNotFound, kReadFailed };
 
 AreaListFileRead ReadAreaListFile(Host& host, const std::string& file_name,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "text/string_util.h"
 
@@ -81,7 +82,12 @@ class Issuer {
   bool WriteFailed() {
     // A write that a stop signal cut short is no failure of the file.
     host_.StopIfAsked();
-    host_.Write("Error: unable to write " + output_.out_file + "\n");
+    std::string reason = host_.FailureReason();
+    if (reason.empty()) {
+      reason = "unknown reason";
+    }
+    host_.Write("Error: unable to write " + output_.out_file + " (" + reason +
+                ")\n");
     return false;
   }
 
@@ -92,7 +98,60 @@ class Issuer {
   bool rebuild_failed_ = false;
 };
 
+// The bytes sh takes as they stand in a word.
+bool ShellSafe(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') ||
+         std::string_view("_.,+-/:@%=").find(static_cast<char>(c)) !=
+             std::string_view::npos;
+}
+
+std::string ShellQuoted(const std::string& name) {
+  if (std::all_of(name.begin(), name.end(), [](char c) {
+        return ShellSafe(static_cast<unsigned char>(c));
+      })) {
+    return name;
+  }
+  std::string quoted = "'";
+  for (const char c : name) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string BatchFileQuoted(const std::string& name) {
+  const bool quote = name.find_first_of("&|<>^()\"") != std::string::npos;
+  std::string written = quote ? "\"" : "";
+  for (const char c : name) {
+    if (c == '%' || (quote && c == '"')) {
+      written += c;
+    }
+    written += c;
+  }
+  if (quote) {
+    written += '"';
+  }
+  return written;
+}
+
 }  // namespace
+
+std::string QuotedName(const std::string& name, ScriptQuoting quoting) {
+  switch (quoting) {
+    case ScriptQuoting::kShell:
+      return ShellQuoted(name);
+    case ScriptQuoting::kBatchFile:
+      return BatchFileQuoted(name);
+    case ScriptQuoting::kNone:
+      break;
+  }
+  return name;
+}
 
 BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
                                 const BatchOutput& output, AreaList& list) {
@@ -110,11 +169,14 @@ BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
                                         pre_text.size() + post_text.size() + 2);
   // A MaxAreas below 1 would let no batch take a name.
   const int max_areas = std::max<int>(settings.MaxAreas, 1);
+  // A name counts as it is written.
+  const ScriptQuoting quoting =
+      output.write_mode ? output.quoting : ScriptQuoting::kNone;
 
   while (list.Count() > 0) {
     std::string batch_line;
     for (int k = 1; list.Count() > 0 && k <= max_areas; ++k) {
-      const std::string& name = list.First();
+      const std::string name = QuotedName(list.First(), quoting);
       // The blank after each name taken so far counts, so the names with
       // their blanks plus the new name must stay below the budget; and the
       // name with its blank must fit the 255 characters of the batch line.
@@ -130,9 +192,9 @@ BatchOutcome RunRebuildCommands(Host& host, const RebuildSettings& settings,
     if (batch_line.empty()) {
       // The first name fits no command line within the limits. It is not
       // dropped: it goes alone on a line of its own.
-      batch_line = list.First();
+      host.Write("Warning: area " + list.First() + " exceeds MaxLength\n");
+      batch_line = QuotedName(list.First(), quoting);
       list.RemoveFirst();
-      host.Write("Warning: area " + batch_line + " exceeds MaxLength\n");
     } else {
       batch_line.pop_back();  // the blank after the last name
     }

@@ -11,10 +11,37 @@
 
 namespace korvane {
 
+// How write mode writes an area name into a command line, so that the
+// script the lines go into hands it to the rebuild program as run mode
+// would (SILT accepts names such as GAMES&FUN, A|B, $HOME and (MISC)).
+enum class ScriptQuoting {
+  kNone,
+  // sh: a name holding a byte other than a to z, A to Z, 0 to 9 and
+  // _ . , + - / : @ % = (or one of 128 and above) in single quotes, a ' in
+  // it as '\''.
+  kShell,
+  // A batch file: every % doubled; a name holding & | < > ^ ( ) or " in
+  // double quotes, a " in it doubled.
+  kBatchFile,
+};
+
+// The quoting of the host's scripts: batch files on Windows, sh elsewhere.
+#if defined(_WIN32)
+inline constexpr ScriptQuoting kHostScriptQuoting = ScriptQuoting::kBatchFile;
+#else
+inline constexpr ScriptQuoting kHostScriptQuoting = ScriptQuoting::kShell;
+#endif
+
+// name as a script of that quoting takes it.
+[[nodiscard]] std::string QuotedName(const std::string& name,
+                                     ScriptQuoting quoting);
+
 // Where the command lines go (the write switch and its value).
 struct BatchOutput {
   bool write_mode = false;
   std::string out_file;  // empty: standard output
+  // How write mode writes the names; run mode hands them on as they are.
+  ScriptQuoting quoting = ScriptQuoting::kNone;
 };
 
 enum class BatchOutcome {
@@ -31,7 +58,9 @@ enum class BatchOutcome {
 // (when PreOptions is not empty), the names separated by blanks, a blank,
 // and PostOptions and a blank (when not empty).
 //
-// Write mode (output.write_mode) writes each command line, ending in "\n",
+// Write mode (output.write_mode) writes each name as output.quoting says,
+// counted as written against the limits, and each command line, ending in
+// "\n",
 // to output.out_file (created or replaced, even when list is empty) or, when
 // that is empty, to standard output. Returns
 // kWriteFailed at once, after "Error: unable to write OUTFILE", when the

@@ -182,8 +182,79 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
     const RebuildSettings settings = Settings("MAKEFB", "", "", 1, 127);
     const BatchOutput output{.write_mode = true, .out_file = "OUT.BAT"};
     EXPECT_EQ(RunOn(host, settings, names, output), BatchOutcome::kWriteFailed);
-    EXPECT_EQ(host.out, "Error: unable to write OUT.BAT\n");
+    EXPECT_EQ(host.out,
+              "Error: unable to write OUT.BAT (No space left on device)\n");
     EXPECT_EQ(host.FileBytes("OUT.BAT"), nullptr);
+  }
+}
+
+// Names as a script takes them: sh words, or batch-file text.
+TEST(QuotedNameTest, AsEachScriptTakesThem) {
+  struct Case {
+    std::string name;
+    std::string shell;
+    std::string batch;
+  };
+  const std::vector<Case> cases = {
+      // Left as they are.
+      {"NEWS", "NEWS", "NEWS"},
+      {"fido.NODELIST", "fido.NODELIST", "fido.NODELIST"},
+      {"a_b,c+d-e/f:g@h=i", "a_b,c+d-e/f:g@h=i", "a_b,c+d-e/f:g@h=i"},
+      // The shell's own characters.
+      {"GAMES&FUN", "'GAMES&FUN'", "\"GAMES&FUN\""},
+      {"A|B", "'A|B'", "\"A|B\""},
+      {"$HOME", "'$HOME'", "$HOME"},
+      {"(MISC)", "'(MISC)'", "\"(MISC)\""},
+      {"it's", "'it'\\''s'", "it's"},
+      {"say\"hi\"", "'say\"hi\"'", "\"say\"\"hi\"\"\""},
+      {"a;b", "'a;b'", "a;b"},
+      {"*", "'*'", "*"},
+      {"#1", "'#1'", "#1"},
+      {"~x", "'~x'", "~x"},
+      {"x\ty", "'x\ty'", "x\ty"},
+      {"Caf\xC3\xA9", "'Caf\xC3\xA9'", "Caf\xC3\xA9"},
+      // A batch file's own: % always doubled, ^ < > only quoted.
+      {"100%", "100%", "100%%"},
+      {"50%&x", "'50%&x'", "\"50%%&x\""},
+      {"a^b", "'a^b'", "\"a^b\""},
+      {"a<b>c", "'a<b>c'", "\"a<b>c\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QuotedName(c.name, ScriptQuoting::kShell), c.shell);
+    EXPECT_EQ(QuotedName(c.name, ScriptQuoting::kBatchFile), c.batch);
+    EXPECT_EQ(QuotedName(c.name, ScriptQuoting::kNone), c.name);
+  }
+}
+
+// Write mode writes the names quoted and counts them as written; run mode
+// hands them on as they are.
+TEST(RunRebuildCommandsTest, QuotedNamesCountAsWritten) {
+  // MaxLength 18 leaves the names, with a blank after each, less than 10
+  // characters: "A&B C DD" fits, "'A&B' C DD" does not.
+  const RebuildSettings s = Settings("MAKEFB", "", "", 10, 18);
+  {
+    FakeHost host;
+    RunOn(
+        host, s, {"A&B", "C", "DD"},
+        {.write_mode = true, .out_file = {}, .quoting = ScriptQuoting::kShell});
+    EXPECT_EQ(host.out, "MAKEFB 'A&B' C \nMAKEFB DD \n");
+  }
+  {
+    FakeHost host;
+    RunOn(
+        host, s, {"A&B", "C", "DD"},
+        {.write_mode = true, .out_file = {}, .quoting = ScriptQuoting::kNone});
+    EXPECT_EQ(host.out, "MAKEFB A&B C DD \n");
+  }
+  {
+    FakeHost host;
+    RunOn(host, s, {"A&B", "C", "DD"},
+          {.write_mode = false,
+           .out_file = {},
+           .quoting = ScriptQuoting::kShell});
+    ASSERT_EQ(host.children_started.size(), 1u);
+    EXPECT_EQ(host.children_started[0].tail, "A&B C DD ");
   }
 }
 

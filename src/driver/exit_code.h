@@ -15,7 +15,12 @@ enum class ExitCode : int {
   kWriteFailed = 3,       // the /w output or the completion entry failed
   kReadFailed = 4,        // a read of an input failed
   kLogInUse = 5,          // another run holds the tosser log
-  kIniInitFailed = 8,     // the configuration reader cannot be created
+  // The set-up looks wrong, and an Error: or Warning: line says how: either
+  // nothing was done (refused arguments, no Command), or the run went on
+  // but wrote no completion entry, so that nothing is lost once the set-up
+  // is mended. Work left undone (1) comes first when both apply.
+  kSetupWrong = 6,
+  kIniInitFailed = 8,  // the configuration reader cannot be created
 };
 
 }  // namespace korvane

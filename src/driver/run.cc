@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -103,12 +104,22 @@ bool LockTosserLog(Host& host, const std::string& log_name,
   return true;
 }
 
-std::string UnableToRead(const std::string& name) {
-  return "Error: unable to read " + name;
+// An "unable to" line ends with the system's reason for the failure that
+// caused it.
+std::string WithReason(const Host& host, std::string line) {
+  const std::string reason = host.FailureReason();
+  line += " (";
+  line += reason.empty() ? "unknown reason" : reason;
+  line += ')';
+  return line;
 }
 
-std::string UnableToWrite(const std::string& name) {
-  return "Error: unable to write " + name;
+std::string UnableToRead(const Host& host, const std::string& name) {
+  return WithReason(host, "Error: unable to read " + name);
+}
+
+std::string UnableToWrite(const Host& host, const std::string& name) {
+  return WithReason(host, "Error: unable to write " + name);
 }
 
 // How the completion entry step of a run ended; its lines are printed.
@@ -122,7 +133,7 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
   const std::string& log_name = switches.TosserLog;
   const std::unique_ptr<AppendFile> log = host.OpenAppend(log_name);
   if (log == nullptr) {
-    PrintLine(host, UnableToWrite(log_name));
+    PrintLine(host, UnableToWrite(host, log_name));
     return EntryStep::kWriteFailed;
   }
   // Files the tosser accepted while the rebuilds ran were seen by none of
@@ -133,7 +144,7 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
   for (int attempt = 1;; ++attempt) {
     const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
     if (growth.read_failed) {
-      PrintLine(host, UnableToRead(log_name));
+      PrintLine(host, UnableToRead(host, log_name));
       return EntryStep::kReadFailed;
     }
     if (growth.accepted_files > 0 || attempt > kAttempts) {
@@ -147,10 +158,10 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
       case EntryOutcome::kWritten:
         return EntryStep::kWritten;
       case EntryOutcome::kReadFailed:
-        PrintLine(host, UnableToRead(log_name));
+        PrintLine(host, UnableToRead(host, log_name));
         return EntryStep::kReadFailed;
       case EntryOutcome::kWriteFailed:
-        PrintLine(host, UnableToWrite(log_name));
+        PrintLine(host, UnableToWrite(host, log_name));
         return EntryStep::kWriteFailed;
       case EntryOutcome::kLogChanged:
         break;
@@ -159,8 +170,12 @@ EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
 }
 
 // "Warning: area NAME is not in AREAFILE" for each name of the area list
-// file that no area of the area file carries (case of a to z ignored, whole
-// names), once per name. Nothing when the area file cannot be read.
+// file that no area of the area file carries, once per name. Names are
+// compared as the rebuild program compares them: case of a to z ignored,
+// whole, areas only (a division names none), and a name ending in '*'
+// stands for every area whose name begins with the text before it. Nothing
+// is checked against a file that cannot be read, is damaged or is no
+// file-area file.
 void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
                         MaximusVersion version,
                         const std::vector<std::string>& names) {
@@ -171,20 +186,149 @@ void WarnOfUnknownNames(Host& host, const std::string& area_file_name,
   if (stream.ErrorState() != 0) {
     return;
   }
-  std::unordered_set<std::string> known;
-  for (const std::string_view name : AreaNames(stream, &version)) {
-    known.insert(UpperString(name));
+  const std::uint32_t signature = AreaFileSignature(stream);
+  if (signature != kFileAreaSignature && signature != kAreaDatSignature) {
+    return;
   }
+  std::unordered_set<std::string> known;
+  std::vector<std::string> known_names;
+  for (const std::string_view name : AreaNames(stream, &version)) {
+    known_names.push_back(UpperString(name));
+    known.insert(known_names.back());
+  }
+  if (stream.ErrorState() != 0) {
+    return;  // damaged: its names are not all there
+  }
+  const auto carried = [&](const std::string& key) {
+    if (key.empty() || key.back() != '*') {
+      return known.contains(key);
+    }
+    const std::string_view prefix =
+        std::string_view(key).substr(0, key.size() - 1);
+    return std::ranges::any_of(known_names, [prefix](const std::string& area) {
+      return std::string_view(area).starts_with(prefix);
+    });
+  };
   std::unordered_set<std::string> warned;
   for (const std::string& name : names) {
     std::string key = UpperString(name);
-    if (!known.contains(key) && warned.insert(std::move(key)).second) {
+    if (!carried(key) && warned.insert(std::move(key)).second) {
       std::string line = "Warning: area " + name;
       line += " is not in ";
       line += area_file_name;
       PrintLine(host, line);
     }
   }
+}
+
+// Where the run looked for its configuration, for the line that refuses an
+// empty Command: the file's path, or the folders searched.
+std::string WhereConfigured(const Configuration& config) {
+  if (config.Found()) {
+    return config.FileName();
+  }
+  std::string folders;
+  for (const std::string& dir : config.ConfigSearchPath()) {
+    if (dir.empty()) {
+      continue;
+    }
+    if (!folders.empty()) {
+      folders += ", ";
+    }
+    folders += dir;
+  }
+  return "no configuration file in " + folders;
+}
+
+// The mistakes in the set-up that refuse the run before anything is done,
+// each with its line: arguments that are no switch, tosser switches that
+// are not all given, no Command. The exit code, or nothing when the run
+// may go on.
+std::optional<int> RefusedSetUp(Host& host,
+                                const std::vector<std::string>& args,
+                                const RunSwitches& switches,
+                                const Configuration& config,
+                                const RebuildSettings& settings) {
+  const std::vector<std::string> errors = ArgumentErrors(args, switches);
+  for (const std::string& error : errors) {
+    PrintLine(host, error);
+  }
+  if (!errors.empty()) {
+    return Code(ExitCode::kSetupWrong);
+  }
+  // Commands with no program in them would run nothing, or write lines a
+  // script cannot run, and the entry would mark the areas done.
+  if (settings.Command.empty()) {
+    PrintLine(host,
+              "Error: no Command is set (" + WhereConfigured(config) + ")");
+    return Code(ExitCode::kSetupWrong);
+  }
+  return std::nullopt;
+}
+
+// The tosser log must take the completion entry: a run that could not
+// append it would rebuild everything again on every run. It is opened for
+// reading and for appending before anything is done. A log that does not
+// exist is left to the scan ("not found !"). The exit code, or nothing
+// when the run may go on.
+std::optional<int> CheckTosserLogUsable(Host& host, const std::string& log) {
+  ReadStatus status = ReadStatus::kOk;
+  if (host.OpenInput(log, &status) == nullptr) {
+    if (status == ReadStatus::kReadFailed) {
+      PrintLine(host, UnableToRead(host, log));
+      return Code(ExitCode::kReadFailed);
+    }
+    return std::nullopt;
+  }
+  if (host.OpenAppend(log) == nullptr) {
+    PrintLine(host, UnableToWrite(host, log));
+    return Code(ExitCode::kWriteFailed);
+  }
+  return std::nullopt;
+}
+
+// What a dry run checks that the real run would meet only later, each with
+// the real run's line: that Command can be started (run mode, when there is
+// a batch) and that the /w file can be created or replaced. The exit code
+// the real run would end with, or nothing.
+std::optional<int> DryRunLaterChecks(Host& host, const RunSwitches& switches,
+                                     const RebuildSettings& settings,
+                                     std::int16_t areas) {
+  if (switches.WriteMode && !switches.OutFile.empty()) {
+    const std::string why = host.WhyNotCreatable(switches.OutFile);
+    if (!why.empty()) {
+      PrintLine(host, "Error: unable to write " + switches.OutFile + " (" +
+                          why + ")");
+      return Code(ExitCode::kWriteFailed);
+    }
+  }
+  if (!switches.WriteMode && areas > 0) {
+    const std::string why = host.WhyNotStartable(settings.Command);
+    if (!why.empty()) {
+      PrintLine(host, "Error: unable to start " + settings.Command + " (" +
+                          why + ")");
+      return Code(ExitCode::kWorkLeftUndone);
+    }
+  }
+  return std::nullopt;
+}
+
+// The exit code of a run that went to the end: work left undone comes
+// before a set-up that looks wrong; a dry run ends as the run it shows
+// would have.
+int FinalCode(bool work_left_undone, bool setup_wrong,
+              std::optional<int> dry_run_code) {
+  // A /w file that cannot be written ends the real run at once.
+  if (dry_run_code == Code(ExitCode::kWriteFailed)) {
+    return *dry_run_code;
+  }
+  if (work_left_undone) {
+    return Code(ExitCode::kWorkLeftUndone);
+  }
+  if (dry_run_code) {
+    return *dry_run_code;
+  }
+  return setup_wrong ? Code(ExitCode::kSetupWrong) : Code(ExitCode::kOk);
 }
 
 }  // namespace
@@ -230,17 +374,19 @@ int Run(Host& host) {
   if (config->ReadFailed()) {
     // Settings read from part of the file (without its Command, say) would
     // mark areas done that no rebuild saw.
-    PrintLine(host, UnableToRead(config->FileName()));
+    PrintLine(host, UnableToRead(host, config->FileName()));
     return Code(ExitCode::kReadFailed);
   }
   PrintLine(host, "INI File:" + config->FileName());
   const RunSwitches switches = ReadRunSwitches(args);
-  for (const std::string& warning : ArgumentWarnings(args, switches)) {
-    PrintLine(host, warning);
+  if (const std::optional<int> refused =
+          RefusedSetUp(host, args, switches, *config, settings)) {
+    return *refused;
   }
   if (switches.WriteMode && !switches.OutFile.empty() &&
       WritesOntoAnInput(host, switches, config->FileName())) {
-    PrintLine(host, UnableToWrite(switches.OutFile));
+    PrintLine(host, "Error: unable to write " + switches.OutFile +
+                        " (it is a file this run reads)");
     return Code(ExitCode::kWriteFailed);
   }
   // A target the user may not write is refused before anything is done, as
@@ -248,7 +394,8 @@ int Run(Host& host) {
   if (switches.WriteMode && !switches.OutFile.empty()) {
     if (const std::optional<std::string> refused =
             host.WriteRefusal(switches.OutFile)) {
-      PrintLine(host, UnableToWrite(switches.OutFile) + " (" + *refused + ")");
+      PrintLine(host, "Error: unable to write " + switches.OutFile + " (" +
+                          *refused + ")");
       return Code(ExitCode::kWriteFailed);
     }
   }
@@ -261,6 +408,12 @@ int Run(Host& host) {
       !LockTosserLog(host, switches.TosserLog, &log_lock)) {
     return Code(ExitCode::kLogInUse);
   }
+  if (tosser_log_in_use) {
+    if (const std::optional<int> failed =
+            CheckTosserLogUsable(host, switches.TosserLog)) {
+      return *failed;
+    }
+  }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
 
@@ -271,8 +424,13 @@ int Run(Host& host) {
   // most likely a misspelt name, and an entry would hide the files from the
   // run with the right one. Nor when htick logged no moved file.
   bool entry_withheld = switches.DryRun;
+  // A warning said the set-up looks wrong (exit code 6 unless work was left
+  // undone).
+  bool setup_wrong = false;
   TosserScanResult scan;
   std::int16_t rebuilt = 0;
+  // What the checks of a dry run found the real run would end with.
+  std::optional<int> dry_run_code;
   {
     AreaList list(settings.CaseSensitive);
 
@@ -280,7 +438,7 @@ int Run(Host& host) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
                            switches.TosserLog, switches.TosserName);
       if (!scan.read_failed.empty()) {
-        PrintLine(host, UnableToRead(scan.read_failed));
+        PrintLine(host, UnableToRead(host, scan.read_failed));
         return Code(ExitCode::kReadFailed);
       }
       // Without the log or a readable area file the accepted files could
@@ -289,15 +447,12 @@ int Run(Host& host) {
           scan.area_file_damaged) {
         work_left_undone = true;
       }
-      if (!scan.log_missing && !scan.area_file_missing &&
-          scan.tosser_lines == 0) {
+      // A tosser that wrote no line (a misspelt /TN, most likely) or no
+      // accepted-file line, or an htick without level M: an entry would
+      // hide the files from the run with the set-up mended.
+      if (scan.setup_wrong) {
         entry_withheld = true;
-      }
-      // htick logged no moved file at all: an entry now would mark the
-      // files it tossed meanwhile as done once its LogLevels show them.
-      // Nothing found was left undone, so the exit code stays 0.
-      if (scan.htick_moves_not_logged) {
-        entry_withheld = true;
+        setup_wrong = true;
       }
       PrintLine(host, "Maximus Version " +
                           std::to_string(lookup.Version().major) +
@@ -314,7 +469,7 @@ int Run(Host& host) {
       case AreaListFileRead::kNotFound:
         return Code(ExitCode::kAreaListNotFound);
       case AreaListFileRead::kReadFailed:
-        PrintLine(host, UnableToRead(switches.AreaListFile));
+        PrintLine(host, UnableToRead(host, switches.AreaListFile));
         return Code(ExitCode::kReadFailed);
     }
     PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
@@ -330,17 +485,23 @@ int Run(Host& host) {
     PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
 
     BatchOutput output{.write_mode = switches.WriteMode,
-                       .out_file = switches.OutFile};
+                       .out_file = switches.OutFile,
+                       .quoting = kHostScriptQuoting};
     if (switches.DryRun) {
       // The road of each file to its area, then the command lines as write
       // mode would write them; nothing is started and no file is written.
       if (tosser_log_in_use &&
           !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
                        switches.TosserName, scan)) {
-        PrintLine(host, UnableToRead(switches.TosserLog));
+        PrintLine(host, UnableToRead(host, switches.TosserLog));
         return Code(ExitCode::kReadFailed);
       }
-      output = {.write_mode = true, .out_file = {}};
+      output = {
+          .write_mode = true, .out_file = {}, .quoting = kHostScriptQuoting};
+      if (const std::optional<int> code =
+              DryRunLaterChecks(host, switches, settings, rebuilt)) {
+        dry_run_code = *code;
+      }
     }
     const BatchOutcome outcome =
         RunRebuildCommands(host, settings, output, list);
@@ -350,7 +511,7 @@ int Run(Host& host) {
     // Commands written to standard output count as handed on only once
     // they have left the program.
     if (output.write_mode && output.out_file.empty() && !host.FlushOutput()) {
-      PrintLine(host, UnableToWrite("standard output"));
+      PrintLine(host, UnableToWrite(host, "standard output"));
       return Code(ExitCode::kWriteFailed);
     }
     if (outcome == BatchOutcome::kRebuildFailed) {
@@ -374,12 +535,14 @@ int Run(Host& host) {
         return Code(ExitCode::kReadFailed);
     }
   }
+  if (switches.DryRun) {
+    PrintLine(host, "Dry run: nothing was started, written or appended.");
+  }
   PrintLine(host, "Done.");
   if (entry_failed) {
     return Code(ExitCode::kWriteFailed);
   }
-  return work_left_undone ? Code(ExitCode::kWorkLeftUndone)
-                          : Code(ExitCode::kOk);
+  return FinalCode(work_left_undone, setup_wrong, dry_run_code);
 }
 
 int KorvaneMain(Host& host) {

@@ -37,7 +37,9 @@ class EntryTest : public RunTest {
   }
 
   [[nodiscard]] bool EntryWritten() const {
-    return TickLog().find("KVR  Korvane") != std::string::npos;
+    // After the earlier entry the log begins with.
+    return TickLog().find("KVR  Korvane", sizeof(kEmptyTickLog) - 1) !=
+           std::string::npos;
   }
 };
 
@@ -62,7 +64,8 @@ TEST_F(EntryTest, AppendThatFailsIsUndoneAndReported) {
   EXPECT_EQ(RunTosser(), 3);
   const std::vector<std::string> lines = OutputLines(host_.out);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "Error: unable to write TICK.LOG");
+  EXPECT_EQ(lines[lines.size() - 2],
+            "Error: unable to write TICK.LOG (No space left on device)");
   EXPECT_EQ(lines.back(), "Done.");  // the rebuilds did run
   EXPECT_EQ(host_.children_started.size(), 1u);
   EXPECT_EQ(TickLog(), log);
@@ -72,13 +75,15 @@ TEST_F(EntryTest, LogThatCannotBeAppendedToIsAWriteFailure) {
   host_.FailWritesTo("TICK.LOG");
   EXPECT_EQ(RunTosser(), 3);
   EXPECT_THAT(OutputLines(host_.out),
-              testing::Contains("Error: unable to write TICK.LOG"));
+              testing::Contains(
+                  "Error: unable to write TICK.LOG (No space left on device)"));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 struct ReadErrorCase {
   const char* name;
   const char* path;     // the file whose read fails
+  bool denied;          // it cannot even be opened (no permission)
   const char* message;  // the error line
 };
 
@@ -87,31 +92,65 @@ void PrintTo(const ReadErrorCase& c, std::ostream* os) { *os << c.name; }
 class ReadErrorTest : public EntryTest,
                       public testing::WithParamInterface<ReadErrorCase> {};
 
-// A read error is no end of file: the run ends at once, before any rebuild
-// and without an entry.
+// A read error is no end of file, and a file that is there but cannot be
+// opened is no missing one: the run ends at once, before any rebuild and
+// without an entry, and says why.
 TEST_P(ReadErrorTest, EndsTheRunWithCode4) {
-  host_.FailReadsOf(GetParam().path, 3);
+  if (GetParam().denied) {
+    host_.DenyReading(GetParam().path);
+  } else {
+    host_.FailReadsOf(GetParam().path, 3);
+  }
   EXPECT_EQ(RunTosser(), 4);
   const std::vector<std::string> lines = OutputLines(host_.out);
   EXPECT_EQ(lines.back(), GetParam().message);
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
+  EXPECT_THAT(lines, Not(testing::Contains(HasSubstr("not found"))));
   EXPECT_TRUE(host_.children_started.empty());
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ReadErrorTest,
-    testing::Values(ReadErrorCase{"Log", "/work/TICK.LOG",
-                                  "Error: unable to read TICK.LOG"},
-                    ReadErrorCase{"AreaFile", "/work/AREA.DAT",
-                                  "Error: unable to read AREA.DAT"},
-                    ReadErrorCase{"AreaListFile", "/work/RUNFB.DAT",
-                                  "Error: unable to read RUNFB.DAT"},
-                    ReadErrorCase{"Configuration", "/work/korvane.ini",
-                                  "Error: unable to read /work/korvane.ini"}),
+    testing::Values(
+        ReadErrorCase{"Log", "/work/TICK.LOG", false,
+                      "Error: unable to read TICK.LOG (Input/output error)"},
+        ReadErrorCase{"AreaFile", "/work/AREA.DAT", false,
+                      "Error: unable to read AREA.DAT (Input/output error)"},
+        ReadErrorCase{"AreaListFile", "/work/RUNFB.DAT", false,
+                      "Error: unable to read RUNFB.DAT (Input/output error)"},
+        ReadErrorCase{
+            "Configuration", "/work/korvane.ini", false,
+            "Error: unable to read /work/korvane.ini (Input/output error)"},
+        ReadErrorCase{"LogDenied", "/work/TICK.LOG", true,
+                      "Error: unable to read TICK.LOG (Permission denied)"},
+        ReadErrorCase{"AreaFileDenied", "/work/AREA.DAT", true,
+                      "Error: unable to read AREA.DAT (Permission denied)"},
+        ReadErrorCase{"AreaListFileDenied", "/work/RUNFB.DAT", true,
+                      "Error: unable to read RUNFB.DAT (Permission denied)"},
+        ReadErrorCase{
+            "ConfigurationDenied", "/work/korvane.ini", true,
+            "Error: unable to read /work/korvane.ini (Permission denied)"}),
     [](const testing::TestParamInfo<ReadErrorCase>& info) {
       return std::string(info.param.name);
     });
+
+// A log that cannot take the entry is found out before anything is done: a
+// run that could not write it would rebuild everything on every run.
+TEST_F(EntryTest, LogThatCannotBeOpenedForAppendingRefusesTheRun) {
+  host_.DenyAppending("/work/TICK.LOG");
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run);
+    host_.out.clear();
+    EXPECT_EQ(dry_run ? RunTosser({"--dry-run"}) : RunTosser(), 3);
+    EXPECT_THAT(OutputLines(host_.out),
+                ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
+                            "Error: unable to write TICK.LOG (Read-only file "
+                            "system)"));
+    EXPECT_TRUE(host_.children_started.empty());
+    EXPECT_EQ(TickLog(), kEmptyTickLog);
+  }
+}
 
 TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {
   const std::string accepted =
@@ -180,7 +219,8 @@ TEST_F(EntryTest, StandardOutputThatFailsIsAWriteFailure) {
   EXPECT_EQ(RunTosser({"/w"}), 3);
   // The report of a bare /w is on standard error.
   EXPECT_EQ(OutputLines(host_.err).back(),
-            "Error: unable to write standard output");
+            "Error: unable to write standard output (No space left on "
+            "device)");
   EXPECT_EQ(TickLog(), kEmptyTickLog);
   // Only the commands' standard output is the run's business.
   host_.out.clear();
@@ -235,14 +275,12 @@ TEST_F(EntryTest, LogThatKeepsGrowingIsLeftForTheNextRun) {
 // A /w file that is one of the run's inputs is refused before anything is
 // read or written.
 TEST_F(EntryTest, WriteModeOntoAnInputIsRefused) {
-  // Switch values reach the run upper-cased ("tick.log" as TICK.LOG).
+  // Names are found whatever their case, and shown as typed.
   for (const char* target :
        {"TICK.LOG", "tick.log", "AREA.DAT", "RUNFB.DAT", "KORVANE.INI"}) {
     SCOPED_TRACE(target);
-    std::string shown = target;
-    for (char& c : shown) {
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string shown =
+        std::string(target) + " (it is a file this run reads)";
     host_.out.clear();
     const std::string before_list = *host_.FileBytes("/work/RUNFB.DAT");
     EXPECT_EQ(RunTosser({std::string("/w") + target}), 3);

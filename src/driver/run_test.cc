@@ -109,7 +109,7 @@ TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
   host_.AddFile("/work/korvane.ini", "Command=MAKEFB\nMaxAreas=5\n");
   host_.AddFile("/work/RUNFB.DAT", "B A\r\n");
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat"}), 0);
-  const std::string* written = host_.FileBytes("/work/OUT.BAT");
+  const std::string* written = host_.FileBytes("/work/out.bat");
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(*written, "MAKEFB A B \n");
   EXPECT_THAT(host_.out, Not(HasSubstr("MAKEFB")));
@@ -118,11 +118,11 @@ TEST_F(RunTest, WriteModeWithAFileWritesTheCommandsThere) {
 TEST_F(RunTest, EmptyAreaListFileRebuildsNothing) {
   host_.AddFile("/work/RUNFB.DAT", "");
   EXPECT_EQ(RunWith({"RUNFB.DAT"}), 0);
-  EXPECT_THAT(
-      OutputLines(host_.out),
-      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
-                  "0 infile Entries.", "Purged 0 duplicate entries.",
-                  "Re-building 0 areas.", "Done."));
+  EXPECT_THAT(OutputLines(host_.out),
+              ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
+                          "Loading/Sorting....", "0 infile Entries.",
+                          "Purged 0 duplicate entries.", "Re-building 0 areas.",
+                          "Done."));
   EXPECT_TRUE(host_.children_started.empty());
 }
 
@@ -131,8 +131,10 @@ TEST_F(RunTest, MissingAreaListFileEndsWithCode2) {
   EXPECT_EQ(RunWith({"Nope.dat", "/TNSEAL", "/TLTICK.LOG", "/AAREA.DAT"}), 2);
   EXPECT_THAT(
       OutputLines(host_.out),
-      ElementsAre("Korvane V1.2", "INI File:/work/", "Loading/Sorting....",
-                  "Maximus Version 0 area file.", "0 File Tosser entries.",
+      ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
+                  "Loading/Sorting....",
+                  "Encountered Korvane Scan at 18 Dec 22:45:30",
+                  "Maximus Version 2 area file.", "0 File Tosser entries.",
                   "Error: Nope.dat not found !"));
   EXPECT_EQ(TickLog(), kEmptyTickLog);  // no completion entry
 }
@@ -150,36 +152,32 @@ class TosserSwitchTest : public RunTest,
 };
 
 // The tosser log is scanned, reported and completed only when all three
-// switches have values.
+// switches have values; /TN or /TL without the others refuses the run.
 TEST_P(TosserSwitchTest, TosserLinesAndEntryNeedAllThreeSwitches) {
   AddTosserFiles();
   host_.AddFile("/work/RUNFB.DAT", "News news Files\r\n");
   std::vector<std::string> args = {"RUNFB.DAT", "/w"};
   args.insert(args.end(), GetParam().switches.begin(),
               GetParam().switches.end());
-  EXPECT_EQ(RunWith(args), 0);
+  EXPECT_EQ(RunWith(args), GetParam().in_use ? 0 : 6);
 
   const std::vector<std::string> lines = OutputLines(host_.err);
   if (GetParam().in_use) {
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(lines[3], "Maximus Version 0 area file.");
-    EXPECT_EQ(lines[4], "0 File Tosser entries.");
-    EXPECT_EQ(lines[5], "3 infile Entries.");
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[4], "Maximus Version 2 area file.");
+    EXPECT_EQ(lines[5], "0 File Tosser entries.");
+    EXPECT_EQ(lines[6], "3 infile Entries.");
     ASSERT_EQ(TickLog().rfind(kEmptyTickLog, 0), 0u);
     const std::string entry = TickLog().substr(sizeof(kEmptyTickLog) - 1);
     EXPECT_EQ(entry.substr(0, 2), ": ");
     EXPECT_EQ(entry.substr(17), " KVR  Korvane : 2 areas processed\r\n");
+    EXPECT_EQ(lines.back(), "Done.");
   } else {
-    EXPECT_THAT(host_.err, Not(HasSubstr("Maximus Version")));
-    EXPECT_THAT(host_.err, Not(HasSubstr("File Tosser entries")));
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[2],
-              "Warning: /TN, /TL and /A go together; the tosser log is not "
-              "read");
-    EXPECT_EQ(lines[4], "3 infile Entries.");
+    EXPECT_THAT(lines, ElementsAre("Korvane V1.2", "INI File:/work/korvane.ini",
+                                   "Error: /TN, /TL and /A go together"));
     EXPECT_EQ(TickLog(), kEmptyTickLog);
+    EXPECT_EQ(host_.out, "");
   }
-  EXPECT_EQ(lines.back(), "Done.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,12 +237,13 @@ TEST_F(RunTest, ChildThatCannotStartGivesCode1) {
 TEST_F(RunTest, UnwritableOutFileEndsWithCode3AtOnce) {
   AddTosserFiles();
   host_.AddFile("/work/RUNFB.DAT", "A\r\n");
-  host_.FailWritesTo("OUT.BAT");
+  host_.FailWritesTo("out.bat");
   EXPECT_EQ(RunWith({"RUNFB.DAT", "/wout.bat", "/TNSEAL", "/TLTICK.LOG",
                      "/AAREA.DAT"}),
             3);
   const std::vector<std::string> lines = OutputLines(host_.out);
-  EXPECT_EQ(lines.back(), "Error: unable to write OUT.BAT");
+  EXPECT_EQ(lines.back(),
+            "Error: unable to write out.bat (No space left on device)");
   EXPECT_THAT(lines, Not(testing::Contains("Done.")));
   EXPECT_EQ(TickLog(), kEmptyTickLog);
 }

@@ -34,7 +34,7 @@ std::string ValueOrEmpty(std::string value) {
 
 std::string FindSwitch(const std::vector<std::string>& args,
                        std::string_view switch_text, SwitchMatch match) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = AreaListFileIndex(args) + 1; i < args.size(); ++i) {
     const std::string_view arg =
         std::string_view(args[i]).substr(0, kArgumentCut);
     if (!BeginsWithSwitch(arg, switch_text, match)) {
@@ -53,15 +53,15 @@ RunSwitches ReadRunSwitches(const std::vector<std::string>& args) {
   RunSwitches s;
   s.TosserName = ValueOrEmpty(
       Cut(FindSwitch(args, "/TN", {.upper_value = true}), kTosserNameCapacity));
-  s.TosserLog = ValueOrEmpty(
-      Cut(FindSwitch(args, "/TL", {.upper_value = true}), kTosserLogCapacity));
-  s.AreaFile = ValueOrEmpty(
-      Cut(FindSwitch(args, "/A", {.upper_value = true}), kAreaFileCapacity));
+  // The file names are host paths and keep the case typed: /w/var/max/fb.sh
+  // must write fb.sh, the file the sysop's script runs.
+  s.TosserLog =
+      ValueOrEmpty(Cut(FindSwitch(args, "/TL", {}), kTosserLogCapacity));
+  s.AreaFile = ValueOrEmpty(Cut(FindSwitch(args, "/A", {}), kAreaFileCapacity));
 
   // Any argument beginning with /W selects write mode; a bare /w writes to
   // standard output.
-  s.OutFile =
-      Cut(FindSwitch(args, "/W", {.upper_value = true}), kOutFileCapacity);
+  s.OutFile = Cut(FindSwitch(args, "/W", {}), kOutFileCapacity);
   s.WriteMode = !s.OutFile.empty();
   s.OutFile = ValueOrEmpty(s.OutFile);
 
@@ -108,7 +108,7 @@ bool IsSwitch(std::string_view arg) {
 // args.size().
 std::size_t SwitchIndex(const std::vector<std::string>& args,
                         std::string_view switch_text) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = AreaListFileIndex(args) + 1; i < args.size(); ++i) {
     if (BeginsWithSwitch(std::string_view(args[i]).substr(0, kArgumentCut),
                          switch_text, {})) {
       return i;
@@ -119,36 +119,36 @@ std::size_t SwitchIndex(const std::vector<std::string>& args,
 
 }  // namespace
 
-std::vector<std::string> ArgumentWarnings(const std::vector<std::string>& args,
-                                          const RunSwitches& switches) {
-  // Where the tosser warning stands: at the first of the tosser switches
-  // that were given, when one or two of the three were.
+std::vector<std::string> ArgumentErrors(const std::vector<std::string>& args,
+                                        const RunSwitches& switches) {
+  // /TN or /TL without the other two would read no log and write no entry
+  // while the sysop believes the log is used. /A alone is no mistake: it
+  // names the area file the area list's names are checked against.
   const std::pair<std::string_view, const std::string*> tosser[] = {
       {"/TN", &switches.TosserName},
       {"/TL", &switches.TosserLog},
       {"/A", &switches.AreaFile}};
-  std::size_t given = 0;
   std::size_t first_given = args.size();
   for (const auto& [text, value] : tosser) {
     if (!value->empty()) {
-      ++given;
       first_given = std::min(first_given, SwitchIndex(args, text));
     }
   }
-  const std::size_t tosser_at =
-      given == 1 || given == 2 ? first_given : args.size();
-  std::vector<std::string> warnings;
+  const bool incomplete =
+      (!switches.TosserName.empty() || !switches.TosserLog.empty()) &&
+      !switches.TosserLogInUse();
+  const std::size_t tosser_at = incomplete ? first_given : args.size();
+  std::vector<std::string> errors;
   const std::size_t list_index = AreaListFileIndex(args);
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (i == tosser_at) {
-      warnings.emplace_back(
-          "Warning: /TN, /TL and /A go together; the tosser log is not read");
+      errors.emplace_back("Error: /TN, /TL and /A go together");
     }
     if (i > list_index && !IsSwitch(args[i])) {
-      warnings.push_back("Warning: unknown argument " + args[i]);
+      errors.push_back("Error: unknown argument " + args[i]);
     }
   }
-  return warnings;
+  return errors;
 }
 
 }  // namespace korvane

@@ -1,8 +1,9 @@
 // The command-line switch scanner.
 //
-// A switch is an argument that begins with the switch text, its value
-// written directly after it ("/wDO_FB.BAT"). There is no quoting and no
-// order: every search starts again at the first argument.
+// A switch is an argument after the area list file that begins with the
+// switch text, its value written directly after it ("/wDO_FB.BAT"). There is
+// no quoting and no order: every search starts again after the area list
+// file, which is never a switch (on POSIX "/wbbs/areas.lst" is a path).
 #ifndef KORVANE_DRIVER_SWITCHES_H_
 #define KORVANE_DRIVER_SWITCHES_H_
 
@@ -50,8 +51,8 @@ struct SwitchMatch {
   bool upper_value = false;
 };
 
-// The value of the first argument after args[0] that begins with
-// switch_text: "+" when nothing follows the switch text, empty when no
+// The value of the first argument after the area list file that begins
+// with switch_text: "+" when nothing follows the switch text, empty when no
 // argument matches. Each argument is considered only up to kArgumentCut
 // characters, and matched and returned as match says.
 // REQUIRES: args[0] is the program's own path.
@@ -71,12 +72,12 @@ inline constexpr std::string_view kDryRun = "--dry-run";
 // All switches and the area list file name (empty when there is none).
 [[nodiscard]] RunSwitches ReadRunSwitches(const std::vector<std::string>& args);
 
-// The warnings about the arguments, in argument order: "Warning: unknown
-// argument ARG" for each argument after the area list file that is no
-// switch, and, where the first of them stands, "Warning: /TN, /TL and /A go
-// together; the tosser log is not read" when one or two of the three have
-// values. Without line ends.
-[[nodiscard]] std::vector<std::string> ArgumentWarnings(
+// The mistakes in the arguments, in argument order: "Error: unknown argument
+// ARG" for each argument after the area list file that is no switch, and,
+// where the first of the three tosser switches stands, "Error: /TN, /TL and
+// /A go together" when /TN or /TL has a value but not all three have. A run
+// with any of them does nothing. Without line ends.
+[[nodiscard]] std::vector<std::string> ArgumentErrors(
     const std::vector<std::string>& args, const RunSwitches& switches);
 
 }  // namespace korvane

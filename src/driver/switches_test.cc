@@ -53,12 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"UsageExample",
                    {"RUNFB.DAT", "/wDO_FB.BAT", "/TnSEAL", "/TlSeal.LOG",
                     "/AArea.DAT"},
-                   "SEAL", "SEAL.LOG", "AREA.DAT", true, "DO_FB.BAT", false},
+                   "SEAL", "Seal.LOG", "Area.DAT", true, "DO_FB.BAT", false},
         SwitchCase{"LowerCaseSwitch", {"x", "/tnseal"}, "SEAL", "", "", false,
                    "", false},
         SwitchCase{"BareTnCountsAsNotGiven",
                    {"x", "/TN", "/TLLOG", "/AAREA.DAT"}, "", "LOG", "AREA.DAT",
                    false, "", false},
+        // The file names are host paths: they keep the case typed.
+        SwitchCase{"PathsKeepTheirCase",
+                   {"x", "/w/var/max/fb.sh", "/tnseal", "/tl/var/log/seal.log",
+                    "/a/var/max/FArea.Dat"},
+                   "SEAL", "/var/log/seal.log", "/var/max/FArea.Dat", true,
+                   "/var/max/fb.sh", false},
         SwitchCase{"TnPlusIsBare", {"x", "/TN+", "/TL+", "/A+"}, "", "", "",
                    false, "", false},
         SwitchCase{"BareWWritesToStdout", {"x", "/w"}, "", "", "", true, "",
@@ -67,14 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         SwitchCase{"WithOutFile", {"x", "/wDO_FB.BAT"}, "", "", "", true,
                    "DO_FB.BAT", false},
-        SwitchCase{"OutFileUpperCased", {"x", "/wdo_fb.bat"}, "", "", "", true,
-                   "DO_FB.BAT", false},
+        SwitchCase{"OutFileKeepsItsCase", {"x", "/wdo_fb.bat"}, "", "", "",
+                   true, "do_fb.bat", false},
         SwitchCase{"FirstOfTwoWins", {"x", "/Wx", "/wy"}, "", "", "", true,
-                   "X", false},
+                   "x", false},
         SwitchCase{"AllIsAreaFileLl", {"x", "/ALL"}, "", "", "LL", false, "",
                    false},
-        SwitchCase{"FirstArgumentIsSwitchToo", {"/w"}, "", "", "", true, "",
+        // Switches are looked for only after the area list file: on POSIX
+        // "/wbbs/areas.lst" and "/archive/x.lst" are paths.
+        SwitchCase{"FirstArgumentIsNoSwitch", {"/w"}, "", "", "", false, "",
                    false},
+        SwitchCase{"AreaListFileLikeASwitch", {"/Archive/x.lst", "/w"}, "", "",
+                   "", true, "", false},
         SwitchCase{"DebugLowerCase", {"x", "/debug"}, "", "", "", false, "",
                    true},
         SwitchCase{"DebugPlus", {"x", "/DEBUG+"}, "", "", "", false, "", true},
@@ -85,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"AnyOrder",
                    {"list.txt", "/AFAREA.DAT", "/DEBUG", "/TLtick.log",
                     "/TNmax"},
-                   "MAX", "TICK.LOG", "FAREA.DAT", false, "", true}),
+                   "MAX", "tick.log", "FAREA.DAT", false, "", true}),
     [](const testing::TestParamInfo<SwitchCase>& info) {
       return std::string(info.param.name);
     });
@@ -109,9 +119,9 @@ TEST(ReadRunSwitchesTest, LongArgumentsAreCutToTheFieldCapacities) {
   const RunSwitches s = ReadRunSwitches(
       Args({"x", "/TN" + tail, "/TL" + tail, "/A" + tail, "/W" + tail}));
   EXPECT_EQ(s.TosserName, std::string(kTosserNameCapacity, 'P'));
-  EXPECT_EQ(s.TosserLog, std::string(kTosserLogCapacity, 'P'));
-  EXPECT_EQ(s.AreaFile, std::string(kAreaFileCapacity, 'P'));
-  EXPECT_EQ(s.OutFile, std::string(kOutFileCapacity, 'P'));
+  EXPECT_EQ(s.TosserLog, std::string(kTosserLogCapacity, 'p'));
+  EXPECT_EQ(s.AreaFile, std::string(kAreaFileCapacity, 'p'));
+  EXPECT_EQ(s.OutFile, std::string(kOutFileCapacity, 'p'));
 }
 
 TEST(ReadRunSwitchesTest, DryRunStandsAnywhereAndIsNeverTheAreaListFile) {
@@ -132,64 +142,65 @@ TEST(ReadRunSwitchesTest, DryRunStandsAnywhereAndIsNeverTheAreaListFile) {
   EXPECT_EQ(ReadRunSwitches(Args({"--dry-run"})).AreaListFile, "");
 }
 
-struct WarningCase {
+struct ErrorCase {
   const char* name;
   std::vector<std::string> args;
-  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
 };
 
-void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-class ArgumentWarningsTest : public testing::TestWithParam<WarningCase> {};
+class ArgumentErrorsTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ArgumentWarningsTest, InArgumentOrder) {
+TEST_P(ArgumentErrorsTest, InArgumentOrder) {
   const std::vector<std::string> args = Args(GetParam().args);
-  EXPECT_THAT(ArgumentWarnings(args, ReadRunSwitches(args)),
-              testing::ElementsAreArray(GetParam().warnings));
+  EXPECT_THAT(ArgumentErrors(args, ReadRunSwitches(args)),
+              testing::ElementsAreArray(GetParam().errors));
 }
 
-const char kTogether[] =
-    "Warning: /TN, /TL and /A go together; the tosser log is not read";
+const char kTogether[] = "Error: /TN, /TL and /A go together";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ArgumentWarningsTest,
+    Cases, ArgumentErrorsTest,
     testing::Values(
-        WarningCase{"None", {"list.txt"}, {}},
-        WarningCase{"EverySwitch",
-                    {"list.txt", "/TNSEAL", "/tlseal.log", "/Afarea.dat",
-                     "/wout.bat", "/debug", "/DEBUG+", "--dry-run", "/ALL",
-                     "/W", "/TN"},
-                    {}},
+        ErrorCase{"None", {"list.txt"}, {}},
+        ErrorCase{"EverySwitch",
+                  {"list.txt", "/TNSEAL", "/tlseal.log", "/Afarea.dat",
+                   "/wout.bat", "/debug", "/DEBUG+", "--dry-run", "/ALL",
+                   "/W", "/TN"},
+                  {}},
         // The area list file itself is never an unknown argument, even one
         // that looks like a switch.
-        WarningCase{"FirstArgument", {"/verbose"}, {}},
-        WarningCase{"AfterADryRun", {"--dry-run", "/q", "/q"},
-                    {"Warning: unknown argument /q"}},
-        WarningCase{"Unknown",
-                    {"list.txt", "/verbose", "-w", "out.bat", "/DEBUG1",
-                     "/Q", "/T", "/"},
-                    {"Warning: unknown argument /verbose",
-                     "Warning: unknown argument -w",
-                     "Warning: unknown argument out.bat",
-                     "Warning: unknown argument /DEBUG1",
-                     "Warning: unknown argument /Q",
-                     "Warning: unknown argument /T",
-                     "Warning: unknown argument /"}},
-        WarningCase{"OneTosserSwitch", {"list.txt", "/x", "/TLSEAL.LOG", "/y"},
-                    {"Warning: unknown argument /x", kTogether,
-                     "Warning: unknown argument /y"}},
+        ErrorCase{"FirstArgument", {"/verbose"}, {}},
+        ErrorCase{"AfterADryRun", {"--dry-run", "/q", "/q"},
+                  {"Error: unknown argument /q"}},
+        ErrorCase{"Unknown",
+                  {"list.txt", "/verbose", "-w", "out.bat", "/DEBUG1", "/Q",
+                   "/T", "/", "--dryrun"},
+                  {"Error: unknown argument /verbose",
+                   "Error: unknown argument -w",
+                   "Error: unknown argument out.bat",
+                   "Error: unknown argument /DEBUG1",
+                   "Error: unknown argument /Q", "Error: unknown argument /T",
+                   "Error: unknown argument /",
+                   "Error: unknown argument --dryrun"}},
+        ErrorCase{"OneTosserSwitch", {"list.txt", "/x", "/TLSEAL.LOG", "/y"},
+                  {"Error: unknown argument /x", kTogether,
+                   "Error: unknown argument /y"}},
         // At the first of the switches that have values.
-        WarningCase{"TwoTosserSwitches",
-                    {"list.txt", "/TN", "/x", "/Afarea.dat", "/TLSEAL.LOG"},
-                    {"Warning: unknown argument /x", kTogether}},
-        WarningCase{"AllThree",
-                    {"list.txt", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"},
-                    {}},
-        WarningCase{"AllThreeOneBare",
-                    {"list.txt", "/TN+", "/TLSEAL.LOG", "/AFAREA.DAT"},
-                    {kTogether}}),
-    [](const testing::TestParamInfo<WarningCase>& info) {
+        ErrorCase{"TwoTosserSwitches",
+                  {"list.txt", "/TN", "/x", "/Afarea.dat", "/TLSEAL.LOG"},
+                  {"Error: unknown argument /x", kTogether}},
+        ErrorCase{"AllThree",
+                  {"list.txt", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"}, {}},
+        // The area file alone names what the area list's names are checked
+        // against: no mistake.
+        ErrorCase{"AreaFileAlone", {"list.txt", "/AFAREA.DAT"}, {}},
+        ErrorCase{"AllThreeOneBare",
+                  {"list.txt", "/TN+", "/TLSEAL.LOG", "/AFAREA.DAT"},
+                  {kTogether}}),
+    [](const testing::TestParamInfo<ErrorCase>& info) {
       return std::string(info.param.name);
     });
 // clang-format on
@@ -221,8 +232,10 @@ TEST(FindSwitchTest, ShortArgumentDoesNotMatch) {
       "");
 }
 
-TEST(FindSwitchTest, ProgramPathIsNotSearched) {
+TEST(FindSwitchTest, ProgramPathAndAreaListFileAreNotSearched) {
   EXPECT_EQ(FindSwitch({"/w", "x"}, "/W", {.upper_value = true}), "");
+  EXPECT_EQ(FindSwitch(Args({"/wx"}), "/W", {}), "");
+  EXPECT_EQ(FindSwitch(Args({"--dry-run", "/wx", "/wy"}), "/W", {}), "y");
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ void Configuration::LocateAndLoad() {
   if (ini_->FileName().empty()) {
     const std::optional<std::string> found =
         host_.LocateFile(config_file_name_, config_search_path_);
+    found_ = found.has_value();
     // The host gives the full path of the file it found, as the file
     // system spells it. Nothing found expands to the current directory
     // itself, which then fails to load: the settings keep their defaults

@@ -38,6 +38,9 @@ class Configuration {
   // The full path of the file in use, or of the path that was tried.
   [[nodiscard]] std::string FileName() const;
 
+  // True when LocateAndLoad found a configuration file.
+  [[nodiscard]] bool Found() const { return found_; }
+
   // True when the configuration file was found but a read of it failed:
   // its settings are then not to be trusted.
   [[nodiscard]] bool ReadFailed() const;
@@ -58,6 +61,7 @@ class Configuration {
   std::unique_ptr<IniFile> ini_;
   std::string config_file_name_;
   std::vector<std::string> config_search_path_;
+  bool found_ = false;
 };
 
 }  // namespace korvane

@@ -90,8 +90,12 @@ void IniFile::LoadFile() {
     ClearLines();
     return;
   }
-  std::unique_ptr<InputFile> in = host_.OpenInput(file_name_);
+  ReadStatus status = ReadStatus::kOk;
+  std::unique_ptr<InputFile> in = host_.OpenInput(file_name_, &status);
   if (in == nullptr) {
+    // A file that is there but cannot be opened is a failed read: defaults
+    // taken silently from it would run commands with no program in them.
+    read_failed_ = status == ReadStatus::kReadFailed;
     ClearLines();
     return;
   }

@@ -86,7 +86,8 @@ class IniFile : public OptionCollection {
   // LoadFile calls since construction; wraps at 65536.
   [[nodiscard]] std::uint16_t ReloadCount() const { return reload_count_; }
   // True when the last load ended with a failed read (an I/O error) rather
-  // than at the file's end: the lines are then not the whole file.
+  // than at the file's end, or found the file but could not open it: the
+  // lines are then not the whole file.
   [[nodiscard]] bool ReadFailed() const { return read_failed_; }
 
   // --- Sections ------------------------------------------------------------

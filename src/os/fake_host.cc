@@ -13,14 +13,14 @@ class FakeOutputFile final : public OutputFile {
       : host_(host), path_(std::move(path)) {}
   bool Write(std::string_view bytes) override {
     if (host_.unwritable_.contains(path_)) {
-      return false;
+      return host_.WriteFailed();
     }
     data_.append(bytes);
     return true;
   }
   bool Commit() override {
     if (host_.unwritable_.contains(path_)) {
-      return false;
+      return host_.WriteFailed();
     }
     host_.files_[path_] = data_;
     return true;
@@ -55,6 +55,7 @@ class FakeAppendFile final : public AppendFile {
     const std::size_t fail_at = host_.ReadFailureOffset(path_);
     if (n > 0 && static_cast<std::size_t>(offset) + n > fail_at &&
         static_cast<std::size_t>(offset) < it->second.size()) {
+      host_.Failures().Note("Input/output error");
       return false;
     }
     // Reading at or past the end gives no bytes, as pread does.
@@ -66,7 +67,7 @@ class FakeAppendFile final : public AppendFile {
   }
   bool Truncate(std::int64_t size) override {
     if (host_.unwritable_.contains(path_)) {
-      return false;
+      return host_.WriteFailed();
     }
     std::string& f = host_.files_[path_];
     if (size < 0 || static_cast<std::size_t>(size) > f.size()) {
@@ -77,7 +78,7 @@ class FakeAppendFile final : public AppendFile {
   }
   bool Append(std::string_view bytes) override {
     if (host_.unwritable_.contains(path_)) {
-      return false;
+      return host_.WriteFailed();
     }
     std::string& f = host_.files_[path_];
     auto limit = host_.size_limits_.find(path_);
@@ -87,7 +88,7 @@ class FakeAppendFile final : public AppendFile {
       const std::size_t room =
           limit->second > f.size() ? limit->second - f.size() : 0;
       f.append(bytes.substr(0, room));
-      return false;
+      return host_.WriteFailed();
     }
     f.append(bytes);
     return true;
@@ -199,10 +200,37 @@ std::optional<std::string> FakeHost::LocateFile(
   });
 }
 
-std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
+bool FakeHost::WriteFailed() {
+  Failures().Note("No space left on device");
+  return false;
+}
+
+bool FakeHost::Unreadable(const std::string& found, ReadStatus* status) {
+  if (!unreadable_.contains(found)) {
+    return false;
+  }
+  Failures().Note("Permission denied");
+  if (status != nullptr) {
+    *status = ReadStatus::kReadFailed;
+  }
+  return true;
+}
+
+std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path,
+                                               ReadStatus* status) {
+  if (status != nullptr) {
+    *status = ReadStatus::kNotFound;
+  }
   auto found = Resolve(path);
-  if (!found) {
+  if (!found || Unreadable(*found, status)) {
     return nullptr;
+  }
+  if (status != nullptr) {
+    *status = ReadStatus::kOk;
+  }
+  if (ReadFailureOffset(*found) != kNever) {
+    // The read that fails comes later; its reason is the same.
+    Failures().Note("Input/output error");
   }
   if (map_inputs && ReadFailureOffset(*found) == kNever) {
     return std::make_unique<MappedInputFile>(files_.at(*found));
@@ -220,7 +248,11 @@ std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path,
     outcome = ReadStatus::kNotFound;
     return std::nullopt;
   }
+  if (Unreadable(*found, &outcome)) {
+    return std::nullopt;
+  }
   if (ReadFailureOffset(*found) != kNever) {
+    Failures().Note("Input/output error");
     outcome = ReadStatus::kReadFailed;
     return std::nullopt;
   }
@@ -263,6 +295,11 @@ std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
   const View view(files_);
   const std::optional<std::string> dir = ResolveDirectory(view, abs, &name);
   if (!dir || name.empty()) {
+    Failures().Note("No such file or directory");
+    return nullptr;
+  }
+  if (auto it = uncreatable.find(path); it != uncreatable.end()) {
+    Failures().Note(it->second);
     return nullptr;
   }
   // A file of that name in another letter case is replaced; otherwise the
@@ -276,7 +313,11 @@ std::unique_ptr<OutputFile> FakeHost::CreateOutput(const std::string& path) {
 
 std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
   auto found = Resolve(path);
-  if (!found) {
+  if (!found || Unreadable(*found, nullptr)) {
+    return nullptr;
+  }
+  if (unappendable_.contains(*found)) {
+    Failures().Note("Read-only file system");
     return nullptr;
   }
   if (unwritable_.contains(Absolute(path))) {
@@ -285,8 +326,32 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
   return std::make_unique<FakeAppendFile>(*this, *found);
 }
 
+std::string FakeHost::WhyNotStartable(const std::string& program) {
+  if (program.empty()) {
+    return "No such file or directory";
+  }
+  auto it = unstartable.find(program);
+  return it == unstartable.end() ? std::string() : it->second;
+}
+
+std::string FakeHost::WhyNotCreatable(const std::string& path) {
+  auto it = uncreatable.find(path);
+  if (it != uncreatable.end()) {
+    return it->second;
+  }
+  std::string name;
+  const View view(files_);
+  if (!ResolveDirectory(view, Absolute(path), &name) || name.empty()) {
+    return "No such file or directory";
+  }
+  return {};
+}
+
 ChildResult FakeHost::StartChild(const std::string& program,
                                  const std::string& tail) {
+  if (auto it = unstartable.find(program); it != unstartable.end()) {
+    return {false, 0, it->second};
+  }
   children_started.push_back({program, tail});
   locked_during_children.push_back(locked.contains(lock_watched));
   if (while_child_runs) {

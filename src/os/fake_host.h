@@ -43,6 +43,19 @@ class FakeHost final : public Host {
   void MakeReadOnly(const std::string& path) {
     read_only_.insert(Absolute(path));
   }
+  // Makes path, which exists, one that cannot be opened for reading (nor
+  // appending): "Permission denied".
+  void DenyReading(const std::string& path) {
+    unreadable_.insert(Resolve(path).value_or(Absolute(path)));
+  }
+  // Makes path, which exists, one that cannot be opened for appending:
+  // "Read-only file system".
+  void DenyAppending(const std::string& path) {
+    unappendable_.insert(Resolve(path).value_or(Absolute(path)));
+  }
+  // Writes that fail note "No space left on device"; reads that fail note
+  // "Input/output error".
+  //
   // Makes reads of path fail with an I/O error at byte offset (its bytes
   // before offset read as usual); kNever ends that. An existing file is
   // found as OpenInput finds it.
@@ -61,14 +74,15 @@ class FakeHost final : public Host {
   void WriteStandardOutput(std::string_view text) override { out.append(text); }
   void WriteStandardError(std::string_view text) override { err.append(text); }
   std::optional<Interruption> Interrupted() override { return interruption; }
-  bool FlushOutput() override { return !stdout_fails; }
+  bool FlushOutput() override { return !stdout_fails || WriteFailed(); }
   DateTime CurrentDateTime() override { return now; }
   const std::vector<std::string>& Arguments() override { return args; }
   std::string CurrentDirectory() override { return cwd; }
   std::string SystemConfigDirectory() override { return etc; }
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                       ReadStatus* status = nullptr) override;
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
@@ -83,6 +97,8 @@ class FakeHost final : public Host {
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
+  std::string WhyNotStartable(const std::string& program) override;
+  std::string WhyNotCreatable(const std::string& path) override;
 
   // Resolves path against the stored files as the real host does, component
   // by component: the exact name first, else the first name (in byte order)
@@ -103,6 +119,10 @@ class FakeHost final : public Host {
   // Runs inside every StartChild, as the child would (appending to the
   // log, say).
   std::function<void(FakeHost&)> while_child_runs;
+  // Programs that cannot be started, with the reason given.
+  std::map<std::string, std::string> unstartable;
+  // /w targets that cannot be created, with the reason given.
+  std::map<std::string, std::string> uncreatable;
   bool stdout_fails = false;  // FlushOutput then reports a failure
   // A stop signal that came (set it from while_child_runs, say, for one
   // that comes while a child runs).
@@ -136,12 +156,20 @@ class FakeHost final : public Host {
   [[nodiscard]] std::string Absolute(const std::string& path) const;
   class View;
 
+  // Notes a write failure's reason; false.
+  bool WriteFailed();
+  // True, with the reason noted and *status (when given) kReadFailed, when
+  // the resolved path found may not be read.
+  bool Unreadable(const std::string& found, ReadStatus* status);
+
   // The read failure offset of a resolved path, if any.
   [[nodiscard]] std::size_t ReadFailureOffset(const std::string& path) const;
 
   std::map<std::string, std::string> files_;
   std::set<std::string> unwritable_;
   std::set<std::string> read_only_;
+  std::set<std::string> unreadable_;
+  std::set<std::string> unappendable_;
   std::map<std::string, std::size_t> read_failures_;
   std::map<std::string, std::size_t> size_limits_;
 };

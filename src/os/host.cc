@@ -24,6 +24,7 @@ void Host::NoteOutputFailed(std::string_view stream, std::string_view reason) {
   if (output_failure_.empty()) {
     output_failure_ = std::string(stream) + " (" + std::string(reason) + ")";
   }
+  failures_.Note(std::string(reason));
 }
 
 }  // namespace korvane

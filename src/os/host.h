@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +38,32 @@ struct DateTime {
   int hundredths = 0;
 };
 
-// How a whole-file read ended.
+// How opening a file for reading, or reading all of it, ended.
 enum class ReadStatus {
   kOk,
-  kNotFound,    // missing, a directory, not a regular file, unreadable
-  kReadFailed,  // opened, but a read failed before the end of the file
+  kNotFound,  // missing, a directory, not a regular file
+  // It exists but could not be opened (no permission, too many open files,
+  // an I/O error), or a read failed before the end of the file.
+  kReadFailed,
+};
+
+// The system's reason for the latest failure that a host or a file it handed
+// out met, as the system words it ("Permission denied"). The files of a
+// parallel reader may note one from several threads at once.
+class FailureNote {
+ public:
+  void Note(std::string reason) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    reason_ = std::move(reason);
+  }
+  [[nodiscard]] std::string Reason() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return reason_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string reason_;
 };
 
 // Which file a path names on its device: two paths with equal identities
@@ -215,9 +237,11 @@ class Host {
   virtual std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) = 0;
 
-  // Opens an existing file for reading. nullptr when it cannot be opened
-  // (missing, a directory, unreadable).
-  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+  // Opens an existing file for reading. nullptr when it cannot be opened,
+  // *status (when given) telling whether it is missing (kNotFound) or exists
+  // but could not be opened (kReadFailed).
+  virtual std::unique_ptr<InputFile> OpenInput(
+      const std::string& path, ReadStatus* status = nullptr) = 0;
 
   // The whole contents of an existing file; std::nullopt when it cannot be
   // opened or read, *status (when given) telling which.
@@ -255,8 +279,17 @@ class Host {
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path) = 0;
 
   // Opens an existing regular file for appending; never creates one.
-  // nullptr when it does not exist or cannot be opened.
+  // nullptr when it does not exist or cannot be opened (the reason noted).
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& path) = 0;
+
+  // Why StartChild could not start program, worded as StartChild words it;
+  // empty when it could: the program is found and is a regular file the
+  // user may execute (on Windows, and no batch file). Starts nothing.
+  virtual std::string WhyNotStartable(const std::string& program) = 0;
+
+  // Why CreateOutput(path) could not create or replace the file, as the
+  // system words it; empty when it could. Creates and opens nothing.
+  virtual std::string WhyNotCreatable(const std::string& path) = 0;
 
   // Starts program with the argument text tail, split at blanks into
   // separate arguments (empty words dropped), without any shell, and waits
@@ -264,6 +297,15 @@ class Host {
   // name is searched along PATH.
   virtual ChildResult StartChild(const std::string& program,
                                  const std::string& tail) = 0;
+
+  // The system's reason for the latest failure of a file or output service
+  // of this host (opening, reading, writing, syncing, renaming; also by a
+  // file it handed out), as the system words it: the run shows it in
+  // parentheses after its "unable to read/write" lines. Empty when none was
+  // noted.
+  [[nodiscard]] std::string FailureReason() const { return failures_.Reason(); }
+  // Where the host forms and their files note those reasons.
+  FailureNote& Failures() { return failures_; }
 
  protected:
   // Keeps the first failure of a write to stream ("standard output") with
@@ -273,6 +315,7 @@ class Host {
  private:
   bool report_to_error_ = false;
   std::string output_failure_;
+  FailureNote failures_;
   std::chrono::milliseconds lock_wait_{std::chrono::seconds(60)};
 };
 

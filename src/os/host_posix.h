@@ -26,7 +26,8 @@ class PosixHost final : public Host {
   std::string SystemConfigDirectory() override;
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                       ReadStatus* status = nullptr) override;
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
@@ -36,6 +37,8 @@ class PosixHost final : public Host {
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
+  std::string WhyNotStartable(const std::string& program) override;
+  std::string WhyNotCreatable(const std::string& path) override;
 
  private:
   std::vector<std::string> args_;

@@ -1,12 +1,17 @@
 // The POSIX host's child programs: started without a shell, waited for.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/arguments.h"
@@ -105,6 +110,61 @@ ChildResult PosixHost::StartChild(const std::string& program,
             name != nullptr ? name : "signal " + std::to_string(sig)};
   }
   return {true, 1};
+}
+
+namespace {
+
+// 0 when file is a regular file the user may execute, else the errno that
+// starting it gives.
+int ExecutableError(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return EACCES;
+  }
+  return ::access(file.c_str(), X_OK) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string PosixHost::WhyNotStartable(const std::string& program) {
+  if (program.empty()) {
+    return std::strerror(ENOENT);
+  }
+  if (program.find('/') != std::string::npos) {
+    const int err = ExecutableError(program);
+    return err == 0 ? std::string() : std::strerror(err);
+  }
+  // Searched as posix_spawnp searches: a file found but not executable
+  // gives "Permission denied" unless one further along PATH is.
+  const char* path_env = std::getenv("PATH");
+  const std::string_view search =
+      path_env != nullptr ? path_env : "/bin:/usr/bin";
+  int err = ENOENT;
+  std::size_t start = 0;
+  while (start <= search.size()) {
+    std::size_t end = search.find(':', start);
+    if (end == std::string_view::npos) {
+      end = search.size();
+    }
+    std::string dir(search.substr(start, end - start));
+    start = end + 1;
+    if (dir.empty()) {
+      dir = ".";
+    }
+    dir += '/';
+    dir += program;
+    const int e = ExecutableError(dir);
+    if (e == 0) {
+      return {};
+    }
+    if (e == EACCES) {
+      err = EACCES;
+    }
+  }
+  return std::strerror(err);
 }
 
 }  // namespace korvane

@@ -21,6 +21,8 @@ namespace korvane {
 namespace {
 
 using posix::CloseFd;
+using posix::ErrorText;
+using posix::IsMissing;
 using posix::OpenRegular;
 using posix::ReadSome;
 using posix::ResolveOnDisk;
@@ -28,7 +30,8 @@ using posix::WriteAll;
 
 class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, FailureNote& failures)
+      : fd_(fd), failures_(failures) {}
   ~PosixInputFile() override {
     if (map_ != nullptr) {
       ::munmap(map_, map_size_);
@@ -69,7 +72,7 @@ class PosixInputFile final : public InputFile {
     if (end > ready_) {
       const std::size_t to =
           std::min((end + kPage - 1) / kPage * kPage, map_size_);
-      if (!Populate(map_ + ready_, to - ready_)) {
+      if (!Populate(map_ + ready_, to - ready_, &failures_)) {
         return false;
       }
       ready_ = to;
@@ -88,8 +91,13 @@ class PosixInputFile final : public InputFile {
       if (got < 0 && errno == EINTR) {
         continue;
       }
-      if (got <= 0) {
-        return false;  // a read error, or the file was cut
+      if (got < 0) {
+        failures_.Note(ErrorText(errno));
+        return false;
+      }
+      if (got == 0) {
+        failures_.Note("it was cut short while being read");
+        return false;
       }
       begin += static_cast<std::size_t>(got);
       out += got;
@@ -103,7 +111,7 @@ class PosixInputFile final : public InputFile {
     begin = std::min(begin, map_size_) / kPage * kPage;
     end = std::min((std::min(end, map_size_) + kPage - 1) / kPage * kPage,
                    map_size_);
-    return begin >= end || Populate(map_ + begin, end - begin);
+    return begin >= end || Populate(map_ + begin, end - begin, &failures_);
   }
 
   void ReleaseMapped(std::size_t done) override {
@@ -123,6 +131,9 @@ class PosixInputFile final : public InputFile {
     if (got <= 0) {
       at_end_ = true;
       failed_ = got < 0;
+      if (failed_) {
+        failures_.Note(ErrorText(errno));
+      }
       return 0;
     }
     return static_cast<std::size_t>(got);
@@ -136,23 +147,31 @@ class PosixInputFile final : public InputFile {
   static constexpr std::size_t kPage = std::size_t{64} * 1024;
 
   // Faults in the pages of [at, at + n) of the mapping, reading them from
-  // the disk where needed. False on a read error, and where the system
-  // cannot do this.
-  static bool Populate(void* at, std::size_t n) {
+  // the disk where needed. False on a read error (its reason noted in
+  // *failures, when given), and where the system cannot do this.
+  static bool Populate(void* at, std::size_t n,
+                       FailureNote* failures = nullptr) {
 #ifdef MADV_POPULATE_READ
     int rc;
     do {
       rc = ::madvise(at, n, MADV_POPULATE_READ);
     } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && failures != nullptr) {
+      // A page beyond the file's end: it was cut while being read.
+      failures->Note(errno == EFAULT ? "it was cut short while being read"
+                                     : ErrorText(errno));
+    }
     return rc == 0;
 #else
     static_cast<void>(at);
     static_cast<void>(n);
+    static_cast<void>(failures);
     return false;
 #endif
   }
 
   int fd_;
+  FailureNote& failures_;
   bool at_end_ = false;
   bool failed_ = false;
   char* map_ = nullptr;
@@ -163,12 +182,14 @@ class PosixInputFile final : public InputFile {
 
 class PosixAppendFile final : public AppendFile {
  public:
-  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  PosixAppendFile(int fd, FailureNote& failures)
+      : fd_(fd), failures_(failures) {}
   ~PosixAppendFile() override { CloseFd(fd_); }
 
   std::int64_t Size() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
+      failures_.Note(ErrorText(errno));
       return -1;
     }
     return static_cast<std::int64_t>(st.st_size);
@@ -182,6 +203,9 @@ class PosixAppendFile final : public AppendFile {
           do {
             got = ::pread(fd_, buf, count, static_cast<off_t>(at));
           } while (got < 0 && errno == EINTR);
+          if (got < 0) {
+            failures_.Note(ErrorText(errno));
+          }
           return got;
         });
   }
@@ -194,49 +218,84 @@ class PosixAppendFile final : public AppendFile {
     do {
       r = ::ftruncate(fd_, static_cast<off_t>(size));
     } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      failures_.Note(ErrorText(errno));
+    }
     return r == 0;
   }
 
   // The file is open with O_APPEND, so every write lands at the current
   // end, also after a Truncate.
-  bool Append(std::string_view bytes) override { return WriteAll(fd_, bytes); }
+  bool Append(std::string_view bytes) override {
+    if (!WriteAll(fd_, bytes)) {
+      failures_.Note(ErrorText(errno));
+      return false;
+    }
+    return true;
+  }
 
  private:
   int fd_;
+  FailureNote& failures_;
 };
 
 }  // namespace
 
-std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path) {
-  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+namespace {
+
+// Opens the existing regular file path for reading: -1 when it cannot,
+// *status (when given) telling whether it is missing or exists but could
+// not be opened (the reason then noted).
+int OpenForReading(const std::string& path, const std::string& cwd,
+                   FailureNote& failures, ReadStatus* status) {
+  SetNotFound(status);
+  std::optional<std::string> found = ResolveOnDisk(path, cwd);
   if (!found) {
-    return nullptr;
+    return -1;
   }
-  const int fd = OpenRegular(*found, O_RDONLY);
+  int error = 0;
+  const int fd = OpenRegular(*found, O_RDONLY, &error);
+  if (fd < 0 && !IsMissing(error)) {
+    failures.Note(ErrorText(error));
+    if (status != nullptr) {
+      *status = ReadStatus::kReadFailed;
+    }
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixHost::OpenInput(const std::string& path,
+                                                ReadStatus* status) {
+  const int fd = OpenForReading(path, CurrentDirectory(), Failures(), status);
   if (fd < 0) {
     return nullptr;
   }
-  return std::make_unique<PosixInputFile>(fd);
+  if (status != nullptr) {
+    *status = ReadStatus::kOk;
+  }
+  return std::make_unique<PosixInputFile>(fd, Failures());
 }
 
 std::optional<std::string> PosixHost::ReadWholeFile(const std::string& path,
                                                     ReadStatus* status) {
-  SetNotFound(status);
-  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
-  if (!found) {
-    return std::nullopt;
-  }
-  const int fd = OpenRegular(*found, O_RDONLY);
+  const int fd = OpenForReading(path, CurrentDirectory(), Failures(), status);
   if (fd < 0) {
     return std::nullopt;
   }
+  SetNotFound(status);
   std::optional<std::string> result;
   struct stat st;
   if (::fstat(fd, &st) == 0) {
     result = ReadWholeThrough(
         static_cast<std::int64_t>(st.st_size),
-        [fd](char* buf, std::size_t n) -> std::int64_t {
-          return ReadSome(fd, buf, n);
+        [this, fd](char* buf, std::size_t n) -> std::int64_t {
+          const ssize_t got = ReadSome(fd, buf, n);
+          if (got < 0) {
+            Failures().Note(ErrorText(errno));
+          }
+          return got;
         },
         status);
   }
@@ -259,11 +318,15 @@ std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
   if (!found) {
     return nullptr;
   }
-  const int fd = OpenRegular(*found, O_RDWR | O_APPEND);
+  int error = 0;
+  const int fd = OpenRegular(*found, O_RDWR | O_APPEND, &error);
   if (fd < 0) {
+    if (!IsMissing(error)) {
+      Failures().Note(ErrorText(error));
+    }
     return nullptr;
   }
-  return std::make_unique<PosixAppendFile>(fd);
+  return std::make_unique<PosixAppendFile>(fd, Failures());
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "os/path.h"
 
@@ -74,14 +75,20 @@ std::optional<std::string> ResolveOnDisk(const std::string& path,
   return ResolveExisting(DiskView(), HostAbsolute(path, cwd));
 }
 
-int OpenRegular(const std::string& path, int flags) {
+int OpenRegular(const std::string& path, int flags, int* error) {
   const int fd =
       OpenRetrying(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
+    if (error != nullptr) {
+      *error = errno;
+    }
     return -1;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error != nullptr) {
+      *error = 0;
+    }
     CloseFd(fd);
     return -1;
   }
@@ -91,6 +98,12 @@ int OpenRegular(const std::string& path, int flags) {
   }
   return fd;
 }
+
+bool IsMissing(int error) {
+  return error == 0 || error == ENOENT || error == ENOTDIR || error == EISDIR;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string FolderOf(const std::string& path) {
   return path.substr(0, path.rfind('/') + 1);

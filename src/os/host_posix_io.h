@@ -46,8 +46,18 @@ std::optional<std::string> ResolveOnDisk(const std::string& path,
 
 // Opens an existing regular file. O_NONBLOCK keeps a FIFO given by mistake
 // from blocking the open; it is cleared again once the file is known to be
-// regular (where it means nothing anyway).
-int OpenRegular(const std::string& path, int flags);
+// regular (where it means nothing anyway). On failure (-1), *error (when
+// given) is the open's errno, or 0 when the file opened is no regular file.
+int OpenRegular(const std::string& path, int flags, int* error = nullptr);
+
+// Whether an open that failed with error (OpenRegular's) found nothing to
+// open: the file is missing, a directory or no regular file. Any other
+// failure (no permission, too many open files, an I/O error) is a file that
+// exists but cannot be used.
+bool IsMissing(int error);
+
+// The system's reason for errno error, as it words it.
+std::string ErrorText(int error);
 
 // The folder of an absolute path, through its last '/'.
 std::string FolderOf(const std::string& path);

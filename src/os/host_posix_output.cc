@@ -25,6 +25,7 @@ namespace {
 
 using posix::CloseFd;
 using posix::DiskView;
+using posix::ErrorText;
 using posix::FolderOf;
 using posix::OpenRetrying;
 using posix::WriteAll;
@@ -35,11 +36,13 @@ using posix::WriteAll;
 // folder where nothing can be created).
 class PosixOutputFile final : public BufferedOutputFile {
  public:
-  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir)
+  PosixOutputFile(int fd, std::string temp, std::string target, std::string dir,
+                  FailureNote& failures)
       : fd_(fd),
         temp_(std::move(temp)),
         target_(std::move(target)),
-        dir_(std::move(dir)) {}
+        dir_(std::move(dir)),
+        failures_(failures) {}
 
   ~PosixOutputFile() override {
     if (fd_ >= 0) {
@@ -52,14 +55,24 @@ class PosixOutputFile final : public BufferedOutputFile {
 
  private:
   bool WriteOut(std::string_view bytes) override {
-    return fd_ >= 0 && WriteAll(fd_, bytes);
+    if (fd_ >= 0 && WriteAll(fd_, bytes)) {
+      return true;
+    }
+    failures_.Note(ErrorText(errno));
+    return false;
   }
 
   bool Finish() override {
     // A FIFO or a terminal cannot be synced; that is no failure.
     bool ok = ::fsync(fd_) == 0 || errno == EINVAL || errno == ENOTSUP ||
               errno == EROFS;
-    ok = CloseFd(fd_) && ok;
+    if (!ok) {
+      failures_.Note(ErrorText(errno));
+    }
+    if (!CloseFd(fd_) && ok) {
+      failures_.Note(ErrorText(errno));
+      ok = false;
+    }
     fd_ = -1;
     if (!ok) {
       return false;
@@ -69,6 +82,7 @@ class PosixOutputFile final : public BufferedOutputFile {
       return true;
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      failures_.Note(ErrorText(errno));
       return false;
     }
     committed_ = true;
@@ -87,6 +101,7 @@ class PosixOutputFile final : public BufferedOutputFile {
   std::string temp_;  // empty: written in place
   std::string target_;
   std::string dir_;
+  FailureNote& failures_;
   bool committed_ = false;
 };
 
@@ -117,24 +132,27 @@ std::optional<std::string> FollowLinks(std::string path) {
 // The file that writing path writes: a file of that name in another letter
 // case is replaced, otherwise the name is created as given; a symbolic link
 // is followed to the file it names, as a shell's ">" follows it.
-// std::nullopt when there is no such place.
+// std::nullopt when there is no such place, with *error telling why.
 std::optional<std::string> OutputTarget(const std::string& path,
-                                        const std::string& cwd) {
+                                        const std::string& cwd, int* error) {
   const std::string abs = HostAbsolute(path, cwd);
   std::string name;
   const DiskView disk;
   std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
   if (!dir || name.empty()) {
+    *error = name.empty() && dir ? EISDIR : ENOENT;
     return std::nullopt;
   }
+  *error = ELOOP;
   return FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
 }
 
 }  // namespace
 
 std::optional<std::string> PosixHost::WriteRefusal(const std::string& path) {
+  int error = 0;
   const std::optional<std::string> target =
-      OutputTarget(path, CurrentDirectory());
+      OutputTarget(path, CurrentDirectory(), &error);
   // The effective user's permission, as a shell's ">" meets it (for root
   // that is every file of a file system mounted for writing).
   if (!target ||
@@ -146,14 +164,17 @@ std::optional<std::string> PosixHost::WriteRefusal(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
+  int error = 0;
   const std::optional<std::string> target =
-      OutputTarget(path, CurrentDirectory());
+      OutputTarget(path, CurrentDirectory(), &error);
   if (!target) {
+    Failures().Note(ErrorText(error));
     return nullptr;
   }
   struct stat st;
   const bool exists = ::stat(target->c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
+    Failures().Note(ErrorText(EISDIR));
     return nullptr;
   }
   if (exists && !S_ISREG(st.st_mode)) {
@@ -162,9 +183,10 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     const int fd =
         OpenRetrying(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, "", *target, "");
+    return std::make_unique<PosixOutputFile>(fd, "", *target, "", Failures());
   }
 
   const std::string folder = FolderOf(*target);
@@ -172,6 +194,7 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (!exists) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
     // Nothing can be created beside it (a folder the user may not write
@@ -179,9 +202,11 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     const int in_place = OpenRetrying(
         target->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (in_place < 0) {
+      Failures().Note(ErrorText(errno));
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(in_place, "", *target, "");
+    return std::make_unique<PosixOutputFile>(in_place, "", *target, "",
+                                             Failures());
   }
   // The new file keeps the permissions of the one it replaces, or gets
   // those of any newly created file.
@@ -194,8 +219,40 @@ std::unique_ptr<OutputFile> PosixHost::CreateOutput(const std::string& path) {
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target,
-                                           folder);
+  return std::make_unique<PosixOutputFile>(fd, std::move(temp), *target, folder,
+                                           Failures());
+}
+
+std::string PosixHost::WhyNotCreatable(const std::string& path) {
+  const std::string abs = HostAbsolute(path, CurrentDirectory());
+  std::string name;
+  const DiskView disk;
+  const std::optional<std::string> dir = ResolveDirectory(disk, abs, &name);
+  if (!dir || name.empty()) {
+    return ErrorText(dir ? EISDIR : ENOENT);
+  }
+  const std::optional<std::string> target =
+      FollowLinks(*dir + MatchEntry(disk, *dir, name).value_or(name));
+  if (!target) {
+    return ErrorText(ELOOP);
+  }
+  const std::string folder = FolderOf(*target);
+  struct stat st;
+  if (::stat(target->c_str(), &st) != 0) {
+    // Created beside nothing: the folder must take a new file.
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? std::string()
+                                                      : ErrorText(errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return ErrorText(EISDIR);
+  }
+  // A regular file is written beside and renamed, or else in place; a FIFO
+  // or a device only in place.
+  if (S_ISREG(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0) {
+    return {};
+  }
+  return ::access(target->c_str(), W_OK) == 0 ? std::string()
+                                              : ErrorText(errno);
 }
 
 }  // namespace korvane

@@ -33,7 +33,8 @@ class WindowsHost final : public Host {
   std::string SystemConfigDirectory() override;
   std::optional<std::string> LocateFile(
       std::string_view name, const std::vector<std::string>& dirs) override;
-  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path,
+                                       ReadStatus* status = nullptr) override;
   std::optional<std::string> ReadWholeFile(
       const std::string& path, ReadStatus* status = nullptr) override;
   std::optional<FileId> FileIdentity(const std::string& path) override;
@@ -46,8 +47,13 @@ class WindowsHost final : public Host {
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
+  std::string WhyNotStartable(const std::string& program) override;
+  std::string WhyNotCreatable(const std::string& path) override;
 
  private:
+  // CreateOutput without noting the reason of a failure.
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path);
+
   std::vector<std::string> args_;
   bool out_failed_ = false;  // a write to standard output failed
 };

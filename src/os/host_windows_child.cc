@@ -192,4 +192,19 @@ ChildResult WindowsHost::StartChild(const std::string& program,
   return {true, got ? static_cast<int>(static_cast<std::int32_t>(code)) : 1};
 }
 
+std::string WindowsHost::WhyNotStartable(const std::string& program) {
+  if (program.empty()) {
+    return SystemReason(ERROR_FILE_NOT_FOUND, program);
+  }
+  if (IsBatchFile(program)) {
+    return "a batch file: name the program, or cmd.exe and its options, in "
+           "Command";
+  }
+  const std::wstring file = ProgramFile(program);
+  if (file.empty() || !IsExistingFile(windows::FullPath(file))) {
+    return SystemReason(ERROR_FILE_NOT_FOUND, program);
+  }
+  return {};
+}
+
 }  // namespace korvane

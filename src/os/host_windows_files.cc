@@ -14,6 +14,7 @@ namespace korvane {
 namespace {
 
 using windows::Chunk;
+using windows::ErrorText;
 using windows::FullPath;
 using windows::Handle;
 using windows::IsDeviceNamespace;
@@ -23,7 +24,8 @@ using windows::WriteAll;
 
 class WindowsInputFile final : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE h) : h_(h) {}
+  WindowsInputFile(HANDLE h, FailureNote& failures)
+      : h_(h), failures_(failures) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     if (at_end_ || n == 0) {
@@ -32,7 +34,11 @@ class WindowsInputFile final : public InputFile {
     DWORD got = 0;
     if (::ReadFile(h_.Get(), buf, Chunk(n), &got, nullptr) == 0) {
       at_end_ = true;
-      failed_ = ::GetLastError() != ERROR_HANDLE_EOF;
+      const DWORD error = ::GetLastError();
+      failed_ = error != ERROR_HANDLE_EOF;
+      if (failed_) {
+        failures_.Note(ErrorText(error));
+      }
       return 0;
     }
     if (got == 0) {
@@ -46,17 +52,20 @@ class WindowsInputFile final : public InputFile {
 
  private:
   Handle h_;
+  FailureNote& failures_;
   bool at_end_ = false;
   bool failed_ = false;
 };
 
 class WindowsAppendFile final : public AppendFile {
  public:
-  explicit WindowsAppendFile(HANDLE h) : h_(h) {}
+  WindowsAppendFile(HANDLE h, FailureNote& failures)
+      : h_(h), failures_(failures) {}
 
   std::int64_t Size() override {
     LARGE_INTEGER size;
     if (::GetFileSizeEx(h_.Get(), &size) == 0) {
+      failures_.Note(ErrorText(::GetLastError()));
       return -1;
     }
     return size.QuadPart;
@@ -71,7 +80,12 @@ class WindowsAppendFile final : public AppendFile {
           where.OffsetHigh = static_cast<DWORD>(at >> 32);
           DWORD got = 0;
           if (::ReadFile(h_.Get(), buf, Chunk(count), &got, &where) == 0) {
-            return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF) {
+              return 0;
+            }
+            failures_.Note(ErrorText(error));
+            return -1;
           }
           return got;
         });
@@ -83,34 +97,84 @@ class WindowsAppendFile final : public AppendFile {
     }
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    return ::SetFileInformationByHandle(h_.Get(), FileEndOfFileInfo, &end,
-                                        sizeof end) != 0;
+    if (::SetFileInformationByHandle(h_.Get(), FileEndOfFileInfo, &end,
+                                     sizeof end) == 0) {
+      failures_.Note(ErrorText(::GetLastError()));
+      return false;
+    }
+    return true;
   }
 
   // Every write lands at the current end of the file, also after a Truncate
   // and after what a tosser appended meanwhile.
   bool Append(std::string_view bytes) override {
-    return WriteAll(h_.Get(), bytes, /*at_end=*/true);
+    if (!WriteAll(h_.Get(), bytes, /*at_end=*/true)) {
+      failures_.Note(ErrorText(::GetLastError()));
+      return false;
+    }
+    return true;
   }
 
  private:
   Handle h_;
+  FailureNote& failures_;
 };
+
+// Whether an open that failed with error found nothing to open: the file
+// is missing, a directory, a device or no file on disk. Any other failure
+// (no access, a sharing violation, an I/O error) is a file that exists but
+// cannot be used.
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+         error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE ||
+         error == ERROR_DIRECTORY || error == ERROR_SUCCESS;
+}
+
+// OpenDiskFile for reading, telling in *status (when given) whether the
+// file is missing or exists but could not be opened (the reason noted).
+HANDLE OpenForReading(const std::string& path, FailureNote& failures,
+                      ReadStatus* status) {
+  SetNotFound(status);
+  ::SetLastError(ERROR_SUCCESS);
+  const HANDLE h = OpenDiskFile(path, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A folder cannot be opened as a file at all: it is no file, not one
+    // that is shut to the user.
+    const std::wstring full = FullPath(Widen(path));
+    const DWORD attrs = full.empty()
+                            ? INVALID_FILE_ATTRIBUTES
+                            : ::GetFileAttributesW(LongForm(full).c_str());
+    const bool folder = attrs != INVALID_FILE_ATTRIBUTES &&
+                        (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!IsMissing(error) && !folder) {
+      failures.Note(ErrorText(error));
+      if (status != nullptr) {
+        *status = ReadStatus::kReadFailed;
+      }
+    }
+  }
+  return h;
+}
 
 }  // namespace
 
-std::unique_ptr<InputFile> WindowsHost::OpenInput(const std::string& path) {
-  const HANDLE h = OpenDiskFile(path, GENERIC_READ);
+std::unique_ptr<InputFile> WindowsHost::OpenInput(const std::string& path,
+                                                  ReadStatus* status) {
+  const HANDLE h = OpenForReading(path, Failures(), status);
   if (h == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  return std::make_unique<WindowsInputFile>(h);
+  if (status != nullptr) {
+    *status = ReadStatus::kOk;
+  }
+  return std::make_unique<WindowsInputFile>(h, Failures());
 }
 
 std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
                                                       ReadStatus* status) {
-  SetNotFound(status);
-  Handle h(OpenDiskFile(path, GENERIC_READ));
+  Handle h(OpenForReading(path, Failures(), status));
   if (!h.Valid()) {
     return std::nullopt;
   }
@@ -120,10 +184,15 @@ std::optional<std::string> WindowsHost::ReadWholeFile(const std::string& path,
   }
   return ReadWholeThrough(
       size.QuadPart,
-      [&h](char* buf, std::size_t n) -> std::int64_t {
+      [this, &h](char* buf, std::size_t n) -> std::int64_t {
         DWORD got = 0;
         if (::ReadFile(h.Get(), buf, Chunk(n), &got, nullptr) == 0) {
-          return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+          const DWORD error = ::GetLastError();
+          if (error == ERROR_HANDLE_EOF) {
+            return 0;
+          }
+          Failures().Note(ErrorText(error));
+          return -1;
         }
         return got;
       },
@@ -151,11 +220,16 @@ std::optional<FileId> WindowsHost::FileIdentity(const std::string& path) {
 }
 
 std::unique_ptr<AppendFile> WindowsHost::OpenAppend(const std::string& path) {
+  ::SetLastError(ERROR_SUCCESS);
   const HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (!IsMissing(error)) {
+      Failures().Note(ErrorText(error));
+    }
     return nullptr;
   }
-  return std::make_unique<WindowsAppendFile>(h);
+  return std::make_unique<WindowsAppendFile>(h, Failures());
 }
 
 }  // namespace korvane

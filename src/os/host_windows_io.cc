@@ -26,6 +26,21 @@ std::wstring Widen(std::string_view text) {
 
 namespace windows {
 
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0,
+                   nullptr);
+  std::string reason = text != nullptr ? text : "";
+  ::LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) {
     return {};

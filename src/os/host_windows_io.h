@@ -18,6 +18,10 @@ namespace korvane::windows {
 // The system's UTF-16 as ANSI code-page text.
 std::string Narrow(std::wstring_view wide);
 
+// The system's reason for error (a GetLastError code), as it words it,
+// without the full stop and line end that end its messages.
+std::string ErrorText(DWORD error);
+
 // Appends text to out with every '\n' written as CR LF, the line end of
 // this host.
 void AppendWithCrLf(std::string* out, std::string_view text);

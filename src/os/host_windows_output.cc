@@ -14,6 +14,7 @@ namespace korvane {
 namespace {
 
 using windows::AppendWithCrLf;
+using windows::ErrorText;
 using windows::FinalPath;
 using windows::FullPath;
 using windows::Handle;
@@ -28,14 +29,16 @@ using windows::WriteAll;
 class WindowsOutputFile final : public BufferedOutputFile {
  public:
   // In place.
-  explicit WindowsOutputFile(HANDLE device) : h_(device) {}
+  WindowsOutputFile(HANDLE device, FailureNote& failures)
+      : h_(device), failures_(failures) {}
   // Beside the target, which gets the attributes attributes.
   WindowsOutputFile(HANDLE temp_file, std::wstring temp, std::wstring target,
-                    DWORD attributes)
+                    DWORD attributes, FailureNote& failures)
       : h_(temp_file),
         temp_(std::move(temp)),
         target_(std::move(target)),
-        attributes_(attributes) {}
+        attributes_(attributes),
+        failures_(failures) {}
 
   ~WindowsOutputFile() override {
     h_.Close();
@@ -50,12 +53,19 @@ class WindowsOutputFile final : public BufferedOutputFile {
   }
 
   bool WriteOut(std::string_view bytes) override {
-    return WriteAll(h_.Get(), bytes);
+    if (!WriteAll(h_.Get(), bytes)) {
+      failures_.Note(ErrorText(::GetLastError()));
+      return false;
+    }
+    return true;
   }
 
   bool Finish() override {
     if (temp_.empty()) {
       committed_ = h_.Close();
+      if (!committed_) {
+        failures_.Note(ErrorText(::GetLastError()));
+      }
       return committed_;
     }
     bool ok = ::FlushFileBuffers(h_.Get()) != 0;
@@ -66,6 +76,7 @@ class WindowsOutputFile final : public BufferedOutputFile {
     if (!ok || ::MoveFileExW(
                    temp_.c_str(), target_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      failures_.Note(ErrorText(::GetLastError()));
       return false;
     }
     committed_ = true;
@@ -76,6 +87,7 @@ class WindowsOutputFile final : public BufferedOutputFile {
   std::wstring temp_;  // empty: written in place
   std::wstring target_;
   DWORD attributes_ = FILE_ATTRIBUTE_NORMAL;
+  FailureNote& failures_;
   bool committed_ = false;
 };
 
@@ -109,6 +121,15 @@ std::optional<std::string> WindowsHost::WriteRefusal(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
+  std::unique_ptr<OutputFile> out = CreateOutputFile(path);
+  if (out == nullptr) {
+    Failures().Note(ErrorText(::GetLastError()));
+  }
+  return out;
+}
+
+std::unique_ptr<OutputFile> WindowsHost::CreateOutputFile(
+    const std::string& path) {
   const std::wstring given = FullPath(Widen(path));
   if (given.empty()) {
     return nullptr;
@@ -122,7 +143,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       if (::GetFileType(h) != FILE_TYPE_DISK) {
-        return std::make_unique<WindowsOutputFile>(h);
+        return std::make_unique<WindowsOutputFile>(h, Failures());
       }
       ::CloseHandle(h);
     } else if (IsDeviceNamespace(given)) {
@@ -137,6 +158,8 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   // rename at the end.
   if (exists &&
       ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnly(attrs))) {
+    ::SetLastError(IsReadOnly(attrs) ? ERROR_ACCESS_DENIED
+                                     : ERROR_DIRECTORY_NOT_SUPPORTED);
     return nullptr;
   }
   const std::wstring target = exists ? FinalPath(given) : Spelled(given);
@@ -156,7 +179,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
     if (h != INVALID_HANDLE_VALUE) {
       return std::make_unique<WindowsOutputFile>(
           h, LongForm(temp), LongForm(target),
-          exists ? KeptAttributes(attrs) : FILE_ATTRIBUTE_NORMAL);
+          exists ? KeptAttributes(attrs) : FILE_ATTRIBUTE_NORMAL, Failures());
     }
     if (::GetLastError() != ERROR_FILE_EXISTS) {
       break;
@@ -173,7 +196,37 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutput(const std::string& path) {
   if (in_place == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  return std::make_unique<WindowsOutputFile>(in_place);
+  return std::make_unique<WindowsOutputFile>(in_place, Failures());
+}
+
+std::string WindowsHost::WhyNotCreatable(const std::string& path) {
+  const std::wstring given = FullPath(Widen(path));
+  if (given.empty()) {
+    return ErrorText(ERROR_INVALID_NAME);
+  }
+  if (IsDeviceNamespace(given)) {
+    return {};
+  }
+  const DWORD attrs = ::GetFileAttributesW(LongForm(given).c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    // A folder cannot be replaced; a read-only file is refused as a
+    // shell's ">" refuses it.
+    const bool refused = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                         (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+    return refused ? ErrorText(ERROR_ACCESS_DENIED) : std::string();
+  }
+  const std::wstring target = Spelled(given);
+  const std::size_t slash = target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == target.size()) {
+    return ErrorText(ERROR_INVALID_NAME);
+  }
+  const DWORD folder =
+      ::GetFileAttributesW(LongForm(target.substr(0, slash + 1)).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES ||
+      (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ErrorText(ERROR_PATH_NOT_FOUND);
+  }
+  return {};
 }
 
 }  // namespace korvane

@@ -40,6 +40,34 @@ std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
 
+// What htick's own lines tell about the set-up: how often it opened the log
+// ("----------  Sat 19 Dec 2026, htick/lnx 1.9 ..."), and the files it
+// received since the last completion entry ('1 03:12:40  File "x.zip":
+// size: ...', kept by its default LogLevels).
+struct HtickLineCounts {
+  int headers = 0;
+  int received_since_entry = 0;
+
+  void Count(std::string_view line, LogLineKind kind) {
+    if (kind == LogLineKind::kCompletionEntry) {
+      received_since_entry = 0;
+      return;
+    }
+    if (line.starts_with("----------  ") &&
+        line.find(", htick/") != std::string_view::npos) {
+      ++headers;
+      return;
+    }
+    if (line.size() > 2 && line[0] != '|' && line[1] == ' ') {
+      const std::size_t file = line.find(" File \"", 2);
+      if (file != std::string_view::npos &&
+          line.find("\": size:", file) != std::string_view::npos) {
+        ++received_since_entry;
+      }
+    }
+  }
+};
+
 }  // namespace
 
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
@@ -48,7 +76,12 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& tosser_name,
                                const LogScanOptions& scan_options) {
   TosserScanResult result;
-  std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
+  ReadStatus log_status = ReadStatus::kOk;
+  std::unique_ptr<InputFile> log = host.OpenInput(log_file_name, &log_status);
+  if (log == nullptr && log_status == ReadStatus::kReadFailed) {
+    result.read_failed = log_file_name;  // there, but shut to this user
+    return result;
+  }
   if (log == nullptr) {
     host.Write(NotFoundMessage(log_file_name));
     result.log_missing = true;
@@ -68,6 +101,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     result.area_file_missing = true;
     return result;
   }
+  if (AreaFileSignature(stream) == kMessageAreaSignature) {
+    // MArea.Dat would read as file areas that are none: every directory
+    // would be "no file area", and the files lost to the entry.
+    host.Write("Error: " + area_file_name +
+               " is a message-area file; /A names the file-area file "
+               "(FArea.Dat)\n");
+    result.area_file_missing = true;
+    return result;
+  }
 
   const LogRules rules(tosser_name);
   // The directories of accepted files that no area claims, since the last
@@ -75,6 +117,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   // compares them.
   std::vector<std::string> unclaimed;
   UnclaimedDirectories unclaimed_dirs;
+  HtickLineCounts htick_lines;
   {
     CacheGuard cache(lookup);
     AnswerCopies answers;
@@ -160,6 +203,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         if (decision.tosser_line) {
           ++result.tosser_lines;
         }
+        htick_lines.Count(line, decision.kind);
         take(decision);
       }
       failed = reader.Failed();
@@ -187,14 +231,30 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   for (const std::string& dir : unclaimed) {
     host.Write("Warning: no file area for " + dir + "\n");
   }
+  // htick writes no tag: its log is known by the header it writes each time
+  // it opens the log.
+  if (rules.htick) {
+    result.tosser_lines = htick_lines.headers;
+  }
   if (result.tosser_lines == 0) {
     host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
                log_file_name + "\n");
+    result.setup_wrong = true;
+  } else if (!rules.htick && result.logged_files == 0) {
+    // A tosser that words its received files otherwise, or one that has
+    // received nothing yet: an entry would hide what it does accept.
+    host.Write("Warning: tosser " + tosser_name +
+               " logged no ACCEPTING line in " + log_file_name + "\n");
+    result.setup_wrong = true;
   }
-  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0) {
+  // Files htick received that it never logged as moved: its LogLevels leave
+  // out M. A quiet run that received nothing says nothing.
+  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0 &&
+      htick_lines.received_since_entry > 0) {
     host.Write(
         "Warning: htick logged no moved files; add M to its LogLevels\n");
     result.htick_moves_not_logged = true;
+    result.setup_wrong = true;
   }
   if (stream.ErrorState() != 0) {
     host.Write("Error: " + area_file_name + " is damaged\n");

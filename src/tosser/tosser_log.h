@@ -27,7 +27,7 @@ struct TosserScanResult {
   // every read succeeded. Nothing was reported yet: the run ends.
   std::string read_failed;
   // Lines of the whole log carrying the named tosser's tag (in htick's log:
-  // lines of htick's form).
+  // its header lines).
   int tosser_lines = 0;
   int accepted_files = 0;  // accepted-file lines since the last entry
   int logged_files = 0;    // accepted-file lines in the whole log
@@ -35,6 +35,10 @@ struct TosserScanResult {
   // leave the level out (reported). No completion entry may follow, so that
   // the files are found once the level is added.
   bool htick_moves_not_logged = false;
+  // A warning about the set-up was printed (a tosser that wrote no line or
+  // no accepted-file line, an htick without level M): no completion entry
+  // may follow, and the run says so by its exit code.
+  bool setup_wrong = false;
   // The log's bytes the scan read, and the offset from which a later look
   // at the log reads again: the end of its last line, or that line's start
   // when it had no line end (it may have been half written).
@@ -52,7 +56,12 @@ struct TosserScanResult {
 // pass it warns, once per directory, of the directories of those files that
 // no area claims ("Warning: no file area for DIR", DIR as the first such
 // line wrote it), of a tosser that wrote no line at all ("Warning: tosser
-// NAME wrote no line in LOG"), and of an htick that logged no moved file.
+// NAME wrote no line in LOG"; for htick: no header line of its own), of one
+// that wrote lines but not one accepted-file line ("Warning: tosser NAME
+// logged no ACCEPTING line in LOG"), and of an htick that received files
+// since the last entry but logged no moved file in the whole log. An area
+// file with the message-area file's signature is refused like a missing
+// one, with a line of its own.
 // scan_options say how a tagged log is read (ScanTaggedLog; its
 // index_for_threads is the pass's own).
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,

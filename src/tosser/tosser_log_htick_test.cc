@@ -32,7 +32,7 @@ struct HtickCase {
   std::string what;
   std::string log;  // without line ends: each line gets "\n" or "\r\n"
   std::vector<std::string> areas;
-  std::int64_t htick_lines;
+  std::int64_t htick_lines;  // htick's header lines
   std::int64_t accepted;
   // The warnings beside the one about htick's LogLevels, which the counts
   // decide.
@@ -120,15 +120,10 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
       {"start and end of a run",
        Htick('1', "Start") + "\n" + Htick('1', "End"),
        {},
-       2,
+       1,
        0,
        ""},
-      {"header and empty line",
-       std::string(kHtickHeader) + "\n",
-       {},
-       0,
-       0,
-       "Warning: tosser HTICK wrote no line in TOSS.LOG\n"},
+      {"header and empty line", std::string(kHtickHeader) + "\n", {}, 2, 0, ""},
       {"a TICK-style line of another tosser",
        Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
        {},
@@ -142,14 +137,15 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
            Htick('M', "Put /in/c.zip to D:\\FILES\\NEWS\\c.zip") + "\n" +
            Htick('1', "End") + "\n",
        {"LINUX", "NEWS"},
-       5,
+       2,
        3,
        "Warning: no file area for /var/spool/pass\n"},
   };
   for (const char* line_end : {"\n", "\r\n"}) {
     for (const HtickCase& c : cases) {
       SCOPED_TRACE(c.what + (line_end[1] == 0 ? " (LF)" : " (CR LF)"));
-      std::string log;
+      // Each log begins as htick begins it, with its header.
+      std::string log = std::string(kHtickHeader) + line_end;
       std::size_t begin = 0;
       while (begin <= c.log.size()) {
         std::size_t end = c.log.find('\n', begin);
@@ -164,12 +160,9 @@ TEST(ScanTosserLogTest, HtickLogLinesContribute) {
       EXPECT_THAT(b.list.Names(), ElementsAreArray(c.areas));
       EXPECT_EQ(r.tosser_lines, c.htick_lines);
       EXPECT_EQ(r.accepted_files, c.accepted);
-      const bool warned = c.htick_lines > 0 && c.accepted == 0;
-      EXPECT_EQ(r.htick_moves_not_logged, warned);
-      EXPECT_EQ(b.host.out,
-                c.out + (warned ? "Warning: htick logged no moved files; add "
-                                  "M to its LogLevels\n"
-                                : ""));
+      // No line tells of a received file: no warning about the levels.
+      EXPECT_FALSE(r.htick_moves_not_logged);
+      EXPECT_EQ(b.host.out, c.out);
     }
   }
 }

@@ -16,6 +16,7 @@ namespace {
 
 using test::Board;
 using test::Line;
+using test::NoAccepting;
 using test::NoLine;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -72,11 +73,13 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"flag |",
        "SEAL",
        Line('|', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoAccepting("SEAL")},
       {"| in column 24 is text",
        "SEAL",
        Line('!', "SEAL", "|ACCEPTING A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoAccepting("SEAL")},
       {"| inside the text",
        "SEAL",
        Line('!', "SEAL", "ACCEPTING A.ZIP | D:\\FILES\\NEWS"),
@@ -92,12 +95,18 @@ TEST(ScanTosserLogTest, EachLineContributes) {
       {"no blank after the word",
        "SEAL",
        Line('!', "SEAL", "ACCEPTINGA.ZIP D:\\FILES\\NEWS"),
-       {}},
-      {"word alone", "SEAL", Line('!', "SEAL", "ACCEPTING"), {}},
+       {},
+       NoAccepting("SEAL")},
+      {"word alone",
+       "SEAL",
+       Line('!', "SEAL", "ACCEPTING"),
+       {},
+       NoAccepting("SEAL")},
       {"other event",
        "SEAL",
        Line('!', "SEAL", "Sending A.ZIP D:\\FILES\\NEWS"),
-       {}},
+       {},
+       NoAccepting("SEAL")},
       {"extra leading blanks",
        "SEAL",
        Line('!', "SEAL", "    ACCEPTING A.ZIP D:\\FILES\\NEWS"),
@@ -166,7 +175,7 @@ TEST(ScanTosserLogTest, EachLineContributes) {
        {"NEWS"}},
       {"empty line", "SEAL", "", {}, NoLine("SEAL")},
       {"short line", "SEAL", "! 19 Dec 04:12", {}, NoLine("SEAL")},
-      {"tag only", "SEAL", "! 19 Dec 04:12:33 SEAL", {}},
+      {"tag only", "SEAL", "! 19 Dec 04:12:33 SEAL", {}, NoAccepting("SEAL")},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what + ": " + c.line);

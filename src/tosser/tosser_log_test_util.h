@@ -57,6 +57,12 @@ inline std::string NoLine(const std::string& tosser) {
   return "Warning: tosser " + tosser + " wrote no line in TOSS.LOG\n";
 }
 
+// The warning about a tosser whose lines hold no accepted file.
+inline std::string NoAccepting(const std::string& tosser) {
+  return "Warning: tosser " + tosser + " logged no ACCEPTING line in " +
+         "TOSS.LOG\n";
+}
+
 }  // namespace korvane::test
 
 #endif  // KORVANE_TOSSER_TOSSER_LOG_TEST_UTIL_H_
