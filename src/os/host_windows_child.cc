@@ -194,7 +194,7 @@ ChildResult WindowsHost::StartChild(const std::string& program,
 
 std::string WindowsHost::WhyNotStartable(const std::string& program) {
   if (program.empty()) {
-    return SystemReason(ERROR_FILE_NOT_FOUND, program);
+    return windows::SystemReason(ERROR_FILE_NOT_FOUND, program);
   }
   if (IsBatchFile(program)) {
     return "a batch file: name the program, or cmd.exe and its options, in "
@@ -202,7 +202,7 @@ std::string WindowsHost::WhyNotStartable(const std::string& program) {
   }
   const std::wstring file = ProgramFile(program);
   if (file.empty() || !IsExistingFile(windows::FullPath(file))) {
-    return SystemReason(ERROR_FILE_NOT_FOUND, program);
+    return windows::SystemReason(ERROR_FILE_NOT_FOUND, program);
   }
   return {};
 }

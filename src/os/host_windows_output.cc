@@ -159,7 +159,7 @@ std::unique_ptr<OutputFile> WindowsHost::CreateOutputFile(
   if (exists &&
       ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnly(attrs))) {
     ::SetLastError(IsReadOnly(attrs) ? ERROR_ACCESS_DENIED
-                                     : ERROR_DIRECTORY_NOT_SUPPORTED);
+                                     : ERROR_ACCESS_DENIED);
     return nullptr;
   }
   const std::wstring target = exists ? FinalPath(given) : Spelled(given);
