@@ -222,14 +222,14 @@ std::vector<HostileCase> Cases() {
        kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
        WriteFile("AREA.DAT", [] { return "ADAT\0\0"s + RandomBytes(3000, 4); }),
-       kArgs2x, 0, LogAfter::kPrefixKept},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile3xRecordSizeZero",
        WriteFile("FAREA.DAT",
                  [] {
                    return "\x3a\x95\x01\x1a\0\0\0\0\0\0"s +
                           std::string(3000, '\0');
                  }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFileRandomBytes",
        WriteFile("FAREA.DAT",
                  [] { return RandomBytes(std::size_t{64} * 1024, 5); }),
