@@ -40,6 +40,9 @@ class WindowsHost final : public Host {
   LockResult LockFile(const std::string& path, LockMode mode) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
+  std::unique_ptr<AppendFile> OpenRead(const std::string& path) override;
+  std::vector<FolderFile> ListFolder(const std::string& dir) override;
+  void Pause(std::chrono::milliseconds pause) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
 

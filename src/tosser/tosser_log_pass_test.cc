@@ -264,6 +264,13 @@ class ReadRecorder final : public AppendFile {
   }
   bool Truncate(std::int64_t size) override { return file_.Truncate(size); }
   bool Append(std::string_view bytes) override { return file_.Append(bytes); }
+  bool WriteAt(std::int64_t offset, std::string_view bytes) override {
+    return file_.WriteAt(offset, bytes);
+  }
+  std::optional<FileId> Identity() override { return file_.Identity(); }
+  std::unique_ptr<InputFile> Reader() override { return file_.Reader(); }
+  bool Sync() override { return file_.Sync(); }
+  bool Close() override { return file_.Close(); }
   std::int64_t lowest = INT64_MAX;
 
  private:
