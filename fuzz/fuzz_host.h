@@ -58,9 +58,7 @@ class SinkHost final : public Host {
   std::unique_ptr<AppendFile> OpenRead(const std::string&) override {
     return nullptr;
   }
-  std::vector<FolderFile> ListFolder(const std::string&) override {
-    return {};
-  }
+  std::vector<FolderFile> ListFolder(const std::string&) override { return {}; }
   void Pause(std::chrono::milliseconds) override {}
   ChildResult StartChild(const std::string&, const std::string&) override {
     return {};

@@ -15,7 +15,10 @@ enum class ExitCode : int {
   kWriteFailed = 3,       // the /w output or the completion entry failed
   kReadFailed = 4,        // a read of an input failed
   kLogInUse = 5,          // another run holds the tosser log
-  kIniInitFailed = 8,     // the configuration reader cannot be created
+  // The set-up looks wrong (a warning says how) and the run wrote no
+  // completion entry, so that nothing is lost once it is mended.
+  kSetUpWrong = 6,
+  kIniInitFailed = 8,  // the configuration reader cannot be created
 };
 
 }  // namespace korvane

@@ -111,51 +111,61 @@ std::string UnableToWrite(const std::string& name) {
   return "Error: unable to write " + name;
 }
 
+// Opens the tosser log that the scan reads and the completion entry is
+// appended to: one open file for both, so that the entry lands in the file
+// that was scanned. For appending; read only in a dry run, and where it
+// cannot be appended to (the entry then fails as it did). nullptr when it
+// cannot be opened at all (the scan reports it).
+std::unique_ptr<AppendFile> OpenTosserLog(Host& host,
+                                          const RunSwitches& switches) {
+  std::unique_ptr<AppendFile> log;
+  if (!switches.DryRun) {
+    log = host.OpenAppend(switches.TosserLog);
+  }
+  return log != nullptr ? std::move(log) : host.OpenRead(switches.TosserLog);
+}
+
 // How the completion entry step of a run ended; its lines are printed.
-enum class EntryStep { kWritten, kWithheld, kWriteFailed, kReadFailed };
+enum class EntryResult { kWritten, kWithheld, kWriteFailed, kReadFailed };
 
 // Appends the completion entry for a run that rebuilt or wrote out every
-// area it found, unless the tosser accepted files while the run went on.
-EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
-                                const TosserScanResult& scan,
-                                std::int16_t rebuilt) {
+// area it found, unless the log changed under the run in a way that would
+// let the entry hide files no rebuild saw.
+EntryResult AppendCompletionEntry(Host& host, const RunSwitches& switches,
+                                  AppendFile* log, const TosserScanResult& scan,
+                                  std::int16_t rebuilt) {
   const std::string& log_name = switches.TosserLog;
-  const std::unique_ptr<AppendFile> log = host.OpenAppend(log_name);
   if (log == nullptr) {
     PrintLine(host, UnableToWrite(log_name));
-    return EntryStep::kWriteFailed;
+    return EntryResult::kWriteFailed;
   }
-  // Files the tosser accepted while the rebuilds ran were seen by none of
-  // them; an entry after them would hide them for good. The entry goes in
-  // only while the log still has the size the check read up to; a log that
-  // grows meanwhile is looked at again, a few times at most.
-  constexpr int kAttempts = 3;
-  for (int attempt = 1;; ++attempt) {
-    const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
-    if (growth.read_failed) {
-      PrintLine(host, UnableToRead(log_name));
-      return EntryStep::kReadFailed;
-    }
-    if (growth.accepted_files > 0 || attempt > kAttempts) {
+  switch (WriteCompletionEntry(
+      host, *log, log_name, scan, switches.TosserName,
+      "Korvane : " + Count16(rebuilt) + " areas processed")) {
+    case EntryStep::kWritten:
+      return EntryResult::kWritten;
+    case EntryStep::kUnfinishedLine:
+      PrintLine(host, "Warning: " + log_name +
+                          " ends in an unfinished line; no completion entry "
+                          "written");
+      return EntryResult::kWithheld;
+    case EntryStep::kRotatedOrCut:
+      PrintLine(host, "Warning: " + log_name +
+                          " was rotated or cut during the run; no completion "
+                          "entry written");
+      return EntryResult::kWithheld;
+    case EntryStep::kGrew:
       PrintLine(host, "Warning: " + log_name +
                           " grew during the run; no completion entry written");
-      return EntryStep::kWithheld;
-    }
-    switch (AppendEntryTo(host, *log, ':', "KVR",
-                          "Korvane : " + Count16(rebuilt) + " areas processed",
-                          false, growth.size)) {
-      case EntryOutcome::kWritten:
-        return EntryStep::kWritten;
-      case EntryOutcome::kReadFailed:
-        PrintLine(host, UnableToRead(log_name));
-        return EntryStep::kReadFailed;
-      case EntryOutcome::kWriteFailed:
-        PrintLine(host, UnableToWrite(log_name));
-        return EntryStep::kWriteFailed;
-      case EntryOutcome::kLogChanged:
-        break;
-    }
+      return EntryResult::kWithheld;
+    case EntryStep::kReadFailed:
+      PrintLine(host, UnableToRead(log_name));
+      return EntryResult::kReadFailed;
+    case EntryStep::kWriteFailed:
+      PrintLine(host, UnableToWrite(log_name));
+      return EntryResult::kWriteFailed;
   }
+  return EntryResult::kWriteFailed;
 }
 
 // "Warning: area NAME is not in AREAFILE" for each name of the area list
@@ -251,6 +261,10 @@ int Run(Host& host) {
       !LockTosserLog(host, switches.TosserLog, &log_lock)) {
     return Code(ExitCode::kLogInUse);
   }
+  std::unique_ptr<AppendFile> log_file;
+  if (tosser_log_in_use) {
+    log_file = OpenTosserLog(host, switches);
+  }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
 
@@ -261,6 +275,8 @@ int Run(Host& host) {
   // most likely a misspelt name, and an entry would hide the files from the
   // run with the right one. Nor when htick logged no moved file.
   bool entry_withheld = switches.DryRun;
+  // The set-up keeps the run from writing its entry (a warning said how).
+  bool set_up_wrong = false;
   TosserScanResult scan;
   std::int16_t rebuilt = 0;
   {
@@ -269,7 +285,7 @@ int Run(Host& host) {
     if (tosser_log_in_use) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
                            switches.TosserLog, switches.TosserName,
-                           switches.DryRun);
+                           switches.DryRun, {}, log_file.get());
       if (!scan.read_failed.empty()) {
         PrintLine(host, UnableToRead(scan.read_failed));
         return Code(ExitCode::kReadFailed);
@@ -289,6 +305,11 @@ int Run(Host& host) {
       // Nothing found was left undone, so the exit code stays 0.
       if (scan.htick_moves_not_logged) {
         entry_withheld = true;
+      }
+      // The files before a rotation are in a copy that cannot be read.
+      if (scan.rotated_copy_compressed) {
+        entry_withheld = true;
+        set_up_wrong = true;
       }
       PrintLine(host, "Maximus Version " +
                           std::to_string(lookup.Version().major) +
@@ -348,16 +369,17 @@ int Run(Host& host) {
 
   bool entry_failed = false;
   if (tosser_log_in_use && !work_left_undone && !entry_withheld) {
-    switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
-      case EntryStep::kWritten:
+    switch (
+        AppendCompletionEntry(host, switches, log_file.get(), scan, rebuilt)) {
+      case EntryResult::kWritten:
         break;
-      case EntryStep::kWithheld:
+      case EntryResult::kWithheld:
         work_left_undone = true;
         break;
-      case EntryStep::kWriteFailed:
+      case EntryResult::kWriteFailed:
         entry_failed = true;
         break;
-      case EntryStep::kReadFailed:
+      case EntryResult::kReadFailed:
         return Code(ExitCode::kReadFailed);
     }
   }
@@ -365,8 +387,10 @@ int Run(Host& host) {
   if (entry_failed) {
     return Code(ExitCode::kWriteFailed);
   }
-  return work_left_undone ? Code(ExitCode::kWorkLeftUndone)
-                          : Code(ExitCode::kOk);
+  if (work_left_undone) {
+    return Code(ExitCode::kWorkLeftUndone);
+  }
+  return set_up_wrong ? Code(ExitCode::kSetUpWrong) : Code(ExitCode::kOk);
 }
 
 int KorvaneMain(Host& host) {

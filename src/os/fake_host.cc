@@ -67,7 +67,8 @@ class FakeAppendFile final : public AppendFile {
   }
   bool Truncate(std::int64_t size) override {
     std::string* f = Writable();
-    if (f == nullptr || size < 0 || static_cast<std::size_t>(size) > f->size()) {
+    if (f == nullptr || size < 0 ||
+        static_cast<std::size_t>(size) > f->size()) {
       return false;
     }
     f->resize(static_cast<std::size_t>(size));

@@ -251,9 +251,7 @@ class Host {
   [[nodiscard]] std::chrono::milliseconds LineEndWait() const {
     return line_end_wait_;
   }
-  void SetLineEndWait(std::chrono::milliseconds wait) {
-    line_end_wait_ = wait;
-  }
+  void SetLineEndWait(std::chrono::milliseconds wait) { line_end_wait_ = wait; }
 
   // Starts program with the argument text tail, split at blanks into
   // separate arguments (empty words dropped), without any shell, and waits

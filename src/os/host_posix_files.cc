@@ -219,8 +219,8 @@ class PosixAppendFile final : public AppendFile {
     }
     bool ok = true;
     while (ok && !bytes.empty()) {
-      const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(),
-                                   static_cast<off_t>(offset));
+      const ssize_t put =
+          ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (put < 0 && errno == EINTR) {
         continue;
       }
@@ -383,8 +383,8 @@ std::vector<FolderFile> PosixHost::ListFolder(const std::string& dir) {
 #else
     const struct timespec& m = st.st_mtim;
 #endif
-    files.push_back(
-        {name, static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec});
+    files.push_back({name, static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 +
+                               m.tv_nsec});
   }
   ::closedir(d);
   return files;

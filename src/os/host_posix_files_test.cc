@@ -1,7 +1,7 @@
 // The POSIX host's files that are read, appended to or locked.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,10 +328,9 @@ TEST_F(PosixHostTest, ListFolderGivesRegularFilesAndWhenTheyChanged) {
   ASSERT_EQ(::utimensat(AT_FDCWD, "logs/seal.log.1", times, 0), 0);
   PosixHost host = MakeHost();
   std::vector<FolderFile> files = host.ListFolder("LOGS");
-  std::sort(files.begin(), files.end(),
-            [](const FolderFile& a, const FolderFile& b) {
-              return a.name < b.name;
-            });
+  std::sort(
+      files.begin(), files.end(),
+      [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "link");
   EXPECT_EQ(files[1].name, "seal.log");

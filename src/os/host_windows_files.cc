@@ -102,8 +102,8 @@ class WindowsAppendFile final : public AppendFile {
     }
     while (!bytes.empty()) {
       OVERLAPPED where{};
-      where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) &
-                                        0xFFFFFFFFu);
+      where.Offset =
+          static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
       where.OffsetHigh =
           static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
       DWORD done = 0;
@@ -132,10 +132,9 @@ class WindowsAppendFile final : public AppendFile {
     // A second handle of the same open file: this object reads and writes
     // at offsets it names, so the file pointer they share is the reader's.
     HANDLE copy = INVALID_HANDLE_VALUE;
-    if (!h_.Valid() ||
-        ::DuplicateHandle(::GetCurrentProcess(), h_.Get(),
-                          ::GetCurrentProcess(), &copy, 0, FALSE,
-                          DUPLICATE_SAME_ACCESS) == 0) {
+    if (!h_.Valid() || ::DuplicateHandle(::GetCurrentProcess(), h_.Get(),
+                                         ::GetCurrentProcess(), &copy, 0, FALSE,
+                                         DUPLICATE_SAME_ACCESS) == 0) {
       return nullptr;
     }
     LARGE_INTEGER start{};
@@ -265,8 +264,8 @@ std::vector<FolderFile> WindowsHost::ListFolder(const std::string& dir) {
         (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
         data.ftLastWriteTime.dwLowDateTime;
     // 100-nanosecond ticks.
-    files.push_back({Narrow(data.cFileName),
-                     static_cast<std::int64_t>(ticks) * 100});
+    files.push_back(
+        {Narrow(data.cFileName), static_cast<std::int64_t>(ticks) * 100});
   } while (::FindNextFileW(find, &data) != 0);
   ::FindClose(find);
   return files;

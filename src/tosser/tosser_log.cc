@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/line_reader.h"
@@ -15,6 +16,7 @@
 #include "tosser/answer_copies.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
+#include "tosser/rotated_log.h"
 #include "tosser/thread_area_lookup.h"
 
 namespace korvane {
@@ -36,6 +38,26 @@ class CacheGuard {
   AreaLookup& lookup_;
 };
 
+// Notes the last bytes the scan read of log (up to 256, before its final
+// Ctrl-Z bytes, which a tosser may remove before it appends) in *result.
+// False when they cannot be read.
+bool KeepScannedTail(AppendFile& log, TosserScanResult* result) {
+  constexpr std::uint64_t kTailBytes = 256;
+  const std::uint64_t end = result->scanned_size;
+  const std::uint64_t from = end > kTailBytes ? end - kTailBytes : 0;
+  std::string tail;
+  if (!log.ReadAt(static_cast<std::int64_t>(from),
+                  static_cast<std::size_t>(end - from), &tail)) {
+    return false;
+  }
+  while (!tail.empty() && tail.back() == '\x1a') {
+    tail.pop_back();
+  }
+  result->tail_offset = from;
+  result->tail = std::move(tail);
+  return true;
+}
+
 std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
@@ -46,9 +68,12 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name, bool keep_routes,
-                               const LogScanOptions& scan_options) {
+                               const LogScanOptions& scan_options,
+                               AppendFile* opened_log) {
   TosserScanResult result;
-  std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
+  std::unique_ptr<InputFile> log = opened_log != nullptr
+                                       ? opened_log->Reader()
+                                       : host.OpenInput(log_file_name);
   if (log == nullptr) {
     host.Write(NotFoundMessage(log_file_name));
     result.log_missing = true;
@@ -70,6 +95,35 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
 
   const LogRules rules(tosser_name);
+  // A log without a completion entry may have been rotated: files accepted
+  // since the last entry then lie in its newest rotated copy, read first.
+  std::uint64_t copy_size = 0;
+  bool copy_failed = false;
+  RotatedCopy copy;
+  if (opened_log != nullptr) {
+    bool read_failed = false;
+    if (!HoldsCompletionEntry(*opened_log, rules, &read_failed) &&
+        !read_failed &&
+        FindNewestRotatedCopy(host, log_file_name, *opened_log, &copy)) {
+      if (copy.compressed) {
+        host.Write("Warning: " + log_file_name +
+                   " holds no completion entry and its rotated copy " +
+                   copy.path +
+                   " is compressed; files accepted before the rotation are "
+                   "not looked at\n");
+        result.rotated_copy_compressed = true;
+      } else {
+        if (lookup.DebugTrace()) {
+          host.Write("Reading rotated copy " + copy.path + "\n");
+        }
+        ReadCopyFirst(host, copy.path, &log, &copy_size, &copy_failed);
+      }
+    }
+    if (read_failed) {
+      result.read_failed = log_file_name;
+      return result;
+    }
+  }
   // The directories of accepted files that no area claims, since the last
   // completion entry: as the first such line wrote each, and as the lookup
   // compares them.
@@ -185,7 +239,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       // Where a later look starts again, as above.
       result.resume_offset = end.resume_offset;
     }
-    if (failed) {
+    if (copy_failed) {
+      result.read_failed = copy.path;
+      return result;
+    }
+    // The offsets are the log's own, after what the copy gave.
+    result.scanned_size -= std::min(copy_size, result.scanned_size);
+    result.resume_offset -= std::min(copy_size, result.resume_offset);
+    if (failed ||
+        (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
       result.read_failed = log_file_name;
       return result;
     }

@@ -35,11 +35,20 @@ struct TosserScanResult {
   // leave the level out (reported). No completion entry may follow, so that
   // the files are found once the level is added.
   bool htick_moves_not_logged = false;
+  // The log holds no completion entry and its newest rotated copy is
+  // compressed (reported): the files accepted before the rotation are not
+  // looked at, so no entry may follow.
+  bool rotated_copy_compressed = false;
   // The log's bytes the scan read, and the offset from which a later look
   // at the log reads again: the end of its last line, or that line's start
   // when it had no line end (it may have been half written).
   std::uint64_t scanned_size = 0;
   std::uint64_t resume_offset = 0;
+  // The last bytes the scan read (up to its final Ctrl-Z bytes), and where
+  // they lie, when the log was given opened: a log that still holds them
+  // was not cut and written again since.
+  std::uint64_t tail_offset = 0;
+  std::string tail;
   // When asked for: for each accepted file since the last entry, in log
   // order, the path looked up, " -> " and its area (or "no area").
   std::vector<std::string> routes;
@@ -55,12 +64,15 @@ struct TosserScanResult {
 // NAME wrote no line in LOG"), and of an htick that logged no moved file.
 // keep_routes fills the result's routes; scan_options say how a tagged log
 // is read (ScanTaggedLog; its index_for_threads is the pass's own).
+// opened_log, when given, is the log log_file_name opened before the scan:
+// the scan reads that file, whatever the name names meanwhile.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
                                bool keep_routes = false,
-                               const LogScanOptions& scan_options = {});
+                               const LogScanOptions& scan_options = {},
+                               AppendFile* opened_log = nullptr);
 
 struct LogGrowth {
   bool read_failed = false;

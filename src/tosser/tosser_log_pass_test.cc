@@ -90,8 +90,9 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
 // the log ended with: an open last line, final Ctrl-Z bytes, or both.
 TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
   const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
-  const std::vector<std::string> befores = {a, a + "\r\n", a + "\x1a\x1a",
-                                            a + "\r\n\x1a"};
+  // (A log that ends in an unfinished line gets no entry.)
+  const std::vector<std::string> befores = {a + "\n", a + "\r\n",
+                                            a + "\r\n\x1a\x1a", a + "\r\n\x1a"};
   for (const std::string& before : befores) {
     SCOPED_TRACE(testing::PrintToString(before));
     Board b;
