@@ -70,7 +70,7 @@ class LogChangeTest : public RunTest {
 // The tosser appends its line after the run's last look at the log and
 // before the entry lands: the entry would stand after a file no rebuild saw
 // and hide it. It is blanked out instead, so the next run finds the file;
-// the tosser's bytes all stay (final Ctrl-Z bytes become line feeds).
+// the tosser's bytes all stay, and the log's Ctrl-Z bytes with them.
 TEST_F(LogChangeTest, LineWrittenInTheLastMomentIsFoundByTheNextRun) {
   for (const std::string ending : {"", "\x1a", "\x1a\x1a"}) {
     SCOPED_TRACE(testing::PrintToString(ending));
@@ -86,7 +86,7 @@ TEST_F(LogChangeTest, LineWrittenInTheLastMomentIsFoundByTheNextRun) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], kGrew);
     const std::string log = TickLog();
-    const std::string kept = kNews + std::string(ending.size(), '\n') + kUtils;
+    const std::string kept = kNews + ending + kUtils;
     ASSERT_EQ(log.substr(0, kept.size()), kept);
     const std::string blanked = log.substr(kept.size());
     EXPECT_EQ(blanked.find_first_not_of(' '), blanked.size() - 2) << blanked;

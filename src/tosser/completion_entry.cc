@@ -153,7 +153,8 @@ bool BlankOut(AppendFile& log, std::int64_t from, std::string_view bytes) {
 // the log is cut back to what it was, unless another program wrote after
 // the entry's bytes, which then are blanked out in place; the marks the
 // entry overwrote are restored.
-void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes) {
+void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes,
+              bool marks_overwritten) {
   const std::int64_t size = log.Size();
   std::string written;
   if (size >= end.size &&
@@ -164,7 +165,7 @@ void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes) {
   } else {
     BlankOut(log, end.size, bytes);
   }
-  if (end.Marks() > 0) {
+  if (marks_overwritten) {
     log.WriteAt(end.end, std::string(end.Marks(), kCtrlZ));
   }
 }
@@ -188,25 +189,17 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
   }
   const std::string line = EntryLine(host, flag, tag, text);
   const std::string bytes = line + "\r\n";
-  // The final marks become line feeds, which readers that stop at a Ctrl-Z
-  // read past; the entry follows them. Cutting them off could cut off what
-  // a tosser wrote after them in the meantime.
-  if (end.Marks() > 0 &&
-      !log.WriteAt(end.end, std::string(end.Marks(), '\n'))) {
-    log.WriteAt(end.end, std::string(end.Marks(), kCtrlZ));
-    return EntryOutcome::kWriteFailed;
-  }
   if (!log.Append(bytes)) {
     // A torn entry would glue the tosser's next line onto itself and hide
     // it from every later run.
-    TakeBack(log, end, bytes);
+    TakeBack(log, end, bytes, false);
     return EntryOutcome::kWriteFailed;
   }
   // The entry must stand where the log ended: bytes that another program
   // wrote in between would stand before it, and it would hide them.
   std::string landed;
   if (!log.ReadAt(end.size, bytes.size(), &landed)) {
-    TakeBack(log, end, bytes);
+    TakeBack(log, end, bytes, false);
     return EntryOutcome::kReadFailed;
   }
   if (landed != bytes) {
@@ -216,9 +209,19 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
     return log.Sync() && log.Close() ? EntryOutcome::kOvertaken
                                      : EntryOutcome::kWriteFailed;
   }
+  // The final marks, now before the entry, become line feeds, which
+  // readers that stop at a Ctrl-Z read past. Cutting them off could cut off
+  // what a tosser wrote after them; and they are overwritten only once the
+  // entry stands right after them, so that no byte a tosser wrote in their
+  // place meanwhile is overwritten.
+  const bool marks = end.Marks() > 0;
+  if (marks && !log.WriteAt(end.end, std::string(end.Marks(), '\n'))) {
+    TakeBack(log, end, bytes, true);
+    return EntryOutcome::kWriteFailed;
+  }
   // Only an entry on the disk marks the files before it done.
   if (!log.Sync() || !log.Close()) {
-    TakeBack(log, end, bytes);
+    TakeBack(log, end, bytes, marks);
     return EntryOutcome::kWriteFailed;
   }
   if (echo) {

@@ -102,8 +102,9 @@ TEST_F(HostEntryTest, EntryOvertakenByTheTosserIsBlankedAndItsLineKept) {
                             "Korvane : 1 areas processed", false),
               EntryOutcome::kOvertaken);
     const std::string after = ReadBytes(log);
-    // Every byte of the tosser's is there, the final marks as line feeds.
-    const std::string kept = kNews + std::string(ending.size(), '\n') + kLate;
+    // Every byte of the tosser's is there, the marks too: the entry did not
+    // stand right after them.
+    const std::string kept = kNews + ending + kLate;
     ASSERT_EQ(after.substr(0, kept.size()), kept);
     const std::string blanked = after.substr(kept.size());
     EXPECT_EQ(blanked.find_first_not_of(' '), blanked.size() - 2) << blanked;

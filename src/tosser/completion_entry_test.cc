@@ -118,9 +118,9 @@ TEST_F(AppendLogEntryTest, EntryOvertakenByAnotherWriterIsBlankedOut) {
     EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR",
                             "Korvane : 12 areas processed", false),
               EntryOutcome::kOvertaken);
-    const std::string marks_as_line_feeds(before.size() - 3, '\n');
+    // The marks stay: the entry did not stand right after them.
     EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"),
-              "a\r\n" + marks_as_line_feeds + late + blank + "\r\n");
+              before + late + blank + "\r\n");
   }
 }
 
