@@ -183,6 +183,28 @@ TEST_F(LogLifeTest, NewestRotatedCopyIsReadFromItsLastEntry) {
   }
 }
 
+// A new log that grew large before a run got through (the rebuilds failed
+// for days, say) holds no entry at its end nor anywhere: its copy is read
+// first all the same.
+TEST_F(LogLifeTest, LargeNewLogWithoutAnEntryIsReadAfterItsCopy) {
+  std::string big;
+  while (big.size() < std::size_t{3} * 1024 * 1024) {
+    big += kOther;
+  }
+  dir_.Write("SEAL.LOG.1", kNews + kOldEntry + kUtils);
+  dir_.Write("SEAL.LOG", kFido + big);
+  const RunResult r = Korvane({"/DEBUG"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(Lines(r.out), Contains("Reading rotated copy SEAL.LOG.1"));
+  EXPECT_THAT(TakeCalls(), ElementsAre("fido.NODELIST UTILS"));
+  EXPECT_TRUE(EntryAfter(Log(), kFido + big));
+  // With an entry far from its end, the copy is not read.
+  dir_.Write("SEAL.LOG", kOldEntry + kFido + big);
+  const RunResult again = Korvane();
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_THAT(TakeCalls(), ElementsAre("fido.NODELIST"));
+}
+
 TEST_F(LogLifeTest, OnlyTheNewestOfSeveralCopiesIsRead) {
   dir_.Write("SEAL.LOG.1", kOldEntry + kUtils);
   dir_.Write("SEAL.LOG.2", kOldEntry + kNews);

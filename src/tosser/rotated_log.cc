@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,13 +26,13 @@ constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 }  // namespace
 
-bool HoldsCompletionEntry(AppendFile& log, const LogRules& rules,
-                          bool* read_failed) {
+EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
+                                std::uint64_t within, bool* read_failed) {
   *read_failed = false;
   const std::int64_t size = log.Size();
   if (size < 0) {
     *read_failed = true;
-    return false;
+    return EntrySearch::kNotWithin;
   }
   const auto is_entry = [&rules](std::string_view line) {
     return DecideLogLine(line.substr(0, rules.line_capacity), rules).kind ==
@@ -43,26 +44,29 @@ bool HoldsCompletionEntry(AppendFile& log, const LogRules& rules,
   std::string pending;
   std::string block;
   for (std::int64_t end = size; end > 0;) {
+    if (static_cast<std::uint64_t>(size - end) >= within) {
+      return EntrySearch::kNotWithin;
+    }
     const std::int64_t from =
         std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kBlockSize));
     const auto want = static_cast<std::size_t>(end - from);
     if (!log.ReadAt(from, want, &block) || block.size() != want) {
       *read_failed = true;
-      return false;
+      return EntrySearch::kNotWithin;
     }
     end = from;
     pending.insert(0, block);
     for (std::size_t cut = pending.size(); cut-- > 0;) {
       if (EndsLine(pending[cut])) {
         if (is_entry(std::string_view(pending).substr(cut + 1))) {
-          return true;
+          return EntrySearch::kFound;
         }
         pending.resize(cut);
       }
     }
     pending.resize(std::min(pending.size(), rules.line_capacity));
   }
-  return is_entry(pending);
+  return is_entry(pending) ? EntrySearch::kFound : EntrySearch::kNone;
 }
 
 namespace {

@@ -16,11 +16,20 @@
 
 namespace korvane {
 
-// Whether the log holds a completion entry of Korvane's, looked for from its
-// end back (an entry is normally among its last lines). False, with
-// *read_failed set, when a read fails.
-bool HoldsCompletionEntry(AppendFile& log, const LogRules& rules,
-                          bool* read_failed);
+// Whether the log's last `within` bytes hold a completion entry of
+// Korvane's, looked for from its end back (an entry is normally among its
+// last lines): kNone when the whole log was looked at. A read that fails
+// sets *read_failed (and gives kNotWithin).
+enum class EntrySearch { kFound, kNone, kNotWithin };
+EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
+                                std::uint64_t within, bool* read_failed);
+
+// Whether the log holds a completion entry anywhere.
+inline bool HoldsCompletionEntry(AppendFile& log, const LogRules& rules,
+                                 bool* read_failed) {
+  return FindCompletionEntry(log, rules, UINT64_MAX, read_failed) ==
+         EntrySearch::kFound;
+}
 
 // The newest rotated copy of the log log_name: of the regular files beside
 // it whose name is the log's followed by '.' or '-' and more (seal.log.1,

@@ -57,6 +57,28 @@ TEST(HoldsCompletionEntryTest, FindsAnEntryWhereTheScanWould) {
   EXPECT_TRUE(Holds("2026-12-19 04:10:00 something\n" + kEntry, "HTICK"));
 }
 
+TEST(FindCompletionEntryTest, LooksNoFurtherBackThanAsked) {
+  FakeHost host;
+  // (It reads 64 KB at a time.)
+  const std::string pad(200 * 1024, 'p');
+  host.AddFile("/work/SEAL.LOG", kEntry + pad + "\r\n" + kLine);
+  const std::unique_ptr<AppendFile> file = host.OpenRead("SEAL.LOG");
+  bool read_failed = true;
+  const LogRules rules("SEAL");
+  EXPECT_EQ(FindCompletionEntry(*file, rules, 100 * 1024, &read_failed),
+            EntrySearch::kNotWithin);
+  EXPECT_EQ(FindCompletionEntry(*file, rules, 1 << 20, &read_failed),
+            EntrySearch::kFound);
+  host.AddFile("/work/SEAL.LOG", pad + kLine);
+  EXPECT_EQ(FindCompletionEntry(*file, rules, 1 << 20, &read_failed),
+            EntrySearch::kNone);
+  EXPECT_FALSE(read_failed);
+  host.FailReadsOf("SEAL.LOG", 0);
+  EXPECT_EQ(FindCompletionEntry(*file, rules, 1 << 20, &read_failed),
+            EntrySearch::kNotWithin);
+  EXPECT_TRUE(read_failed);
+}
+
 class NewestCopyTest : public testing::Test {
  protected:
   void SetUp() override { host_.AddFile("/work/logs/seal.log", kLine); }

@@ -97,27 +97,43 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   const LogRules rules(tosser_name);
   // A log without a completion entry may have been rotated: files accepted
   // since the last entry then lie in its newest rotated copy, read first.
+  // An entry is looked for in the log's end; a log with none there is
+  // read, and read again after the copy when it holds none at all.
   std::uint64_t copy_size = 0;
   bool copy_failed = false;
   RotatedCopy copy;
+  const auto read_copy_first = [&] {
+    if (!FindNewestRotatedCopy(host, log_file_name, *opened_log, &copy)) {
+      return false;
+    }
+    if (copy.compressed) {
+      host.Write("Warning: " + log_file_name +
+                 " holds no completion entry and its rotated copy " +
+                 copy.path +
+                 " is compressed; files accepted before the rotation are "
+                 "not looked at\n");
+      result.rotated_copy_compressed = true;
+      return false;
+    }
+    if (lookup.DebugTrace()) {
+      host.Write("Reading rotated copy " + copy.path + "\n");
+    }
+    return ReadCopyFirst(host, copy.path, &log, &copy_size, &copy_failed);
+  };
+  bool entry_undecided = false;
   if (opened_log != nullptr) {
+    constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{1} << 20;
     bool read_failed = false;
-    if (!HoldsCompletionEntry(*opened_log, rules, &read_failed) &&
-        !read_failed &&
-        FindNewestRotatedCopy(host, log_file_name, *opened_log, &copy)) {
-      if (copy.compressed) {
-        host.Write("Warning: " + log_file_name +
-                   " holds no completion entry and its rotated copy " +
-                   copy.path +
-                   " is compressed; files accepted before the rotation are "
-                   "not looked at\n");
-        result.rotated_copy_compressed = true;
-      } else {
-        if (lookup.DebugTrace()) {
-          host.Write("Reading rotated copy " + copy.path + "\n");
-        }
-        ReadCopyFirst(host, copy.path, &log, &copy_size, &copy_failed);
-      }
+    switch (FindCompletionEntry(*opened_log, rules, kEntryLookedForIn,
+                                &read_failed)) {
+      case EntrySearch::kFound:
+        break;
+      case EntrySearch::kNone:
+        read_copy_first();
+        break;
+      case EntrySearch::kNotWithin:
+        entry_undecided = !read_failed;
+        break;
     }
     if (read_failed) {
       result.read_failed = log_file_name;
@@ -128,8 +144,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   // completion entry: as the first such line wrote each, and as the lookup
   // compares them.
   std::vector<std::string> unclaimed;
-  UnclaimedDirectories unclaimed_dirs;
-  {
+  for (bool read_again = true; read_again;) {
+    read_again = false;
+    UnclaimedDirectories unclaimed_dirs;
     CacheGuard cache(lookup);
     AnswerCopies answers;
     bool answered_elsewhere = false;
@@ -153,6 +170,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         message.append(decision.time);
         message.push_back('\n');
         host.Write(message);
+        ++result.completion_entries;
         list.Clear();
         result.accepted_files = 0;
         result.routes.clear();
@@ -250,6 +268,22 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
       result.read_failed = log_file_name;
       return result;
+    }
+    // No entry at all: what this pass found is found again after the
+    // newest rotated copy's files (it printed nothing yet but its trace).
+    if (entry_undecided && result.completion_entries == 0) {
+      entry_undecided = false;
+      log = opened_log->Reader();
+      if (log == nullptr) {
+        result.read_failed = log_file_name;
+        return result;
+      }
+      if (read_copy_first()) {
+        list.Clear();
+        unclaimed.clear();
+        result = TosserScanResult{};
+        read_again = true;
+      }
     }
   }
 

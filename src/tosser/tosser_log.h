@@ -29,8 +29,9 @@ struct TosserScanResult {
   // Lines of the whole log carrying the named tosser's tag (in htick's log:
   // lines of htick's form).
   int tosser_lines = 0;
-  int accepted_files = 0;  // accepted-file lines since the last entry
-  int logged_files = 0;    // accepted-file lines in the whole log
+  int completion_entries = 0;  // Korvane's own entries met
+  int accepted_files = 0;      // accepted-file lines since the last entry
+  int logged_files = 0;        // accepted-file lines in the whole log
   // htick wrote lines but never a moved file, so its LogLevels most likely
   // leave the level out (reported). No completion entry may follow, so that
   // the files are found once the level is added.
