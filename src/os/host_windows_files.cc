@@ -53,6 +53,43 @@ class WindowsInputFile final : public InputFile {
   bool failed_ = false;
 };
 
+// A file read from its start at positions of its own: the handle's file
+// pointer is shared with the handle it was duplicated from, whose reads at
+// offsets move it.
+class WindowsOffsetInputFile final : public InputFile {
+ public:
+  explicit WindowsOffsetInputFile(HANDLE h) : h_(h) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (at_end_ || n == 0) {
+      return 0;
+    }
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(pos_ & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(pos_ >> 32);
+    DWORD got = 0;
+    if (::ReadFile(h_.Get(), buf, Chunk(n), &got, &where) == 0) {
+      at_end_ = true;
+      failed_ = ::GetLastError() != ERROR_HANDLE_EOF;
+      return 0;
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return 0;
+    }
+    pos_ += got;
+    return got;
+  }
+
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
+ private:
+  Handle h_;
+  std::uint64_t pos_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
 class WindowsAppendFile final : public AppendFile {
  public:
   explicit WindowsAppendFile(HANDLE h) : h_(h) {}
@@ -129,20 +166,14 @@ class WindowsAppendFile final : public AppendFile {
   }
 
   std::unique_ptr<InputFile> Reader() override {
-    // A second handle of the same open file: this object reads and writes
-    // at offsets it names, so the file pointer they share is the reader's.
+    // A second handle of the same open file, read at positions of its own.
     HANDLE copy = INVALID_HANDLE_VALUE;
     if (!h_.Valid() || ::DuplicateHandle(::GetCurrentProcess(), h_.Get(),
                                          ::GetCurrentProcess(), &copy, 0, FALSE,
                                          DUPLICATE_SAME_ACCESS) == 0) {
       return nullptr;
     }
-    LARGE_INTEGER start{};
-    if (::SetFilePointerEx(copy, start, nullptr, FILE_BEGIN) == 0) {
-      ::CloseHandle(copy);
-      return nullptr;
-    }
-    return std::make_unique<WindowsInputFile>(copy);
+    return std::make_unique<WindowsOffsetInputFile>(copy);
   }
 
   bool Sync() override {
