@@ -86,7 +86,9 @@ TEST_F(LogChangeTest, LineWrittenInTheLastMomentIsFoundByTheNextRun) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], kGrew);
     const std::string log = TickLog();
-    const std::string kept = kNews + ending + kUtils;
+    std::string kept = kNews;
+    kept += ending;
+    kept += kUtils;
     ASSERT_EQ(log.substr(0, kept.size()), kept);
     const std::string blanked = log.substr(kept.size());
     EXPECT_EQ(blanked.find_first_not_of(' '), blanked.size() - 2) << blanked;

@@ -104,7 +104,9 @@ TEST_F(HostEntryTest, EntryOvertakenByTheTosserIsBlankedAndItsLineKept) {
     const std::string after = ReadBytes(log);
     // Every byte of the tosser's is there, the marks too: the entry did not
     // stand right after them.
-    const std::string kept = kNews + ending + kLate;
+    std::string kept = kNews;
+    kept += ending;
+    kept += kLate;
     ASSERT_EQ(after.substr(0, kept.size()), kept);
     const std::string blanked = after.substr(kept.size());
     EXPECT_EQ(blanked.find_first_not_of(' '), blanked.size() - 2) << blanked;

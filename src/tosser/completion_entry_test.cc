@@ -119,8 +119,11 @@ TEST_F(AppendLogEntryTest, EntryOvertakenByAnotherWriterIsBlankedOut) {
                             "Korvane : 12 areas processed", false),
               EntryOutcome::kOvertaken);
     // The marks stay: the entry did not stand right after them.
-    EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"),
-              before + late + blank + "\r\n");
+    std::string expected = before;
+    expected += late;
+    expected += blank;
+    expected += "\r\n";
+    EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), expected);
   }
 }
 

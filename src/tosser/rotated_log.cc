@@ -1,6 +1,7 @@
 #include "tosser/rotated_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,13 +73,12 @@ EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
 namespace {
 
 bool IsCompressedName(std::string_view name) {
-  for (const std::string_view ending : {".gz", ".bz2", ".xz", ".zst", ".z"}) {
-    if (name.size() > ending.size() &&
-        EqualsIgnoreCase(name.substr(name.size() - ending.size()), ending)) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<std::string_view, 5> kEndings = {".gz", ".bz2", ".xz",
+                                                        ".zst", ".z"};
+  return std::ranges::any_of(kEndings, [name](std::string_view ending) {
+    return name.size() > ending.size() &&
+           EqualsIgnoreCase(name.substr(name.size() - ending.size()), ending);
+  });
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool Holds(const std::string& log, const std::string& tosser = "SEAL") {
 // The entry is looked for from the end back, line by line, with the scan's
 // own rules for what ends a line and what a line is.
 TEST(HoldsCompletionEntryTest, FindsAnEntryWhereTheScanWould) {
-  const std::string block(64 * 1024, 'x');
+  const std::string block(std::size_t{64} * 1024, 'x');
   EXPECT_FALSE(Holds(""));
   EXPECT_FALSE(Holds(kLine + kLine));
   EXPECT_TRUE(Holds(kEntry));
@@ -41,8 +41,10 @@ TEST(HoldsCompletionEntryTest, FindsAnEntryWhereTheScanWould) {
   // Across the boundary of a read from the end.
   for (std::size_t before :
        {std::size_t{10}, std::size_t{30}, std::size_t{60}}) {
-    const std::string pad(64 * 1024 - before, 'y');
-    EXPECT_TRUE(Holds(kLine + kEntry + pad)) << before;
+    std::string log = kLine;
+    log += kEntry;
+    log += std::string(std::size_t{64} * 1024 - before, 'y');
+    EXPECT_TRUE(Holds(log)) << before;
   }
   EXPECT_TRUE(Holds(kLine + "\x1a" + kEntry + "\x1a\x1a"));
   EXPECT_TRUE(
@@ -60,12 +62,13 @@ TEST(HoldsCompletionEntryTest, FindsAnEntryWhereTheScanWould) {
 TEST(FindCompletionEntryTest, LooksNoFurtherBackThanAsked) {
   FakeHost host;
   // (It reads 64 KB at a time.)
-  const std::string pad(200 * 1024, 'p');
+  const std::string pad(std::size_t{200} * 1024, 'p');
   host.AddFile("/work/SEAL.LOG", kEntry + pad + "\r\n" + kLine);
   const std::unique_ptr<AppendFile> file = host.OpenRead("SEAL.LOG");
   bool read_failed = true;
   const LogRules rules("SEAL");
-  EXPECT_EQ(FindCompletionEntry(*file, rules, 100 * 1024, &read_failed),
+  EXPECT_EQ(FindCompletionEntry(*file, rules, std::uint64_t{100} * 1024,
+                                &read_failed),
             EntrySearch::kNotWithin);
   EXPECT_EQ(FindCompletionEntry(*file, rules, 1 << 20, &read_failed),
             EntrySearch::kFound);
