@@ -66,7 +66,9 @@ struct TosserScanResult {
 // keep_routes fills the result's routes; scan_options say how a tagged log
 // is read (ScanTaggedLog; its index_for_threads is the pass's own).
 // opened_log, when given, is the log log_file_name opened before the scan:
-// the scan reads that file, whatever the name names meanwhile.
+// the scan reads that file, whatever the name names meanwhile; and when it
+// holds no completion entry, the lines of its newest rotated copy are read
+// first (rotated_log.h), or a compressed copy is warned of.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
