@@ -209,4 +209,57 @@ bool ReadCopyFirst(Host& host, const std::string& copy,
   return true;
 }
 
+bool RotatedCopyFirst::ReadCopy(std::unique_ptr<InputFile>* input) {
+  if (!FindNewestRotatedCopy(host_, log_name_, log_, &copy_)) {
+    return false;
+  }
+  if (copy_.compressed) {
+    host_.Write("Warning: " + log_name_ +
+                " holds no completion entry and its rotated copy " +
+                copy_.path +
+                " is compressed; files accepted before the rotation are not "
+                "looked at\n");
+    return false;
+  }
+  if (trace_) {
+    host_.Write("Reading rotated copy " + copy_.path + "\n");
+  }
+  return ReadCopyFirst(host_, copy_.path, input, &copy_size_, &copy_failed_);
+}
+
+bool RotatedCopyFirst::Prepare(std::unique_ptr<InputFile>* input) {
+  constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{1} << 20;
+  bool read_failed = false;
+  switch (FindCompletionEntry(log_, rules_, kEntryLookedForIn, &read_failed)) {
+    case EntrySearch::kFound:
+      break;
+    case EntrySearch::kNone:
+      ReadCopy(input);
+      break;
+    case EntrySearch::kNotWithin:
+      undecided_ = !read_failed;
+      break;
+  }
+  return !read_failed;
+}
+
+bool RotatedCopyFirst::ReadAgain(int entries, std::unique_ptr<InputFile>* input,
+                                 bool* read_failed) {
+  *read_failed = false;
+  if (!undecided_ || entries > 0) {
+    return false;
+  }
+  undecided_ = false;
+  std::unique_ptr<InputFile> again = log_.Reader();
+  if (again == nullptr) {
+    *read_failed = true;
+    return false;
+  }
+  if (!ReadCopy(&again)) {
+    return false;
+  }
+  *input = std::move(again);
+  return true;
+}
+
 }  // namespace korvane

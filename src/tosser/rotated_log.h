@@ -6,6 +6,7 @@
 #ifndef KORVANE_TOSSER_ROTATED_LOG_H_
 #define KORVANE_TOSSER_ROTATED_LOG_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,59 @@ struct RotatedCopy {
 bool ReadCopyFirst(Host& host, const std::string& copy,
                    std::unique_ptr<InputFile>* log, std::uint64_t* prefix_size,
                    bool* read_failed);
+
+// What a scan of the log opened before it reads first: the log's newest
+// rotated copy, when the log holds no completion entry. The entry is
+// looked for in the log's last megabyte before the scan; a log with none
+// there is scanned as it is, and again after the copy only when the scan
+// met no entry at all, so that no log is read twice for its entry's sake.
+class RotatedCopyFirst {
+ public:
+  RotatedCopyFirst(Host& host, const std::string& log_name, AppendFile& log,
+                   const LogRules& rules, bool trace)
+      : host_(host),
+        log_name_(log_name),
+        log_(log),
+        rules_(rules),
+        trace_(trace) {}
+
+  // Before the scan, whose input (the log) is *input: makes it read the
+  // copy first where the log's end shows that the log holds no entry.
+  // False when the log cannot be read.
+  bool Prepare(std::unique_ptr<InputFile>* input);
+  // After a scan that met `entries` completion entries: true when the log
+  // holds none after all and *input now reads the copy, then the log
+  // again: the scan is to be made once more. *read_failed is set when the
+  // log cannot be read.
+  bool ReadAgain(int entries, std::unique_ptr<InputFile>* input,
+                 bool* read_failed);
+
+  // The newest copy was compressed (and warned of): files accepted before
+  // the rotation were not looked at.
+  [[nodiscard]] bool Compressed() const { return copy_.compressed; }
+  // A read of the copy failed; its path.
+  [[nodiscard]] bool CopyFailed() const { return copy_failed_; }
+  [[nodiscard]] const std::string& CopyPath() const { return copy_.path; }
+  // The offset in the log of offset in what the scan read.
+  [[nodiscard]] std::uint64_t InLog(std::uint64_t offset) const {
+    return offset - std::min(copy_size_, offset);
+  }
+
+ private:
+  // Makes *input read the newest copy first; false when there is none to
+  // read.
+  bool ReadCopy(std::unique_ptr<InputFile>* input);
+
+  Host& host_;
+  const std::string& log_name_;
+  AppendFile& log_;
+  const LogRules& rules_;
+  bool trace_;
+  bool undecided_ = false;
+  RotatedCopy copy_;
+  std::uint64_t copy_size_ = 0;
+  bool copy_failed_ = false;
+};
 
 }  // namespace korvane
 

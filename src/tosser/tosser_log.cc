@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,45 +98,11 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   const LogRules rules(tosser_name);
   // A log without a completion entry may have been rotated: files accepted
   // since the last entry then lie in its newest rotated copy, read first.
-  // An entry is looked for in the log's end; a log with none there is
-  // read, and read again after the copy when it holds none at all.
-  std::uint64_t copy_size = 0;
-  bool copy_failed = false;
-  RotatedCopy copy;
-  const auto read_copy_first = [&] {
-    if (!FindNewestRotatedCopy(host, log_file_name, *opened_log, &copy)) {
-      return false;
-    }
-    if (copy.compressed) {
-      host.Write("Warning: " + log_file_name +
-                 " holds no completion entry and its rotated copy " +
-                 copy.path +
-                 " is compressed; files accepted before the rotation are "
-                 "not looked at\n");
-      result.rotated_copy_compressed = true;
-      return false;
-    }
-    if (lookup.DebugTrace()) {
-      host.Write("Reading rotated copy " + copy.path + "\n");
-    }
-    return ReadCopyFirst(host, copy.path, &log, &copy_size, &copy_failed);
-  };
-  bool entry_undecided = false;
+  std::optional<RotatedCopyFirst> copy_first;
   if (opened_log != nullptr) {
-    constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{1} << 20;
-    bool read_failed = false;
-    switch (FindCompletionEntry(*opened_log, rules, kEntryLookedForIn,
-                                &read_failed)) {
-      case EntrySearch::kFound:
-        break;
-      case EntrySearch::kNone:
-        read_copy_first();
-        break;
-      case EntrySearch::kNotWithin:
-        entry_undecided = !read_failed;
-        break;
-    }
-    if (read_failed) {
+    copy_first.emplace(host, log_file_name, *opened_log, rules,
+                       lookup.DebugTrace());
+    if (!copy_first->Prepare(&log)) {
       result.read_failed = log_file_name;
       return result;
     }
@@ -257,33 +224,34 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       // Where a later look starts again, as above.
       result.resume_offset = end.resume_offset;
     }
-    if (copy_failed) {
-      result.read_failed = copy.path;
-      return result;
+    if (copy_first) {
+      if (copy_first->CopyFailed()) {
+        result.read_failed = copy_first->CopyPath();
+        return result;
+      }
+      // The offsets are the log's own, after what the copy gave.
+      result.scanned_size = copy_first->InLog(result.scanned_size);
+      result.resume_offset = copy_first->InLog(result.resume_offset);
     }
-    // The offsets are the log's own, after what the copy gave.
-    result.scanned_size -= std::min(copy_size, result.scanned_size);
-    result.resume_offset -= std::min(copy_size, result.resume_offset);
     if (failed ||
         (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
       result.read_failed = log_file_name;
       return result;
     }
-    // No entry at all: what this pass found is found again after the
-    // newest rotated copy's files (it printed nothing yet but its trace).
-    if (entry_undecided && result.completion_entries == 0) {
-      entry_undecided = false;
-      log = opened_log->Reader();
-      if (log == nullptr) {
-        result.read_failed = log_file_name;
-        return result;
-      }
-      if (read_copy_first()) {
+    // A log with no entry at all: what this pass found is found again after
+    // the newest rotated copy's files (it printed nothing yet but trace).
+    if (copy_first) {
+      bool unreadable = false;
+      if (copy_first->ReadAgain(result.completion_entries, &log, &unreadable)) {
         list.Clear();
         unclaimed.clear();
         result = TosserScanResult{};
         read_again = true;
+      } else if (unreadable) {
+        result.read_failed = log_file_name;
+        return result;
       }
+      result.rotated_copy_compressed = copy_first->Compressed();
     }
   }
 
