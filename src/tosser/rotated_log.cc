@@ -228,7 +228,10 @@ bool RotatedCopyFirst::ReadCopy(std::unique_ptr<InputFile>* input) {
 }
 
 bool RotatedCopyFirst::Prepare(std::unique_ptr<InputFile>* input) {
-  constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{1} << 20;
+  // One read from the end: the entry of the last run normally stands among
+  // the last lines. Looking further back would cost a log whose last entry
+  // lies far back more than its scan does.
+  constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{64} * 1024;
   bool read_failed = false;
   switch (FindCompletionEntry(log_, rules_, kEntryLookedForIn, &read_failed)) {
     case EntrySearch::kFound:

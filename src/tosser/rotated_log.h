@@ -56,7 +56,7 @@ bool ReadCopyFirst(Host& host, const std::string& copy,
 
 // What a scan of the log opened before it reads first: the log's newest
 // rotated copy, when the log holds no completion entry. The entry is
-// looked for in the log's last megabyte before the scan; a log with none
+// looked for in the log's last 64 KB before the scan; a log with none
 // there is scanned as it is, and again after the copy only when the scan
 // met no entry at all, so that no log is read twice for its entry's sake.
 class RotatedCopyFirst {
