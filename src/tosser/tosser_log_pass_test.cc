@@ -159,6 +159,29 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   EXPECT_TRUE(r.read_failed.empty());
 }
 
+// An area file whose header gives a record size of 0 cannot be read to its
+// end: damaged, and no directory is warned of as unclaimed.
+TEST(ScanTosserLogTest, RecordSizeOfZeroIsADamagedAreaFile) {
+  test::FAreaDatArea stuck{"NEWS", "D:\\FILES\\NEWS"};
+  stuck.length = 0;
+  test::AreaDatRecord stuck2{"NEWS", "D:\\FILES\\NEWS", ""};
+  stuck2.length = 0;
+  for (const std::string& dat :
+       {test::FAreaDatFile({stuck, stuck}), test::AreaDatFile({stuck2})}) {
+    for (const bool trace : {false, true}) {
+      Board b(trace);
+      b.host.AddFile("/work/FAREA.DAT", dat);
+      const TosserScanResult r =
+          b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n",
+                 "SEAL");
+      EXPECT_TRUE(b.list.Names().empty());
+      EXPECT_EQ(b.host.out.find("Warning:"), std::string::npos) << b.host.out;
+      EXPECT_TRUE(b.host.out.ends_with("Error: FAREA.DAT is damaged\n"));
+      EXPECT_TRUE(r.area_file_damaged);
+    }
+  }
+}
+
 // A 2.x answer is kept even when the search that gave it ran into the
 // damage: the stream's failure is for good, so no later search could name an
 // area, and the directory is never warned of, traced or not.
