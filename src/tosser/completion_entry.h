@@ -29,9 +29,11 @@ enum class EntryOutcome {
 };
 
 // Appends one line in the log's format to log, which it then syncs and
-// closes. The Ctrl-Z bytes at the log's end are overwritten by line feeds
-// (so that readers that stop at a Ctrl-Z read on) and the line goes after
-// them; no byte of the log that the entry did not write is ever removed. A
+// closes. The line goes after the Ctrl-Z bytes at the log's end, which are
+// then overwritten by line feeds (so that readers that stop at a Ctrl-Z
+// read on to it); no byte of the log that the entry did not write is ever
+// removed. A line that landed elsewhere than where the log ended is
+// blanked out (kOvertaken), the marks left as they were. A
 // failed or short append, or a failed sync or close, takes the entry back:
 // the marks are restored and the log cut back to what it was (the entry
 // blanked out in place instead when other bytes came after it). With
@@ -45,7 +47,8 @@ enum class EntryStep {
   kWritten,
   kUnfinishedLine,  // the log still ends in an unfinished line
   kRotatedOrCut,    // its name names another file now, or it was cut
-  kGrew,            // the tosser accepted files after the scan
+  kGrew,  // the tosser accepted files after the scan, or another program
+          // wrote right before the entry landed
   kReadFailed,
   kWriteFailed,  // the entry was taken back
 };
