@@ -3,6 +3,7 @@
 #ifndef KORVANE_FUZZ_FUZZ_HOST_H_
 #define KORVANE_FUZZ_FUZZ_HOST_H_
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,11 @@ class SinkHost final : public Host {
   std::unique_ptr<AppendFile> OpenAppend(const std::string&) override {
     return nullptr;
   }
+  std::unique_ptr<AppendFile> OpenRead(const std::string&) override {
+    return nullptr;
+  }
+  std::vector<FolderFile> ListFolder(const std::string&) override { return {}; }
+  void Pause(std::chrono::milliseconds) override {}
   ChildResult StartChild(const std::string&, const std::string&) override {
     return {};
   }

@@ -126,7 +126,7 @@ TEST_F(CompletionTest, LinesAfterACtrlZAreReadAndKept) {
   EXPECT_THAT(Lines(second.out), Contains("Re-building 0 areas."));
 }
 
-TEST_F(CompletionTest, OnlyTheFinalCtrlZIsReplaced) {
+TEST_F(CompletionTest, OnlyTheFinalCtrlZBytesAreOverwrittenByLineFeeds) {
   const std::string log =
       kNews + "\x1a" + std::string(300, ' ') + "\r\n" + kUtils + "\x1a\x1a";
   dir_.Write("SEAL.LOG", log);
@@ -134,7 +134,8 @@ TEST_F(CompletionTest, OnlyTheFinalCtrlZIsReplaced) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(dir_.Read("OUT.BAT"),
             kRebuild + " NEWS UTILS " + std::string(kEol));
-  EXPECT_TRUE(EntryAfter(Log(), log.substr(0, log.size() - 2))) << Log();
+  EXPECT_TRUE(EntryAfter(Log(), log.substr(0, log.size() - 2) + "\n\n"))
+      << Log();
 }
 
 }  // namespace

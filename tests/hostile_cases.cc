@@ -134,7 +134,7 @@ std::vector<HostileCase> Cases() {
       {"LogOf50MegabytesOfRandomBytes",
        WriteFile("SEAL.LOG",
                  [] { return kLog + RandomBytes(50 << 20, 2, true); }),
-       kArgs3x, 0, LogAfter::kEntryAppended},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"LogOfRandomBytesWithCtrlZ",
        WriteFile("SEAL.LOG", [] { return RandomBytes(1 << 20, 3); }), kArgs3x,
        6, LogAfter::kUnchanged},
@@ -148,7 +148,7 @@ std::vector<HostileCase> Cases() {
                           "! 19 Dec 03:12:45 SEAL ACCEPTING " + mb + "\r\n" +
                           ": 19 Dec 03:12:45 KVR  " + mb;
                  }),
-       kArgs3x, 0, LogAfter::kEntryAppended},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"LogWithNulBytes",
        WriteFile("SEAL.LOG",
                  [] {
@@ -161,7 +161,7 @@ std::vector<HostileCase> Cases() {
       // Lines after a Ctrl-Z are real: only final marks are replaced.
       {"LogWithCtrlZMarkAndBytesAfterIt",
        WriteFile("SEAL.LOG", [] { return kLog + "\x1a" + "after the mark"; }),
-       kArgs3x, 0, LogAfter::kEntryAppended},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"LogIsADirectory",
        [](const TempDir& d) { MakeDirectory(d, "SEAL.LOG"); }, kArgs3x, 1,
        LogAfter::kNotAFile},
@@ -222,14 +222,14 @@ std::vector<HostileCase> Cases() {
        kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile2xRecordSizeZero",
        WriteFile("AREA.DAT", [] { return "ADAT\0\0"s + RandomBytes(3000, 4); }),
-       kArgs2x, 0, LogAfter::kPrefixKept},
+       kArgs2x, 1, LogAfter::kUnchanged},
       {"AreaFile3xRecordSizeZero",
        WriteFile("FAREA.DAT",
                  [] {
                    return "\x3a\x95\x01\x1a\0\0\0\0\0\0"s +
                           std::string(3000, '\0');
                  }),
-       kArgs3x, 0, LogAfter::kPrefixKept},
+       kArgs3x, 1, LogAfter::kUnchanged},
       {"AreaFileRandomBytes",
        WriteFile("FAREA.DAT",
                  [] { return RandomBytes(std::size_t{64} * 1024, 5); }),

@@ -1,5 +1,7 @@
-// Korvane with a short lock wait: a run that finds the tosser log locked by
-// another run gives up after a fifth of a second instead of a minute.
+// Korvane with short waits: a run that finds the tosser log locked by
+// another run gives up after a fifth of a second instead of a minute, and
+// one whose log ends in an unfinished line waits a fifth of a second for
+// its line end instead of two.
 #include <chrono>
 
 #include "driver/run.h"
@@ -10,6 +12,7 @@
 int main() {
   korvane::WindowsHost host;
   host.SetLockWait(std::chrono::milliseconds(200));
+  host.SetLineEndWait(std::chrono::milliseconds(200));
   return korvane::KorvaneMain(host);
 }
 #else
@@ -18,6 +21,7 @@ int main() {
 int main(int argc, char** argv) {
   korvane::PosixHost host(argc, argv);
   host.SetLockWait(std::chrono::milliseconds(200));
+  host.SetLineEndWait(std::chrono::milliseconds(200));
   return korvane::KorvaneMain(host);
 }
 #endif

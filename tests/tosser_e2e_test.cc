@@ -154,22 +154,6 @@ TEST_F(TosserRunTest, RunModeStartsTheRebuildProgramPerBatch) {
   EXPECT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"), after_first, 3, &entry2));
 }
 
-TEST_F(TosserRunTest, LogWithoutFinalLineEndGetsTheEntryOnALineOfItsOwn) {
-  const std::string log =
-      "! 19 Dec 03:12:45 SEAL ACCEPTING FNEWS351.ZIP D:\\FILES\\NEWS\\\x1a";
-  dir_.Write("SEAL.LOG", log);
-  dir_.Write("RUNFB.DAT", "");
-  const RunResult first =
-      Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
-  EXPECT_EQ(first.exit_code, 0) << first.out;
-  Entry entry;
-  ASSERT_TRUE(EndsWithEntry(dir_.Read("SEAL.LOG"),
-                            log.substr(0, log.size() - 1) + "\r\n", 1, &entry));
-  const RunResult second =
-      Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/AFAREA.DAT"});
-  EXPECT_THAT(Lines(second.out), ::testing::Contains("Re-building 0 areas."));
-}
-
 TEST_F(TosserRunTest, MissingAreaFileLeavesTheLogAsItWas) {
   const RunResult r =
       Korvane({"RUNFB.DAT", "/w", "/TNSEAL", "/TLSEAL.LOG", "/ANOPE.DAT"});

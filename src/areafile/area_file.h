@@ -11,6 +11,7 @@
 #define KORVANE_AREAFILE_AREA_FILE_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,6 +145,9 @@ class AreaFileIndex {
 
   bool three_x_;
   std::vector<Area> areas_;
+  // The download paths stored without a root, as expanded from the area
+  // file's folder: the areas view them (a deque never moves what it holds).
+  std::deque<std::string> expanded_paths_;
   // Open addressing, linear probing, a power of two in size and at most two
   // thirds full: filed once, never changed, and freed at once.
   std::vector<Chain> chains_;

@@ -15,6 +15,7 @@ using area_file_internal::AreaDatName;
 using area_file_internal::BeginScan;
 using area_file_internal::kAreaDatRecordCap;
 using area_file_internal::MatchesDir;
+using area_file_internal::NamedPath;
 using area_file_internal::PathMatch;
 using area_file_internal::RecordBytes;
 using area_file_internal::RecordView;
@@ -30,9 +31,11 @@ AreaScanResult ScanAreaDat(AreaFileStream& stream, std::uint16_t record_size,
 
   RecordView matched;
   PathMatch match;
+  std::string expanded;
   const bool found = WalkAreaDat(
       stream, r, trace, [&](const RecordView& record, std::string_view path) {
-        if (!MatchesDir(dir, path, &match)) {
+        if (!MatchesDir(dir, NamedPath(path, stream.Folder(), &expanded),
+                        &match)) {
           return false;
         }
         matched = record;

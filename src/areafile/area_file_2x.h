@@ -46,9 +46,10 @@ bool WalkAreaDat(AreaFileStream& stream, std::uint32_t r, Host* trace,
       return true;
     }
     // A record that does not move the stream on (a record size of 0) would
-    // be read forever.
+    // be read forever: the file counts as damaged.
     if (stream.ErrorState() == AreaFileStream::kGood &&
         stream.Position() == before) {
+      stream.FailNoProgress();
       break;
     }
   }

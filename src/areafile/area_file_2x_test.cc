@@ -112,13 +112,15 @@ TEST(ScanAreaDatTest, RecordExaminedWhenOnlyItsSkipFails) {
   EXPECT_EQ(Scan(s2, "D:\\Z").outcome, ScanOutcome::kStreamFailed);
 }
 
-TEST(ScanAreaDatTest, RecordSizeZeroEndsTheScan) {
+TEST(ScanAreaDatTest, RecordSizeZeroEndsTheScanAndFailsTheStream) {
   AreaDatRecord rec{"NEWS", "D:\\NEWS", ""};
   rec.length = 0;
   FakeHost trace;
   AreaFileStream s(AreaDatFile({rec, rec}));
   const AreaScanResult r = Scan(s, "D:\\NEWS", &trace);
   EXPECT_EQ(r.outcome, kNotFound);
+  // A file that cannot be read to its end counts as damaged.
+  EXPECT_EQ(s.ErrorState(), AreaFileStream::kNoProgress);
   EXPECT_EQ(trace.out,
             "   Record Size :0\n0\r"
             "FindFileList: Located Area \"\" (D:\\NEWS\\Files.Bbs)\n");

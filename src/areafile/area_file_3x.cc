@@ -17,6 +17,7 @@ using area_file_internal::kFixedCap;
 using area_file_internal::kFixedFileList;
 using area_file_internal::kFixedName;
 using area_file_internal::MatchesDir;
+using area_file_internal::NamedPath;
 using area_file_internal::PathMatch;
 using area_file_internal::RecordBytes;
 using area_file_internal::RecordView;
@@ -33,11 +34,13 @@ AreaScanResult ScanFAreaDat(AreaFileStream& stream, std::uint16_t record_size,
   std::string_view name;
   std::string_view list;
   PathMatch match;
+  std::string expanded;
   const bool found = WalkFAreaDat(
       stream, r, trace,
       [&](const RecordView& fixed, const char* heap, std::uint32_t heap_size,
           std::string_view path) {
-        if (!MatchesDir(dir, path, &match)) {
+        if (!MatchesDir(dir, NamedPath(path, stream.Folder(), &expanded),
+                        &match)) {
           return false;
         }
         name = HeapString(heap, heap_size, fixed.U16(kFixedName));

@@ -108,9 +108,10 @@ bool WalkFAreaDat(AreaFileStream& stream, std::uint32_t r, Host* trace,
       return true;
     }
     // An area that does not move the stream on (a record size of 0) would
-    // be read forever.
+    // be read forever: the file counts as damaged.
     if (stream.ErrorState() == AreaFileStream::kGood &&
         stream.Position() == start) {
+      stream.FailNoProgress();
       break;
     }
   }

@@ -196,12 +196,13 @@ TEST(ScanFAreaDatEdgeTest, SkipBeyondTheEndDoesNotFailButTheHeapReadDoes) {
   EXPECT_EQ(Scan(s2, "D:\\A").outcome, kFound);
 }
 
-TEST(ScanFAreaDatEdgeTest, RecordSizeZeroEndsTheScan) {
+TEST(ScanFAreaDatEdgeTest, RecordSizeZeroEndsTheScanAndFailsTheStream) {
   FAreaDatArea a{"A", "D:\\A"};
   a.length = 0;
   FakeHost trace;
   AreaFileStream s(FAreaDatFile({a, a}));
   EXPECT_EQ(Scan(s, "D:\\A", &trace).outcome, kNotFound);
+  EXPECT_EQ(s.ErrorState(), AreaFileStream::kNoProgress);
   EXPECT_EQ(trace.out,
             "   Record Size :0\n0\r"
             "FindFileList: Found:FALSE Returned \"\" (D:\\A\\Files.Bbs)\n");

@@ -52,10 +52,16 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
   });
   stream.SetState(start);
   areas_.reserve(count);
-  walk([this, &stream](std::string_view name, std::string_view list,
-                       std::string_view path) {
-    if (path.empty()) {
+  std::string expanded;
+  walk([this, &stream, &expanded](std::string_view name, std::string_view list,
+                                  std::string_view stored) {
+    if (stored.empty()) {
       return;  // an empty download path names no directory
+    }
+    std::string_view path =
+        area_file_internal::NamedPath(stored, stream.Folder(), &expanded);
+    if (path.data() == expanded.data()) {
+      path = expanded_paths_.emplace_back(std::move(expanded));
     }
     areas_.push_back(
         Area{name, list, path, CoreLength(path), stream.GetState(), kNone});

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "os/path.h"
+
 namespace korvane {
 
 namespace {
@@ -22,7 +24,10 @@ AreaFileStream AreaFileStream::Open(Host& host, const std::string& path,
     failed.Fail(kOpenFailed);
     return failed;
   }
-  return AreaFileStream(std::move(*bytes));
+  AreaFileStream stream(std::move(*bytes));
+  stream.SetFolder(
+      std::string(DirectoryPart(HostAbsolute(path, host.CurrentDirectory()))));
+  return stream;
 }
 
 AreaFileStream::AreaFileStream(std::string bytes) : bytes_(std::move(bytes)) {

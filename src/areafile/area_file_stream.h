@@ -32,6 +32,9 @@ class AreaFileStream {
     kReadPastEnd = 100,
     // A seek went before the start of the file.
     kBadSeek = 131,
+    // A record or area whose reading did not move the stream on (a record
+    // size of 0): the file cannot be read to its end.
+    kNoProgress = 162,
   };
 
   // Opens (reads) the file. A file that cannot be opened gives a failed
@@ -84,11 +87,21 @@ class AreaFileStream {
     error_state_ = state.error_state;
   }
 
+  // Ends the reading of a file whose scan would make no progress.
+  void FailNoProgress() { Fail(kNoProgress); }
+
+  // The folder the file lies in (host form, ending in its separator), from
+  // which a download path stored without a root is taken; empty for a
+  // stream over bytes in memory, whose relative paths stay as stored.
+  [[nodiscard]] const std::string& Folder() const { return folder_; }
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
+
  private:
   AreaFileStream() = default;
   void Fail(Error error) { error_state_ = error; }
 
   std::string bytes_;
+  std::string folder_;
   std::int64_t position_ = 0;
   Error error_state_ = kGood;
 };

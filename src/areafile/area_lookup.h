@@ -39,6 +39,9 @@ class AreaLookup {
  public:
   // debug_trace: write the trace lines to host.
   AreaLookup(Host& host, bool debug_trace);
+
+  // Whether the trace lines are written.
+  [[nodiscard]] bool DebugTrace() const { return debug_trace_; }
   ~AreaLookup();
   AreaLookup(const AreaLookup&) = delete;
   AreaLookup& operator=(const AreaLookup&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areafile/area_file_writer_test_util.h"
@@ -112,6 +113,107 @@ TEST(FixtureTraceTest, LinuxAreaDatRecordsAreReadTo1120Bytes) {
             "0\r1\r2\r"
             "FindFileList: Located Area \"LINUX\" "
             "(/var/max/files/linux/Files.BBS)\n");
+}
+
+// ---------------------------------------------------------------------------
+// A board whose compiler stored download paths as typed, some without a
+// root: those are taken from the folder of the area file, Maximus's system
+// path, as its rebuild program takes them.
+
+struct BoardArea {
+  std::string name;
+  std::string typed;   // the download path as typed
+  std::string folder;  // the folder the rebuild program rebuilds
+};
+
+std::vector<BoardArea> LinuxBoardAreas() {
+  std::vector<BoardArea> areas;
+  const std::string tsv = Fixture("linux-board/areas.tsv");
+  std::size_t at = 0;
+  while (at < tsv.size()) {
+    std::size_t end = tsv.find('\n', at);
+    if (end == std::string::npos) {
+      end = tsv.size();
+    }
+    const std::string line = tsv.substr(at, end - at);
+    at = end + 1;
+    const std::size_t tab1 = line.find('\t');
+    const std::size_t tab2 = line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) {
+      continue;
+    }
+    areas.push_back({line.substr(0, tab1),
+                     line.substr(tab1 + 1, tab2 - tab1 - 1),
+                     line.substr(tab2 + 1)});
+  }
+  return areas;
+}
+
+TEST(RelativeDownloadPathTest, EveryFolderOfTheLinuxBoardGivesItsArea) {
+  const std::vector<BoardArea> areas = LinuxBoardAreas();
+  ASSERT_EQ(areas.size(), 30u);
+  // Both ways of answering: the index of a pass, and the scan of a trace.
+  for (const bool trace : {false, true}) {
+    SCOPED_TRACE(trace ? "scan" : "index");
+    FakeHost host;
+    AreaLookup lookup(host, trace);
+    AreaFileStream stream(Fixture("linux-board/farea.dat"));
+    stream.SetFolder("/var/max/bbs/");
+    AreaFile file(std::move(stream));
+    lookup.OpenFindFileCache();
+    int relative = 0;
+    for (const BoardArea& area : areas) {
+      relative += area.typed[0] != '/' ? 1 : 0;
+      // Two areas on one folder: the first one is the answer.
+      std::string expected = area.name;
+      for (const BoardArea& other : areas) {
+        if (other.folder == area.folder) {
+          expected = other.name;
+          break;
+        }
+      }
+      std::string name;
+      const std::string list =
+          lookup.FindFileList(area.folder + "/NEW.ZIP", file, &name);
+      EXPECT_EQ(name, expected) << area.folder;
+      EXPECT_EQ(list, area.folder + "/Files.BBS") << area.folder;
+    }
+    EXPECT_EQ(relative, 2);
+    lookup.CloseFindFileCache();
+    EXPECT_EQ(file.Stream().ErrorState(), 0);
+  }
+}
+
+TEST(RelativeDownloadPathTest, OnlyPathsWithoutARootAreTakenFromTheFolder) {
+  struct Case {
+    std::string stored;
+    std::string looked_up;  // a file's path in the log
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"files/news", "/srv/bbs/files/news/A.ZIP", true},
+      {"./files/../files/news/", "/srv/bbs/files/news/A.ZIP", true},
+      {"files\\news", "/srv/bbs/files/news/A.ZIP", true},
+      {"files/news", "/work/files/news/A.ZIP", false},  // not the cwd
+      {"/files/news", "/srv/bbs/files/news/A.ZIP", false},
+      {"/files/news", "/files/news/A.ZIP", true},
+      {"D:FILES\\NEWS", "D:\\FILES\\NEWS\\A.ZIP", false},  // as stored
+      {"\\\\SRV\\FILES\\NEWS", "\\\\SRV\\FILES\\NEWS\\A.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored + " " + c.looked_up);
+    for (const bool three_x : {false, true}) {
+      FakeHost host;
+      AreaLookup lookup(host, /*debug_trace=*/false);
+      AreaFileStream stream(three_x ? FAreaDatFile({{"NEWS", c.stored}})
+                                    : AreaDatFile({{"NEWS", c.stored, ""}}));
+      stream.SetFolder("/srv/bbs/");
+      AreaFile file(std::move(stream));
+      std::string name;
+      lookup.FindFileList(c.looked_up, file, &name);
+      EXPECT_EQ(name, c.found ? "NEWS" : "");
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

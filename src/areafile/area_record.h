@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "areafile/area_file.h"
@@ -137,6 +138,23 @@ inline bool MatchesDir(std::string_view dir, std::string_view path,
   match->path = path;
   match->kept = static_cast<std::size_t>(kept);
   return true;
+}
+
+// The download path that stored names. Maximus takes a path stored without
+// a root (neither rooted nor in DOS form: "files/news/") from its system
+// path, the folder its compiler writes the area files into; so such a path
+// is expanded from folder, the area file's own (into *storage, which the
+// answer then views). Every other path, and every path of a stream with no
+// folder, is compared as it stands.
+inline std::string_view NamedPath(std::string_view stored,
+                                  std::string_view folder,
+                                  std::string* storage) {
+  if (stored.empty() || folder.empty() || IsPathSeparator(stored[0]) ||
+      IsDosFormPath(stored)) {
+    return stored;
+  }
+  *storage = ExpandPath(stored, folder);
+  return *storage;
 }
 
 // The trace line of a text and a number.

@@ -9,7 +9,8 @@ enum class ExitCode : int {
   kOk = 0,  // normal end after "Done."; after the usage text
   // The run went to the end but left work undone and wrote no completion
   // entry: a rebuild failed or could not start, the tosser log or the area
-  // file could not be used, or the log grew during the run.
+  // file could not be used (or the area file was damaged), or the log grew,
+  // was rotated or cut during the run, or ends in an unfinished line.
   kWorkLeftUndone = 1,
   kAreaListNotFound = 2,  // the area list file cannot be opened
   kWriteFailed = 3,       // the /w output or the completion entry failed

@@ -122,51 +122,61 @@ std::string UnableToWrite(const Host& host, const std::string& name) {
   return WithReason(host, "Error: unable to write " + name);
 }
 
+// Opens the tosser log that the scan reads and the completion entry is
+// appended to: one open file for both, so that the entry lands in the file
+// that was scanned. For appending; read only in a dry run, and where it
+// cannot be appended to (the entry then fails as it did). nullptr when it
+// cannot be opened at all (the scan reports it).
+std::unique_ptr<AppendFile> OpenTosserLog(Host& host,
+                                          const RunSwitches& switches) {
+  std::unique_ptr<AppendFile> log;
+  if (!switches.DryRun) {
+    log = host.OpenAppend(switches.TosserLog);
+  }
+  return log != nullptr ? std::move(log) : host.OpenRead(switches.TosserLog);
+}
+
 // How the completion entry step of a run ended; its lines are printed.
-enum class EntryStep { kWritten, kWithheld, kWriteFailed, kReadFailed };
+enum class EntryResult { kWritten, kWithheld, kWriteFailed, kReadFailed };
 
 // Appends the completion entry for a run that rebuilt or wrote out every
-// area it found, unless the tosser accepted files while the run went on.
-EntryStep AppendCompletionEntry(Host& host, const RunSwitches& switches,
-                                const TosserScanResult& scan,
-                                std::int16_t rebuilt) {
+// area it found, unless the log changed under the run in a way that would
+// let the entry hide files no rebuild saw.
+EntryResult AppendCompletionEntry(Host& host, const RunSwitches& switches,
+                                  AppendFile* log, const TosserScanResult& scan,
+                                  std::int16_t rebuilt) {
   const std::string& log_name = switches.TosserLog;
-  const std::unique_ptr<AppendFile> log = host.OpenAppend(log_name);
   if (log == nullptr) {
     PrintLine(host, UnableToWrite(host, log_name));
-    return EntryStep::kWriteFailed;
+    return EntryResult::kWriteFailed;
   }
-  // Files the tosser accepted while the rebuilds ran were seen by none of
-  // them; an entry after them would hide them for good. The entry goes in
-  // only while the log still has the size the check read up to; a log that
-  // grows meanwhile is looked at again, a few times at most.
-  constexpr int kAttempts = 3;
-  for (int attempt = 1;; ++attempt) {
-    const LogGrowth growth = CheckLogGrowth(*log, scan, switches.TosserName);
-    if (growth.read_failed) {
-      PrintLine(host, UnableToRead(host, log_name));
-      return EntryStep::kReadFailed;
-    }
-    if (growth.accepted_files > 0 || attempt > kAttempts) {
+  switch (WriteCompletionEntry(
+      host, *log, log_name, scan, switches.TosserName,
+      "Korvane : " + Count16(rebuilt) + " areas processed")) {
+    case EntryStep::kWritten:
+      return EntryResult::kWritten;
+    case EntryStep::kUnfinishedLine:
+      PrintLine(host, "Warning: " + log_name +
+                          " ends in an unfinished line; no completion entry "
+                          "written");
+      return EntryResult::kWithheld;
+    case EntryStep::kRotatedOrCut:
+      PrintLine(host, "Warning: " + log_name +
+                          " was rotated or cut during the run; no completion "
+                          "entry written");
+      return EntryResult::kWithheld;
+    case EntryStep::kGrew:
       PrintLine(host, "Warning: " + log_name +
                           " grew during the run; no completion entry written");
-      return EntryStep::kWithheld;
-    }
-    switch (AppendEntryTo(host, *log, ':', "KVR",
-                          "Korvane : " + Count16(rebuilt) + " areas processed",
-                          false, growth.size)) {
-      case EntryOutcome::kWritten:
-        return EntryStep::kWritten;
-      case EntryOutcome::kReadFailed:
-        PrintLine(host, UnableToRead(host, log_name));
-        return EntryStep::kReadFailed;
-      case EntryOutcome::kWriteFailed:
-        PrintLine(host, UnableToWrite(host, log_name));
-        return EntryStep::kWriteFailed;
-      case EntryOutcome::kLogChanged:
-        break;
-    }
+      return EntryResult::kWithheld;
+    case EntryStep::kReadFailed:
+      PrintLine(host, UnableToRead(host, log_name));
+      return EntryResult::kReadFailed;
+    case EntryStep::kWriteFailed:
+      PrintLine(host, UnableToWrite(host, log_name));
+      return EntryResult::kWriteFailed;
   }
+  return EntryResult::kWriteFailed;
 }
 
 // "Warning: area NAME is not in AREAFILE" for each name of the area list
@@ -408,11 +418,13 @@ int Run(Host& host) {
       !LockTosserLog(host, switches.TosserLog, &log_lock)) {
     return Code(ExitCode::kLogInUse);
   }
+  std::unique_ptr<AppendFile> log_file;
   if (tosser_log_in_use) {
     if (const std::optional<int> failed =
             CheckTosserLogUsable(host, switches.TosserLog)) {
       return *failed;
     }
+    log_file = OpenTosserLog(host, switches);
   }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
@@ -436,7 +448,8 @@ int Run(Host& host) {
 
     if (tosser_log_in_use) {
       scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
-                           switches.TosserLog, switches.TosserName);
+                           switches.TosserLog, switches.TosserName, {},
+                           log_file.get());
       if (!scan.read_failed.empty()) {
         PrintLine(host, UnableToRead(host, scan.read_failed));
         return Code(ExitCode::kReadFailed);
@@ -451,6 +464,11 @@ int Run(Host& host) {
       // accepted-file line, or an htick without level M: an entry would
       // hide the files from the run with the set-up mended.
       if (scan.setup_wrong) {
+        entry_withheld = true;
+        setup_wrong = true;
+      }
+      // The files before a rotation are in a copy that cannot be read.
+      if (scan.rotated_copy_compressed) {
         entry_withheld = true;
         setup_wrong = true;
       }
@@ -492,7 +510,7 @@ int Run(Host& host) {
       // mode would write them; nothing is started and no file is written.
       if (tosser_log_in_use &&
           !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
-                       switches.TosserName, scan)) {
+                       switches.TosserName, scan, log_file.get())) {
         PrintLine(host, UnableToRead(host, switches.TosserLog));
         return Code(ExitCode::kReadFailed);
       }
@@ -522,16 +540,17 @@ int Run(Host& host) {
   bool entry_failed = false;
   if (tosser_log_in_use && !work_left_undone && !entry_withheld) {
     host.StopIfAsked();  // an interrupted run marks nothing done
-    switch (AppendCompletionEntry(host, switches, scan, rebuilt)) {
-      case EntryStep::kWritten:
+    switch (
+        AppendCompletionEntry(host, switches, log_file.get(), scan, rebuilt)) {
+      case EntryResult::kWritten:
         break;
-      case EntryStep::kWithheld:
+      case EntryResult::kWithheld:
         work_left_undone = true;
         break;
-      case EntryStep::kWriteFailed:
+      case EntryResult::kWriteFailed:
         entry_failed = true;
         break;
-      case EntryStep::kReadFailed:
+      case EntryResult::kReadFailed:
         return Code(ExitCode::kReadFailed);
     }
   }

@@ -23,6 +23,9 @@ class FakeOutputFile final : public OutputFile {
       return host_.WriteFailed();
     }
     host_.files_[path_] = data_;
+    // Written beside and renamed into place: a new file under the name.
+    host_.ids_[path_] = ++host_.last_id_;
+    host_.modified_[path_] = ++host_.clock_ticks_;
     return true;
   }
 
@@ -34,69 +37,144 @@ class FakeOutputFile final : public OutputFile {
 
 class FakeAppendFile final : public AppendFile {
  public:
-  FakeAppendFile(FakeHost& host, std::string path)
-      : host_(host), path_(std::move(path)) {}
+  FakeAppendFile(FakeHost& host, const std::string& path, bool read_only)
+      : host_(host), id_(host.ids_.at(path)), read_only_(read_only) {}
   std::int64_t Size() override {
     ++host_.append_size_calls;
     if (host_.on_append_size) {
       host_.on_append_size(host_, host_.append_size_calls);
     }
-    auto it = host_.files_.find(path_);
-    return it == host_.files_.end()
-               ? -1
-               : static_cast<std::int64_t>(it->second.size());
+    const std::string* f = Bytes();
+    return f == nullptr ? -1 : static_cast<std::int64_t>(f->size());
   }
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
     out->clear();
-    auto it = host_.files_.find(path_);
-    if (it == host_.files_.end() || offset < 0) {
+    const std::string* bytes = Bytes();
+    if (bytes == nullptr || offset < 0) {
       return false;
     }
-    const std::size_t fail_at = host_.ReadFailureOffset(path_);
+    const std::size_t fail_at = host_.ReadFailureOffset(Path());
     if (n > 0 && static_cast<std::size_t>(offset) + n > fail_at &&
-        static_cast<std::size_t>(offset) < it->second.size()) {
+        static_cast<std::size_t>(offset) < bytes->size()) {
       host_.Failures().Note("Input/output error");
       return false;
     }
     // Reading at or past the end gives no bytes, as pread does.
-    const std::string& f = it->second;
+    const std::string& f = *bytes;
     if (static_cast<std::size_t>(offset) < f.size()) {
       *out = f.substr(static_cast<std::size_t>(offset), n);
     }
     return true;
   }
   bool Truncate(std::int64_t size) override {
-    if (host_.unwritable_.contains(path_)) {
-      return host_.WriteFailed();
-    }
-    std::string& f = host_.files_[path_];
-    if (size < 0 || static_cast<std::size_t>(size) > f.size()) {
+    std::string* f = Writable();
+    if (f == nullptr || size < 0 ||
+        static_cast<std::size_t>(size) > f->size()) {
       return false;
     }
-    f.resize(static_cast<std::size_t>(size));
+    f->resize(static_cast<std::size_t>(size));
     return true;
   }
   bool Append(std::string_view bytes) override {
-    if (host_.unwritable_.contains(path_)) {
-      return host_.WriteFailed();
+    if (Writable() == nullptr) {
+      return false;
     }
-    std::string& f = host_.files_[path_];
-    auto limit = host_.size_limits_.find(path_);
+    if (host_.before_append) {
+      host_.before_append(host_);
+    }
+    std::string* f = Writable();
+    if (f == nullptr) {
+      return false;
+    }
+    auto limit = host_.size_limits_.find(Path());
     if (limit != host_.size_limits_.end() &&
-        f.size() + bytes.size() > limit->second) {
+        f->size() + bytes.size() > limit->second) {
       // A full disk: what fits is written, the rest fails.
       const std::size_t room =
-          limit->second > f.size() ? limit->second - f.size() : 0;
-      f.append(bytes.substr(0, room));
+          limit->second > f->size() ? limit->second - f->size() : 0;
+      f->append(bytes.substr(0, room));
       return host_.WriteFailed();
     }
-    f.append(bytes);
+    f->append(bytes);
+    return true;
+  }
+  bool WriteAt(std::int64_t offset, std::string_view bytes) override {
+    std::string* f = Writable();
+    if (f == nullptr || offset < 0 ||
+        static_cast<std::size_t>(offset) > f->size()) {
+      return false;
+    }
+    const auto at = static_cast<std::size_t>(offset);
+    if (at + bytes.size() > f->size()) {
+      f->resize(at + bytes.size());
+    }
+    f->replace(at, bytes.size(), bytes);
+    return true;
+  }
+  std::optional<FileId> Identity() override {
+    if (closed_) {
+      return std::nullopt;
+    }
+    return FileId{1, id_};
+  }
+  std::unique_ptr<InputFile> Reader() override {
+    const std::string* f = Bytes();
+    if (f == nullptr) {
+      return nullptr;
+    }
+    return host_.InputOver(Path());
+  }
+  bool Sync() override {
+    if (!closed_ && host_.sync_fails) {
+      host_.Failures().Note("Input/output error");
+    }
+    return !closed_ && !host_.sync_fails;
+  }
+  bool Close() override {
+    if (closed_ || host_.close_fails) {
+      if (!closed_) {
+        host_.Failures().Note("Input/output error");
+      }
+      return false;
+    }
+    closed_ = true;
     return true;
   }
 
  private:
+  // The name the open file has now (empty once it has none).
+  [[nodiscard]] std::string Path() const {
+    for (const auto& [path, id] : host_.ids_) {
+      if (id == id_) {
+        return path;
+      }
+    }
+    return {};
+  }
+  [[nodiscard]] const std::string* Bytes() const {
+    if (closed_) {
+      return nullptr;
+    }
+    auto it = host_.files_.find(Path());
+    return it == host_.files_.end() ? nullptr : &it->second;
+  }
+  std::string* Writable() {
+    const std::string path = Path();
+    auto it = host_.files_.find(path);
+    if (closed_ || read_only_ || it == host_.files_.end()) {
+      return nullptr;
+    }
+    if (host_.unwritable_.contains(path)) {
+      host_.WriteFailed();  // notes the reason
+      return nullptr;
+    }
+    return &it->second;
+  }
+
   FakeHost& host_;
-  std::string path_;
+  std::uint64_t id_;
+  bool read_only_;
+  bool closed_ = false;
 };
 
 class FakeFileLock final : public FileLock {
@@ -124,7 +202,35 @@ std::string FakeHost::Absolute(const std::string& path) const {
 }
 
 void FakeHost::AddFile(const std::string& path, std::string bytes) {
-  files_[Absolute(path)] = std::move(bytes);
+  const std::string abs = Absolute(path);
+  files_[abs] = std::move(bytes);
+  if (!ids_.contains(abs)) {
+    ids_[abs] = ++last_id_;
+  }
+  modified_[abs] = ++clock_ticks_;
+}
+
+void FakeHost::RenameFile(const std::string& from, const std::string& to) {
+  const std::string src = Absolute(from);
+  const std::string dst = Absolute(to);
+  auto it = files_.find(src);
+  if (it == files_.end()) {
+    return;
+  }
+  files_[dst] = std::move(it->second);
+  files_.erase(src);
+  ids_[dst] = ids_[src];
+  ids_.erase(src);
+  modified_[dst] = modified_[src];
+  modified_.erase(src);
+}
+
+std::unique_ptr<InputFile> FakeHost::InputOver(const std::string& found) {
+  if (map_inputs && ReadFailureOffset(found) == kNever) {
+    return std::make_unique<MappedInputFile>(files_.at(found));
+  }
+  return std::make_unique<ChunkedInputFile>(files_.at(found), kNever,
+                                            ReadFailureOffset(found));
 }
 
 const std::string* FakeHost::FileBytes(const std::string& path) const {
@@ -134,6 +240,8 @@ const std::string* FakeHost::FileBytes(const std::string& path) const {
 
 void FakeHost::RemoveFile(const std::string& path) {
   files_.erase(Absolute(path));
+  ids_.erase(Absolute(path));
+  modified_.erase(Absolute(path));
 }
 
 // The stored files as the case-folded lookup sees them: the entries of a
@@ -232,11 +340,7 @@ std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path,
     // The read that fails comes later; its reason is the same.
     Failures().Note("Input/output error");
   }
-  if (map_inputs && ReadFailureOffset(*found) == kNever) {
-    return std::make_unique<MappedInputFile>(files_.at(*found));
-  }
-  return std::make_unique<ChunkedInputFile>(files_.at(*found), kNever,
-                                            ReadFailureOffset(*found));
+  return InputOver(*found);
 }
 
 std::optional<std::string> FakeHost::ReadWholeFile(const std::string& path,
@@ -265,7 +369,7 @@ std::optional<FileId> FakeHost::FileIdentity(const std::string& path) {
   if (!found) {
     return std::nullopt;
   }
-  return FileId{1, std::hash<std::string>{}(*found)};
+  return FileId{1, ids_.at(*found)};
 }
 
 LockResult FakeHost::LockFile(const std::string& path, LockMode mode) {
@@ -323,7 +427,38 @@ std::unique_ptr<AppendFile> FakeHost::OpenAppend(const std::string& path) {
   if (unwritable_.contains(Absolute(path))) {
     unwritable_.insert(*found);
   }
-  return std::make_unique<FakeAppendFile>(*this, *found);
+  return std::make_unique<FakeAppendFile>(*this, *found, false);
+}
+
+std::unique_ptr<AppendFile> FakeHost::OpenRead(const std::string& path) {
+  auto found = Resolve(path);
+  if (!found) {
+    return nullptr;
+  }
+  return std::make_unique<FakeAppendFile>(*this, *found, true);
+}
+
+std::vector<FolderFile> FakeHost::ListFolder(const std::string& dir) {
+  std::vector<FolderFile> list;
+  std::string prefix = Absolute(dir);
+  if (!prefix.ends_with('/')) {
+    prefix += '/';
+  }
+  for (auto it = files_.lower_bound(prefix);
+       it != files_.end() && it->first.starts_with(prefix); ++it) {
+    const std::string name = it->first.substr(prefix.size());
+    if (name.find('/') == std::string::npos) {
+      list.push_back({name, modified_.at(it->first)});
+    }
+  }
+  return list;
+}
+
+void FakeHost::Pause(std::chrono::milliseconds pause) {
+  paused += pause;
+  if (on_pause) {
+    on_pause(*this);
+  }
 }
 
 std::string FakeHost::WhyNotStartable(const std::string& program) {

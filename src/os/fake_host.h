@@ -3,6 +3,7 @@
 #ifndef KORVANE_OS_FAKE_HOST_H_
 #define KORVANE_OS_FAKE_HOST_H_
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,14 @@ class FakeHost final : public Host {
   // The bytes of a file, or nullptr when there is none.
   [[nodiscard]] const std::string* FileBytes(const std::string& path) const;
   void RemoveFile(const std::string& path);
+  // Gives a file another name, as a rotation does: what holds it open goes
+  // on with it under its new name.
+  void RenameFile(const std::string& from, const std::string& to);
+  // Sets when a file was last modified (ListFolder's order); by default
+  // each AddFile makes its file the newest.
+  void SetModified(const std::string& path, std::int64_t when) {
+    modified_[Absolute(path)] = when;
+  }
   // Makes every later write to path (create, commit, append, truncate)
   // fail. The path is taken as given (host form), like AddFile's.
   void FailWritesTo(const std::string& path) {
@@ -95,6 +104,9 @@ class FakeHost final : public Host {
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
+  std::unique_ptr<AppendFile> OpenRead(const std::string& path) override;
+  std::vector<FolderFile> ListFolder(const std::string& dir) override;
+  void Pause(std::chrono::milliseconds pause) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
   std::string WhyNotStartable(const std::string& program) override;
@@ -134,6 +146,14 @@ class FakeHost final : public Host {
   // (1 for the first): another program writing at that moment.
   std::function<void(FakeHost&, int)> on_append_size;
   int append_size_calls = 0;
+  // Runs at every AppendFile::Append, before its bytes land: another
+  // program writing in the last moment.
+  std::function<void(FakeHost&)> before_append;
+  bool sync_fails = false;   // AppendFile::Sync then reports a failure
+  bool close_fails = false;  // and AppendFile::Close
+  // Every Pause adds to paused, then runs on_pause.
+  std::chrono::milliseconds paused{0};
+  std::function<void(FakeHost&)> on_pause;
 
   // How LockFile finds a file's lock when no lock of this host holds it.
   enum class OtherRun {
@@ -161,11 +181,17 @@ class FakeHost final : public Host {
   // True, with the reason noted and *status (when given) kReadFailed, when
   // the resolved path found may not be read.
   bool Unreadable(const std::string& found, ReadStatus* status);
-
+  // An input over the bytes of a resolved path, as OpenInput gives it.
+  std::unique_ptr<InputFile> InputOver(const std::string& found);
   // The read failure offset of a resolved path, if any.
   [[nodiscard]] std::size_t ReadFailureOffset(const std::string& path) const;
 
   std::map<std::string, std::string> files_;
+  // Which file each name names (its identity), and when it was modified.
+  std::map<std::string, std::uint64_t> ids_;
+  std::map<std::string, std::int64_t> modified_;
+  std::uint64_t last_id_ = 0;
+  std::int64_t clock_ticks_ = 0;
   std::set<std::string> unwritable_;
   std::set<std::string> read_only_;
   std::set<std::string> unreadable_;

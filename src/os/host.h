@@ -135,6 +135,32 @@ class AppendFile {
   virtual bool Truncate(std::int64_t size) = 0;
   // Appends at the current end of the file. Returns false on failure.
   virtual bool Append(std::string_view bytes) = 0;
+
+  // Writes bytes over the file's bytes at offset (the end of the file is
+  // not moved on by it unless bytes reach beyond it). Returns false on
+  // failure.
+  virtual bool WriteAt(std::int64_t offset, std::string_view bytes) = 0;
+  // The identity of the open file, wherever its name now leads;
+  // std::nullopt when it cannot be had.
+  virtual std::optional<FileId> Identity() = 0;
+  // Reads the open file from its start, as OpenInput reads a file: the
+  // bytes of this file, whatever its name names meanwhile. nullptr when
+  // that cannot be had.
+  virtual std::unique_ptr<InputFile> Reader() = 0;
+  // Makes what was written reach the disk. Returns false on failure.
+  virtual bool Sync() = 0;
+  // Closes the file, checking that the close succeeded. Where it did not,
+  // the file can still be read and written through this object (to take
+  // back what was written); once it did, every other call fails.
+  virtual bool Close() = 0;
+};
+
+// A regular file of a folder, as ListFolder gives it.
+struct FolderFile {
+  std::string name;  // the name in the folder, as the file system spells it
+  // When it was last modified, in nanoseconds of the host's clock; only
+  // compared with each other.
+  std::int64_t modified = 0;
 };
 
 struct ChildResult {
@@ -281,6 +307,23 @@ class Host {
   // Opens an existing regular file for appending; never creates one.
   // nullptr when it does not exist or cannot be opened (the reason noted).
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& path) = 0;
+  // Opens an existing regular file to be read at any offset: an AppendFile
+  // whose writes fail. nullptr as OpenAppend.
+  virtual std::unique_ptr<AppendFile> OpenRead(const std::string& path) = 0;
+
+  // The regular files of the folder dir (links followed), found as
+  // OpenInput finds a file; empty when there is no such folder.
+  virtual std::vector<FolderFile> ListFolder(const std::string& dir) = 0;
+
+  // Waits for pause to pass.
+  virtual void Pause(std::chrono::milliseconds pause) = 0;
+
+  // How long a run waits for the tosser to finish the log's last line
+  // before it gives up on its completion entry. Tests shorten it.
+  [[nodiscard]] std::chrono::milliseconds LineEndWait() const {
+    return line_end_wait_;
+  }
+  void SetLineEndWait(std::chrono::milliseconds wait) { line_end_wait_ = wait; }
 
   // Why StartChild could not start program, worded as StartChild words it;
   // empty when it could: the program is found and is a regular file the
@@ -317,6 +360,7 @@ class Host {
   std::string output_failure_;
   FailureNote failures_;
   std::chrono::milliseconds lock_wait_{std::chrono::seconds(60)};
+  std::chrono::milliseconds line_end_wait_{std::chrono::seconds(2)};
 };
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +199,18 @@ DateTime PosixHost::CurrentDateTime() {
   dt.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second reads as :59
   dt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
   return dt;
+}
+
+void PosixHost::Pause(std::chrono::milliseconds pause) {
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(pause).count();
+  struct timespec left {
+    static_cast<std::time_t>(ns / 1'000'000'000),
+        static_cast<long>(ns % 1'000'000'000)
+  };
+  // A signal cuts the sleep short; the rest is slept.
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 const std::vector<std::string>& PosixHost::Arguments() { return args_; }

@@ -1,4 +1,5 @@
 // The POSIX host's files that are read or appended to.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/host_posix.h"
 #include "os/host_posix_io.h"
@@ -184,7 +186,11 @@ class PosixAppendFile final : public AppendFile {
  public:
   PosixAppendFile(int fd, FailureNote& failures)
       : fd_(fd), failures_(failures) {}
-  ~PosixAppendFile() override { CloseFd(fd_); }
+  ~PosixAppendFile() override {
+    if (fd_ >= 0) {
+      CloseFd(fd_);
+    }
+  }
 
   std::int64_t Size() override {
     struct stat st;
@@ -227,11 +233,93 @@ class PosixAppendFile final : public AppendFile {
   // The file is open with O_APPEND, so every write lands at the current
   // end, also after a Truncate.
   bool Append(std::string_view bytes) override {
+    if (fd_ < 0) {
+      return false;
+    }
     if (!WriteAll(fd_, bytes)) {
       failures_.Note(ErrorText(errno));
       return false;
     }
     return true;
+  }
+
+  bool WriteAt(std::int64_t offset, std::string_view bytes) override {
+    // Under O_APPEND, pwrite appends wherever it is told to write (Linux),
+    // so the flag is set aside for this write.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (fd_ < 0 || offset < 0 || flags < 0 ||
+        ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+      return false;
+    }
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+      const ssize_t put =
+          ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      ok = put > 0;
+      if (ok) {
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        offset += put;
+      }
+    }
+    return ::fcntl(fd_, F_SETFL, flags) == 0 && ok;
+  }
+
+  std::optional<FileId> Identity() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+      return std::nullopt;
+    }
+    return FileId{static_cast<std::uint64_t>(st.st_dev),
+                  static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  std::unique_ptr<InputFile> Reader() override {
+    // A second descriptor of the same open file: this object reads and
+    // writes at offsets it names, so the position they share is the
+    // reader's alone.
+    const int fd = fd_ < 0 ? -1 : ::dup(fd_);
+    if (fd < 0) {
+      return nullptr;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+      CloseFd(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(fd, failures_);
+  }
+
+  bool Sync() override {
+    int r;
+    do {
+      r = ::fsync(fd_);
+    } while (r != 0 && errno == EINTR);
+    if (fd_ >= 0 && r != 0) {
+      failures_.Note(ErrorText(errno));
+    }
+    return fd_ >= 0 && r == 0;
+  }
+
+  bool Close() override {
+    // A close that fails (a network file system reporting a lost write)
+    // leaves a spare descriptor, through which what was written can still
+    // be taken back.
+    if (fd_ < 0) {
+      return false;
+    }
+    const int spare = ::dup(fd_);
+    const bool closed = CloseFd(fd_);
+    if (!closed) {
+      failures_.Note(ErrorText(errno));
+    }
+    fd_ = spare;
+    if (closed && spare >= 0) {
+      CloseFd(spare);
+      fd_ = -1;
+    }
+    return closed;
   }
 
  private:
@@ -327,6 +415,49 @@ std::unique_ptr<AppendFile> PosixHost::OpenAppend(const std::string& path) {
     return nullptr;
   }
   return std::make_unique<PosixAppendFile>(fd, Failures());
+}
+
+std::unique_ptr<AppendFile> PosixHost::OpenRead(const std::string& path) {
+  std::optional<std::string> found = ResolveOnDisk(path, CurrentDirectory());
+  if (!found) {
+    return nullptr;
+  }
+  const int fd = OpenRegular(*found, O_RDONLY);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixAppendFile>(fd, Failures());
+}
+
+std::vector<FolderFile> PosixHost::ListFolder(const std::string& dir) {
+  std::vector<FolderFile> files;
+  std::optional<std::string> found =
+      ResolveOnDisk(dir.empty() ? std::string(".") : dir, CurrentDirectory());
+  if (!found) {
+    return files;
+  }
+  DIR* d = ::opendir(found->c_str());
+  if (d == nullptr) {
+    return files;
+  }
+  const std::string prefix = found->ends_with('/') ? *found : *found + "/";
+  while (const struct dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name == "." || name == ".." ||
+        ::stat((prefix + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+#if defined(__APPLE__)
+    const struct timespec& m = st.st_mtimespec;
+#else
+    const struct timespec& m = st.st_mtim;
+#endif
+    files.push_back({name, static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 +
+                               m.tv_nsec});
+  }
+  ::closedir(d);
+  return files;
 }
 
 }  // namespace korvane

@@ -1,8 +1,11 @@
 // The POSIX host's files that are read, appended to or locked.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -272,6 +275,70 @@ TEST_F(PosixHostTest, AppendFileReadsCutsAndAppends) {
   log.reset();
   EXPECT_EQ(Get("Tosser.Log"), "line one\r\nline two\r\nentry\r\n");
   EXPECT_THAT(List(dir_), ElementsAre("Tosser.Log"));
+}
+
+TEST_F(PosixHostTest, AppendFileStaysWithTheFileItOpened) {
+  Put("seal.log", "old line\r\n\x1a\x1a");
+  PosixHost host = MakeHost();
+  auto log = host.OpenAppend("seal.log");
+  ASSERT_NE(log, nullptr);
+  const std::optional<FileId> opened = log->Identity();
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened, host.FileIdentity("seal.log"));
+  // Rotated: renamed, and a new log made under the name.
+  ASSERT_EQ(::rename("seal.log", "seal.log.1"), 0);
+  Put("seal.log", "");
+  EXPECT_EQ(log->Identity(), opened);
+  EXPECT_NE(host.FileIdentity("seal.log"), opened);
+  const std::unique_ptr<InputFile> reader = log->Reader();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(ReadAll(*reader), "old line\r\n\x1a\x1a");
+  // Writing at an offset writes there, although the file appends.
+  EXPECT_TRUE(log->WriteAt(10, "\n\n"));
+  EXPECT_TRUE(log->Append("entry\r\n"));
+  EXPECT_TRUE(log->Sync());
+  EXPECT_TRUE(log->Close());
+  EXPECT_FALSE(log->Append("more"));
+  EXPECT_FALSE(log->Close());
+  EXPECT_EQ(Get("seal.log.1"), "old line\r\n\n\nentry\r\n");
+  EXPECT_EQ(Get("seal.log"), "");
+}
+
+TEST_F(PosixHostTest, OpenReadReadsButNeverWrites) {
+  Put("seal.log", "line\r\n");
+  PosixHost host = MakeHost();
+  auto log = host.OpenRead("SEAL.LOG");
+  ASSERT_NE(log, nullptr);
+  std::string got;
+  EXPECT_TRUE(log->ReadAt(0, 4, &got));
+  EXPECT_EQ(got, "line");
+  EXPECT_FALSE(log->Append("x"));
+  EXPECT_FALSE(log->WriteAt(0, "x"));
+  EXPECT_EQ(Get("seal.log"), "line\r\n");
+  EXPECT_EQ(host.OpenRead("missing.log"), nullptr);
+}
+
+TEST_F(PosixHostTest, ListFolderGivesRegularFilesAndWhenTheyChanged) {
+  MakeDir("logs");
+  MakeDir("logs/sub");
+  Put("logs/seal.log", "a");
+  Put("logs/seal.log.1", "b");
+  ASSERT_EQ(::symlink("seal.log.1", "logs/link"), 0);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "logs/seal.log.1", times, 0), 0);
+  PosixHost host = MakeHost();
+  std::vector<FolderFile> files = host.ListFolder("LOGS");
+  std::sort(
+      files.begin(), files.end(),
+      [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].name, "link");
+  EXPECT_EQ(files[1].name, "seal.log");
+  EXPECT_EQ(files[2].name, "seal.log.1");
+  EXPECT_EQ(files[2].modified, std::int64_t{1000} * 1'000'000'000);
+  EXPECT_EQ(files[0].modified, files[2].modified);
+  EXPECT_GT(files[1].modified, files[2].modified);
+  EXPECT_TRUE(host.ListFolder("nowhere").empty());
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ class WindowsHost final : public Host {
   std::optional<std::string> WriteRefusal(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
+  std::unique_ptr<AppendFile> OpenRead(const std::string& path) override;
+  std::vector<FolderFile> ListFolder(const std::string& dir) override;
+  void Pause(std::chrono::milliseconds pause) override;
   ChildResult StartChild(const std::string& program,
                          const std::string& tail) override;
   std::string WhyNotStartable(const std::string& program) override;

@@ -1,9 +1,11 @@
 // The Windows host's files that are read or appended to.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/host_windows.h"
 #include "os/host_windows_io.h"
@@ -19,6 +21,7 @@ using windows::FullPath;
 using windows::Handle;
 using windows::IsDeviceNamespace;
 using windows::LongForm;
+using windows::Narrow;
 using windows::OpenDiskFile;
 using windows::WriteAll;
 
@@ -53,6 +56,43 @@ class WindowsInputFile final : public InputFile {
  private:
   Handle h_;
   FailureNote& failures_;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+// A file read from its start at positions of its own: the handle's file
+// pointer is shared with the handle it was duplicated from, whose reads at
+// offsets move it.
+class WindowsOffsetInputFile final : public InputFile {
+ public:
+  explicit WindowsOffsetInputFile(HANDLE h) : h_(h) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (at_end_ || n == 0) {
+      return 0;
+    }
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(pos_ & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(pos_ >> 32);
+    DWORD got = 0;
+    if (::ReadFile(h_.Get(), buf, Chunk(n), &got, &where) == 0) {
+      at_end_ = true;
+      failed_ = ::GetLastError() != ERROR_HANDLE_EOF;
+      return 0;
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return 0;
+    }
+    pos_ += got;
+    return got;
+  }
+
+  [[nodiscard]] bool Failed() const override { return failed_; }
+
+ private:
+  Handle h_;
+  std::uint64_t pos_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
 };
@@ -108,11 +148,79 @@ class WindowsAppendFile final : public AppendFile {
   // Every write lands at the current end of the file, also after a Truncate
   // and after what a tosser appended meanwhile.
   bool Append(std::string_view bytes) override {
+    if (!h_.Valid()) {
+      return false;
+    }
     if (!WriteAll(h_.Get(), bytes, /*at_end=*/true)) {
       failures_.Note(ErrorText(::GetLastError()));
       return false;
     }
     return true;
+  }
+
+  bool WriteAt(std::int64_t offset, std::string_view bytes) override {
+    if (!h_.Valid() || offset < 0) {
+      return false;
+    }
+    while (!bytes.empty()) {
+      OVERLAPPED where{};
+      where.Offset =
+          static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+      where.OffsetHigh =
+          static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+      DWORD done = 0;
+      if (::WriteFile(h_.Get(), bytes.data(), Chunk(bytes.size()), &done,
+                      &where) == 0 ||
+          done == 0) {
+        return false;
+      }
+      bytes.remove_prefix(done);
+      offset += done;
+    }
+    return true;
+  }
+
+  std::optional<FileId> Identity() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!h_.Valid() || ::GetFileInformationByHandle(h_.Get(), &info) == 0) {
+      return std::nullopt;
+    }
+    return FileId{
+        info.dwVolumeSerialNumber,
+        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  }
+
+  std::unique_ptr<InputFile> Reader() override {
+    // A second handle of the same open file, read at positions of its own.
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!h_.Valid() || ::DuplicateHandle(::GetCurrentProcess(), h_.Get(),
+                                         ::GetCurrentProcess(), &copy, 0, FALSE,
+                                         DUPLICATE_SAME_ACCESS) == 0) {
+      return nullptr;
+    }
+    return std::make_unique<WindowsOffsetInputFile>(copy);
+  }
+
+  bool Sync() override {
+    return h_.Valid() && ::FlushFileBuffers(h_.Get()) != 0;
+  }
+
+  bool Close() override {
+    // A close that fails leaves a spare handle, through which what was
+    // written can still be taken back.
+    if (!h_.Valid()) {
+      return false;
+    }
+    HANDLE spare = INVALID_HANDLE_VALUE;
+    ::DuplicateHandle(::GetCurrentProcess(), h_.Get(), ::GetCurrentProcess(),
+                      &spare, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    const bool closed = h_.Close();
+    if (closed) {
+      ::CloseHandle(spare);
+    } else {
+      h_.Reset(spare);
+    }
+    return closed;
   }
 
  private:
@@ -230,6 +338,49 @@ std::unique_ptr<AppendFile> WindowsHost::OpenAppend(const std::string& path) {
     return nullptr;
   }
   return std::make_unique<WindowsAppendFile>(h, Failures());
+}
+
+std::unique_ptr<AppendFile> WindowsHost::OpenRead(const std::string& path) {
+  const HANDLE h = OpenDiskFile(path, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsAppendFile>(h, Failures());
+}
+
+std::vector<FolderFile> WindowsHost::ListFolder(const std::string& dir) {
+  std::vector<FolderFile> files;
+  const std::wstring full = FullPath(Widen(dir.empty() ? "." : dir));
+  if (full.empty() || IsDeviceNamespace(full)) {
+    return files;
+  }
+  std::wstring pattern = full;
+  if (pattern.back() != L'\\' && pattern.back() != L'/') {
+    pattern += L'\\';
+  }
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW(LongForm(pattern).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    return files;
+  }
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      continue;
+    }
+    const std::uint64_t ticks =
+        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    // 100-nanosecond ticks.
+    files.push_back(
+        {Narrow(data.cFileName), static_cast<std::int64_t>(ticks) * 100});
+  } while (::FindNextFileW(find, &data) != 0);
+  ::FindClose(find);
+  return files;
+}
+
+void WindowsHost::Pause(std::chrono::milliseconds pause) {
+  ::Sleep(static_cast<DWORD>(pause.count()));
 }
 
 }  // namespace korvane

@@ -59,6 +59,11 @@ class Handle {
     h_ = INVALID_HANDLE_VALUE;
     return ok;
   }
+  // Closes the handle held and holds h instead.
+  void Reset(HANDLE h) {
+    Close();
+    h_ = h;
+  }
 
  private:
   HANDLE h_;

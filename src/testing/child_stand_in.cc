@@ -18,6 +18,9 @@
 //   append-once FROM TO   the same, and removes FROM afterwards
 //   exit N                ends with exit code N
 //   touch FILE            creates FILE (empty) when it is missing
+//   rename FROM TO        renames FROM to TO (a rotation's first step)
+//   copy FROM TO          copies the bytes of FROM to TO, replacing it
+//   truncate FILE N       cuts FILE to N bytes (copytruncate's second step)
 //   run RC OUT PROGRAM ARG...
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
@@ -37,14 +40,17 @@
 // FAIL, else 0. An argument HANG makes it wait a minute first (for the
 // tests of the time-out).
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #if defined(_WIN32)
@@ -202,6 +208,24 @@ int Script(int argc, char** argv, std::ifstream& steps) {
       std::string file;
       words >> file;
       std::ofstream(file, std::ios::binary | std::ios::app);
+    } else if (step == "rename") {
+      std::string from;
+      std::string to;
+      words >> from >> to;
+      std::rename(from.c_str(), to.c_str());
+    } else if (step == "copy") {
+      std::string from;
+      std::string to;
+      words >> from >> to;
+      std::ifstream in(from, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      std::ofstream(to, std::ios::binary | std::ios::trunc) << bytes;
+    } else if (step == "truncate") {
+      std::string file;
+      std::uintmax_t size = 0;
+      words >> file >> size;
+      std::error_code ignored;
+      std::filesystem::resize_file(file, size, ignored);
     } else if (step == "exit") {
       int code = 0;
       words >> code;

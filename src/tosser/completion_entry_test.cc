@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "os/fake_host.h"
 
@@ -39,7 +41,9 @@ class AppendLogEntryTest : public ::testing::Test {
 constexpr char kEntry[] =
     ": 05 Mar 09:03:07 KVR  Korvane : 12 areas processed\r\n";
 
-TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
+// No byte of the log is removed: the final Ctrl-Z bytes become line feeds
+// and the entry follows them.
+TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndOverwritesOnlyFinalMarks) {
   const std::string tail200 = std::string(200, 'y') + "\r\n";
   struct Case {
     std::string what;
@@ -51,31 +55,23 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
       {"CR LF lines", "a\r\nb\r\n", std::string("a\r\nb\r\n") + kEntry},
       {"LF lines", "a\nb\n", std::string("a\nb\n") + kEntry},
       {"CR line", "a\r", std::string("a\r") + kEntry},
-      {"no final line end", "a\r\nb", std::string("a\r\nb\r\n") + kEntry},
-      {"Ctrl-Z after a line end", "a\r\n\x1a", std::string("a\r\n") + kEntry},
-      {"Ctrl-Z after an open line", "a\r\nb\x1a",
-       std::string("a\r\nb\r\n") + kEntry},
-      {"two Ctrl-Z", "a\r\n\x1a\x1a", std::string("a\r\n") + kEntry},
-      {"Ctrl-Z alone", "\x1a", kEntry},
+      {"Ctrl-Z after a line end", "a\r\n\x1a", std::string("a\r\n\n") + kEntry},
+      {"two Ctrl-Z", "a\r\n\x1a\x1a", std::string("a\r\n\n\n") + kEntry},
+      {"Ctrl-Z alone", "\x1a", std::string("\n") + kEntry},
       {"Ctrl-Z with lines after it is kept", "a\r\n\x1a" + tail200,
        "a\r\n\x1a" + tail200 + kEntry},
       {"Ctrl-Z close to the end with a line after it",
        "a\r\n\x1a" + std::string(20, 'z') + "\r\n",
        "a\r\n\x1a" + std::string(20, 'z') + "\r\n" + kEntry},
-      {"Ctrl-Z inside an open last line",
-       "a\r\nb\x1a"
-       "c",
-       std::string("a\r\nb\x1a"
-                   "c\r\n") +
-           kEntry},
       {"marks in the middle and at the end",
        "a\x1a\x1a"
        "b\r\n\x1a\x1a\x1a",
        std::string("a\x1a\x1a"
-                   "b\r\n") +
+                   "b\r\n\n\n\n") +
            kEntry},
       {"more final marks than one read of the end",
-       "a\r\n" + std::string(5000, '\x1a'), std::string("a\r\n") + kEntry},
+       "a\r\n" + std::string(5000, '\x1a'),
+       "a\r\n" + std::string(5000, '\n') + kEntry},
       {"NUL bytes", std::string("a\0b\r\n", 5),
        std::string("a\0b\r\n", 5) + kEntry},
   };
@@ -83,6 +79,71 @@ TEST_F(AppendLogEntryTest, KeepsEveryEarlierByteAndReplacesOnlyFinalMarks) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(After(c.before), c.after);
     EXPECT_EQ(host_.out, "");
+  }
+}
+
+// An entry after a line that has no line end would split it (the tosser
+// may be writing it): the log is left as it is.
+TEST_F(AppendLogEntryTest, UnfinishedLastLineGetsNoEntry) {
+  for (const std::string before : {"a\r\nb", "a\r\nb\x1a", "a\r\nb\x1a\x1a",
+                                   "a\r\nb\x1a"
+                                   "c"}) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    host_.AddFile("/work/SEAL.LOG", before);
+    const std::unique_ptr<AppendFile> log = host_.OpenAppend("SEAL.LOG");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(AppendEntryTo(host_, *log, ':', "KVR", "x", false),
+              EntryOutcome::kUnfinishedLine);
+    EXPECT_EQ(*host_.FileBytes("/work/SEAL.LOG"), before);
+  }
+}
+
+// A tosser line written after the log's end was read and before the entry
+// landed stands before the entry, which would hide it: the entry is blanked
+// out where it landed, and no byte of the tosser's is touched.
+TEST_F(AppendLogEntryTest, EntryOvertakenByAnotherWriterIsBlankedOut) {
+  const std::string late = "! 05 Mar 09:03:07 SEAL ACCEPTING B.ZIP D:\\B\r\n";
+  const std::string blank = std::string(std::string(kEntry).size() - 2, ' ');
+  for (const std::string before : {"a\r\n", "a\r\n\x1a\x1a"}) {
+    SCOPED_TRACE(testing::PrintToString(before));
+    FakeHost host;
+    host.now = host_.now;
+    host.AddFile("/work/SEAL.LOG", before);
+    host.before_append = [&late](FakeHost& h) {
+      h.before_append = nullptr;
+      h.AddFile("/work/SEAL.LOG", *h.FileBytes("/work/SEAL.LOG") + late);
+    };
+    const std::unique_ptr<AppendFile> log = host.OpenAppend("SEAL.LOG");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR",
+                            "Korvane : 12 areas processed", false),
+              EntryOutcome::kOvertaken);
+    // The marks stay: the entry did not stand right after them.
+    std::string expected = before;
+    expected += late;
+    expected += blank;
+    expected += "\r\n";
+    EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), expected);
+  }
+}
+
+// Only an entry that reached the disk counts: a failed sync or close takes
+// it back.
+TEST_F(AppendLogEntryTest, EntryThatDoesNotLastIsTakenBack) {
+  for (const bool sync_fails : {true, false}) {
+    for (const std::string before : {"a\r\n", "a\r\n\x1a"}) {
+      SCOPED_TRACE(testing::PrintToString(before));
+      FakeHost host;
+      host.AddFile("/work/SEAL.LOG", before);
+      host.sync_fails = sync_fails;
+      host.close_fails = !sync_fails;
+      const std::unique_ptr<AppendFile> log = host.OpenAppend("SEAL.LOG");
+      ASSERT_NE(log, nullptr);
+      EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR", "x", true),
+                EntryOutcome::kWriteFailed);
+      EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), before);
+      EXPECT_EQ(host.out, "");
+    }
   }
 }
 
@@ -170,13 +231,9 @@ TEST_F(AppendLogEntryTest, EmptyNameMeansStandardOutput) {
 // A failed or short append leaves the log as it was, byte for byte, with
 // the final Ctrl-Z bytes it had.
 TEST_F(AppendLogEntryTest, FailedAppendLeavesTheLogAsItWas) {
-  const std::vector<std::string> logs = {"a\r\n",
-                                         "a\r\nb",
-                                         "a\r\n\x1a",
-                                         "a\r\nb\x1a\x1a",
-                                         "",
-                                         "\x1a",
-                                         std::string("a\x1a") + "b\r\n"};
+  const std::vector<std::string> logs = {
+      "a\r\n", "a\r\n\x1a", "a\r\n\x1a\x1a",
+      "",      "\x1a",      std::string("a\x1a") + "b\r\n"};
   for (const std::string& before : logs) {
     SCOPED_TRACE(testing::PrintToString(before));
     // Nothing can be written at all.

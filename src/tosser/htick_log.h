@@ -38,6 +38,13 @@ struct HtickLine {
   std::string_view file_name;
 };
 
+// True for the header line htick writes each time it opens the log
+// ("----------  Sat 19 Dec 2026, htick/lnx 1.9 ..."): it tells an htick log.
+[[nodiscard]] inline bool IsHtickHeader(std::string_view line) {
+  return line.starts_with("----------  ") &&
+         line.find(", htick/") != std::string_view::npos;
+}
+
 // Reads one log line (without its line end).
 //
 // An accepted-file line has any first character but '|' and a blank as its

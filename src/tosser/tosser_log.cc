@@ -6,15 +6,19 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
 #include "tosser/answer_copies.h"
+#include "tosser/htick_log.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
+#include "tosser/rotated_log.h"
 #include "tosser/thread_area_lookup.h"
 
 namespace korvane {
@@ -36,6 +40,26 @@ class CacheGuard {
   AreaLookup& lookup_;
 };
 
+// Notes the last bytes the scan read of log (up to 256, before its final
+// Ctrl-Z bytes, which a tosser may remove before it appends) in *result.
+// False when they cannot be read.
+bool KeepScannedTail(AppendFile& log, TosserScanResult* result) {
+  constexpr std::uint64_t kTailBytes = 256;
+  const std::uint64_t end = result->scanned_size;
+  const std::uint64_t from = end > kTailBytes ? end - kTailBytes : 0;
+  std::string tail;
+  if (!log.ReadAt(static_cast<std::int64_t>(from),
+                  static_cast<std::size_t>(end - from), &tail)) {
+    return false;
+  }
+  while (!tail.empty() && tail.back() == '\x1a') {
+    tail.pop_back();
+  }
+  result->tail_offset = from;
+  result->tail = std::move(tail);
+  return true;
+}
+
 std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
@@ -53,8 +77,7 @@ struct HtickLineCounts {
       received_since_entry = 0;
       return;
     }
-    if (line.starts_with("----------  ") &&
-        line.find(", htick/") != std::string_view::npos) {
+    if (IsHtickHeader(line)) {
       ++headers;
       return;
     }
@@ -74,11 +97,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
-                               const LogScanOptions& scan_options) {
+                               const LogScanOptions& scan_options,
+                               AppendFile* opened_log) {
   TosserScanResult result;
   ReadStatus log_status = ReadStatus::kOk;
-  std::unique_ptr<InputFile> log = host.OpenInput(log_file_name, &log_status);
-  if (log == nullptr && log_status == ReadStatus::kReadFailed) {
+  std::unique_ptr<InputFile> log =
+      opened_log != nullptr ? opened_log->Reader()
+                            : host.OpenInput(log_file_name, &log_status);
+  if (log == nullptr &&
+      (opened_log != nullptr || log_status == ReadStatus::kReadFailed)) {
     result.read_failed = log_file_name;  // there, but shut to this user
     return result;
   }
@@ -112,13 +139,25 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
 
   const LogRules rules(tosser_name);
+  // A log without a completion entry may have been rotated: files accepted
+  // since the last entry then lie in its newest rotated copy, read first.
+  std::optional<RotatedCopyFirst> copy_first;
+  if (opened_log != nullptr) {
+    copy_first.emplace(host, log_file_name, *opened_log, rules,
+                       lookup.DebugTrace());
+    if (!copy_first->Prepare(&log)) {
+      result.read_failed = log_file_name;
+      return result;
+    }
+  }
   // The directories of accepted files that no area claims, since the last
   // completion entry: as the first such line wrote each, and as the lookup
   // compares them.
   std::vector<std::string> unclaimed;
-  UnclaimedDirectories unclaimed_dirs;
   HtickLineCounts htick_lines;
-  {
+  for (bool read_again = true; read_again;) {
+    read_again = false;
+    UnclaimedDirectories unclaimed_dirs;
     CacheGuard cache(lookup);
     AnswerCopies answers;
     bool answered_elsewhere = false;
@@ -142,9 +181,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         message.append(decision.time);
         message.push_back('\n');
         host.Write(message);
+        ++result.completion_entries;
         list.Clear();
         result.accepted_files = 0;
-        ++result.completion_entries;
         unclaimed.clear();
         if (unclaimed_dirs.Clear()) {
           answers.Clear();
@@ -222,9 +261,37 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       // Where a later look starts again, as above.
       result.resume_offset = end.resume_offset;
     }
-    if (failed) {
+    if (copy_first) {
+      if (copy_first->CopyFailed()) {
+        result.read_failed = copy_first->CopyPath();
+        return result;
+      }
+      // The offsets are the log's own, after what the copy gave.
+      result.scanned_size = copy_first->InLog(result.scanned_size);
+      result.resume_offset = copy_first->InLog(result.resume_offset);
+    }
+    if (failed ||
+        (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
       result.read_failed = log_file_name;
       return result;
+    }
+    // A log with no entry at all: what this pass found is found again after
+    // the newest rotated copy's files (it printed nothing yet but trace).
+    if (copy_first) {
+      bool unreadable = false;
+      if (copy_first->ReadAgain(result.completion_entries, &log, &unreadable)) {
+        list.Clear();
+        unclaimed.clear();
+        htick_lines = HtickLineCounts{};
+        result = TosserScanResult{};
+        read_again = true;
+      } else if (unreadable) {
+        result.read_failed = log_file_name;
+        return result;
+      }
+      result.rotated_copy_compressed = copy_first->Compressed();
+      result.rotated_copy = copy_first->CopyRead();
+      result.rotated_copy_size = copy_first->CopySize();
     }
   }
 
@@ -236,11 +303,22 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   if (rules.htick) {
     result.tosser_lines = htick_lines.headers;
   }
-  if (result.tosser_lines == 0) {
+  // A log rotated since the tosser last wrote holds none of its lines: its
+  // newest rotated copy tells whether the set-up is wrong.
+  int tosser_lines = result.tosser_lines;
+  int logged_files = result.logged_files;
+  if (opened_log != nullptr && result.rotated_copy.empty() &&
+      (tosser_lines == 0 || logged_files == 0)) {
+    const CopyLineCounts copy =
+        CountNewestCopyLines(host, log_file_name, *opened_log, rules);
+    tosser_lines += copy.tosser_lines;
+    logged_files += copy.accepted_files;
+  }
+  if (tosser_lines == 0) {
     host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
                log_file_name + "\n");
     result.setup_wrong = true;
-  } else if (!rules.htick && result.logged_files == 0) {
+  } else if (!rules.htick && logged_files == 0) {
     // A tosser that words its received files otherwise, or one that has
     // received nothing yet: an entry would hide what it does accept.
     host.Write("Warning: tosser " + tosser_name +
@@ -249,7 +327,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
   // Files htick received that it never logged as moved: its LogLevels leave
   // out M. A quiet run that received nothing says nothing.
-  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0 &&
+  if (rules.htick && tosser_lines > 0 && logged_files == 0 &&
       htick_lines.received_since_entry > 0) {
     host.Write(
         "Warning: htick logged no moved files; add M to its LogLevels\n");
@@ -265,14 +343,25 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
 
 bool PrintRoutes(Host& host, const std::string& area_file_name,
                  const std::string& log_file_name,
-                 const std::string& tosser_name, const TosserScanResult& scan) {
+                 const std::string& tosser_name, const TosserScanResult& scan,
+                 AppendFile* opened_log) {
   if (scan.log_missing || scan.area_file_missing || !scan.read_failed.empty()) {
     return true;
   }
-  const std::unique_ptr<InputFile> log = host.OpenInput(log_file_name);
+  std::unique_ptr<InputFile> log = opened_log != nullptr
+                                       ? opened_log->Reader()
+                                       : host.OpenInput(log_file_name);
   if (log == nullptr) {
     return false;  // it was there for the scan
   }
+  std::uint64_t copy_size = 0;
+  bool copy_failed = false;
+  if (!scan.rotated_copy.empty() &&
+      !ReadCopyFirst(host, scan.rotated_copy, &log, &copy_size,
+                     &copy_failed)) {
+    return false;  // it was there for the scan
+  }
+  const std::uint64_t scanned = scan.rotated_copy_size + scan.scanned_size;
   AreaFile area_file(AreaFileStream::Open(host, area_file_name));
   AreaLookup lookup(host, /*debug_trace=*/false);
   CacheGuard cache(lookup);
@@ -285,7 +374,7 @@ bool PrintRoutes(Host& host, const std::string& area_file_name,
   std::string path;
   std::string area_name;
   std::string_view line;
-  while (reader.NextOffset() < scan.scanned_size && reader.Next(&line)) {
+  while (reader.NextOffset() < scanned && reader.Next(&line)) {
     const LogLineDecision decision = DecideLogLine(line, rules);
     if (decision.kind == LogLineKind::kCompletionEntry) {
       ++entries;

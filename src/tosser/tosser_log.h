@@ -29,8 +29,9 @@ struct TosserScanResult {
   // Lines of the whole log carrying the named tosser's tag (in htick's log:
   // its header lines).
   int tosser_lines = 0;
-  int accepted_files = 0;  // accepted-file lines since the last entry
-  int logged_files = 0;    // accepted-file lines in the whole log
+  int completion_entries = 0;  // Korvane's own entries met
+  int accepted_files = 0;      // accepted-file lines since the last entry
+  int logged_files = 0;        // accepted-file lines in the whole log
   // htick wrote lines but never a moved file, so its LogLevels most likely
   // leave the level out (reported). No completion entry may follow, so that
   // the files are found once the level is added.
@@ -39,14 +40,24 @@ struct TosserScanResult {
   // no accepted-file line, an htick without level M): no completion entry
   // may follow, and the run says so by its exit code.
   bool setup_wrong = false;
+  // The log holds no completion entry and its newest rotated copy is
+  // compressed (reported): the files accepted before the rotation are not
+  // looked at, so no entry may follow.
+  bool rotated_copy_compressed = false;
   // The log's bytes the scan read, and the offset from which a later look
   // at the log reads again: the end of its last line, or that line's start
   // when it had no line end (it may have been half written).
   std::uint64_t scanned_size = 0;
   std::uint64_t resume_offset = 0;
-  // Korvane's completion entries in the log: the files accepted after the
-  // last of them are the run's (PrintRoutes finds them by this count).
-  int completion_entries = 0;
+  // The last bytes the scan read (up to its final Ctrl-Z bytes), and where
+  // they lie, when the log was given opened: a log that still holds them
+  // was not cut and written again since.
+  std::uint64_t tail_offset = 0;
+  std::string tail;
+  // The rotated copy whose lines were read before the log's, and how many
+  // bytes of it were read: empty when none was.
+  std::string rotated_copy;
+  std::uint64_t rotated_copy_size = 0;
 };
 
 // Reads the log and inserts the areas of the files that tosser_name accepted
@@ -64,22 +75,30 @@ struct TosserScanResult {
 // one, with a line of its own.
 // scan_options say how a tagged log is read (ScanTaggedLog; its
 // index_for_threads is the pass's own).
+// opened_log, when given, is the log log_file_name opened before the scan:
+// the scan reads that file, whatever the name names meanwhile; and when it
+// holds no completion entry, the lines of its newest rotated copy are read
+// first (rotated_log.h), or a compressed copy is warned of.
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,
                                const std::string& tosser_name,
-                               const LogScanOptions& scan_options = {});
+                               const LogScanOptions& scan_options = {},
+                               AppendFile* opened_log = nullptr);
 
 // For a dry run, after its report lines: prints, for each file that the
 // scan found accepted since the last completion entry, in log order, the
 // line "  PATH -> AREA" (the path looked up, and its area or "no area").
 // The log is read once more, up to what the scan read, so that no more is
 // held than the scan holds, however many files there are; the lookup is
-// made again, without its trace. Nothing when the scan found no log or no
-// area file. False when a read of the log failed (nothing reported).
+// made again, without its trace. The rotated copy that the scan read first
+// is read first again. opened_log, when given, is the log the scan read.
+// Nothing when the scan found no log or no area file. False when a read of
+// the log failed (nothing reported).
 bool PrintRoutes(Host& host, const std::string& area_file_name,
                  const std::string& log_file_name,
-                 const std::string& tosser_name, const TosserScanResult& scan);
+                 const std::string& tosser_name, const TosserScanResult& scan,
+                 AppendFile* opened_log = nullptr);
 
 struct LogGrowth {
   bool read_failed = false;

@@ -90,8 +90,9 @@ TEST(ScanTosserLogTest, CompletionEntryFormsThatCount) {
 // the log ended with: an open last line, final Ctrl-Z bytes, or both.
 TEST(ScanTosserLogTest, EntryWrittenByAppendLogEntryIsRecognised) {
   const std::string a = Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS");
-  const std::vector<std::string> befores = {a, a + "\r\n", a + "\x1a\x1a",
-                                            a + "\r\n\x1a"};
+  // (A log that ends in an unfinished line gets no entry.)
+  const std::vector<std::string> befores = {a + "\n", a + "\r\n",
+                                            a + "\r\n\x1a\x1a", a + "\r\n\x1a"};
   for (const std::string& before : befores) {
     SCOPED_TRACE(testing::PrintToString(before));
     Board b;
@@ -156,6 +157,29 @@ TEST(ScanTosserLogTest, DamagedAreaFileIsReportedOnceAtTheEnd) {
   EXPECT_FALSE(r.area_file_missing);
   EXPECT_TRUE(r.area_file_damaged);
   EXPECT_TRUE(r.read_failed.empty());
+}
+
+// An area file whose header gives a record size of 0 cannot be read to its
+// end: damaged, and no directory is warned of as unclaimed.
+TEST(ScanTosserLogTest, RecordSizeOfZeroIsADamagedAreaFile) {
+  test::FAreaDatArea stuck{"NEWS", "D:\\FILES\\NEWS"};
+  stuck.length = 0;
+  test::AreaDatRecord stuck2{"NEWS", "D:\\FILES\\NEWS", ""};
+  stuck2.length = 0;
+  for (const std::string& dat :
+       {test::FAreaDatFile({stuck, stuck}), test::AreaDatFile({stuck2})}) {
+    for (const bool trace : {false, true}) {
+      Board b(trace);
+      b.host.AddFile("/work/FAREA.DAT", dat);
+      const TosserScanResult r =
+          b.Scan(Line('!', "SEAL", "ACCEPTING A.ZIP D:\\FILES\\NEWS") + "\r\n",
+                 "SEAL");
+      EXPECT_TRUE(b.list.Names().empty());
+      EXPECT_EQ(b.host.out.find("Warning:"), std::string::npos) << b.host.out;
+      EXPECT_TRUE(b.host.out.ends_with("Error: FAREA.DAT is damaged\n"));
+      EXPECT_TRUE(r.area_file_damaged);
+    }
+  }
 }
 
 // A 2.x answer is kept even when the search that gave it ran into the
@@ -264,6 +288,13 @@ class ReadRecorder final : public AppendFile {
   }
   bool Truncate(std::int64_t size) override { return file_.Truncate(size); }
   bool Append(std::string_view bytes) override { return file_.Append(bytes); }
+  bool WriteAt(std::int64_t offset, std::string_view bytes) override {
+    return file_.WriteAt(offset, bytes);
+  }
+  std::optional<FileId> Identity() override { return file_.Identity(); }
+  std::unique_ptr<InputFile> Reader() override { return file_.Reader(); }
+  bool Sync() override { return file_.Sync(); }
+  bool Close() override { return file_.Close(); }
   std::int64_t lowest = INT64_MAX;
 
  private:
