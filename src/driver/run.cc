@@ -340,6 +340,229 @@ int FinalCode(bool work_left_undone, bool setup_wrong,
   }
   return setup_wrong ? Code(ExitCode::kSetupWrong) : Code(ExitCode::kOk);
 }
+// What the steps of a run found, for its completion entry and exit code.
+struct RunOutcome {
+  TosserScanResult scan;
+  std::int16_t rebuilt = 0;
+  // The completion entry promises that every file accepted up to it has
+  // been rebuilt or written out; anything left undone withholds it (exit
+  // code 1).
+  bool work_left_undone = false;
+  // No entry in a dry run, nor after a set-up warning: an entry would hide
+  // the files from the run with the set-up mended.
+  bool entry_withheld = false;
+  // A warning said the set-up looks wrong (exit code 6 unless work was left
+  // undone).
+  bool setup_wrong = false;
+  // What the checks of a dry run found the real run would end with.
+  std::optional<int> dry_run_code;
+};
+
+// The usage text, --help and --version: the exit code when the command line
+// asks for one of them, nothing otherwise.
+std::optional<int> AnswerInformationOnly(Host& host,
+                                         const std::vector<std::string>& args) {
+  // A command line of nothing but "--dry-run" names no area list file: it
+  // is an empty command line.
+  if (AreaListFileIndex(args) >= args.size()) {
+    host.Write(kUsage);
+    return Code(ExitCode::kOk);
+  }
+  if (args.size() == 2) {
+    if (args[1] == "--help" || args[1] == "-h") {
+      host.Write(kUsage);
+      host.Write(kHelpAfterUsage);
+      return Code(ExitCode::kOk);
+    }
+    if (args[1] == "--version") {
+      host.Write(kVersionAfterBanner);
+      return Code(ExitCode::kOk);
+    }
+  }
+  return std::nullopt;
+}
+
+// The mistakes refused right after the switches are read, before anything
+// is done: those of the set-up, and a /w target that is one of the run's
+// inputs or that the user may not write. The exit code, or nothing.
+std::optional<int> RefusedBeforeTheRun(Host& host,
+                                       const std::vector<std::string>& args,
+                                       const RunSwitches& switches,
+                                       const Configuration& config,
+                                       const RebuildSettings& settings) {
+  if (const std::optional<int> refused =
+          RefusedSetUp(host, args, switches, config, settings)) {
+    return refused;
+  }
+  if (!switches.WriteMode || switches.OutFile.empty()) {
+    return std::nullopt;
+  }
+  if (WritesOntoAnInput(host, switches, config.FileName())) {
+    PrintLine(host, "Error: unable to write " + switches.OutFile +
+                        " (it is a file this run reads)");
+    return Code(ExitCode::kWriteFailed);
+  }
+  // A target the user may not write is refused as a shell's ">" refuses
+  // it, not once every command line was written.
+  if (const std::optional<std::string> refused =
+          host.WriteRefusal(switches.OutFile)) {
+    PrintLine(host, "Error: unable to write " + switches.OutFile + " (" +
+                        *refused + ")");
+    return Code(ExitCode::kWriteFailed);
+  }
+  return std::nullopt;
+}
+
+// Takes the tosser log's lock (not in a dry run, which changes nothing) and
+// opens the log that the scan reads and the entry goes into. The lock is
+// held from before the scan until after the completion entry, so that two
+// runs never rebuild the same files at once or lose each other's. The exit
+// code, or nothing when the run may go on.
+std::optional<int> OpenTheLog(Host& host, const RunSwitches& switches,
+                              std::unique_ptr<FileLock>* lock,
+                              std::unique_ptr<AppendFile>* log) {
+  if (!switches.DryRun && !LockTosserLog(host, switches.TosserLog, lock)) {
+    return Code(ExitCode::kLogInUse);
+  }
+  if (const std::optional<int> failed =
+          CheckTosserLogUsable(host, switches.TosserLog)) {
+    return failed;
+  }
+  *log = OpenTosserLog(host, switches);
+  return std::nullopt;
+}
+
+// Scans the tosser log into list and reports what it found. The exit code
+// when the run ends here, nothing otherwise.
+std::optional<int> ScanTheLog(Host& host, AreaLookup& lookup, AreaList& list,
+                              const RunSwitches& switches, AppendFile* log,
+                              RunOutcome* run) {
+  run->scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
+                            switches.TosserLog, switches.TosserName, {}, log);
+  const TosserScanResult& scan = run->scan;
+  if (!scan.read_failed.empty()) {
+    PrintLine(host, UnableToRead(host, scan.read_failed));
+    return Code(ExitCode::kReadFailed);
+  }
+  // Without the log or a readable area file the accepted files could not
+  // be mapped; no completion entry, so the next run looks again.
+  if (scan.log_missing || scan.area_file_missing || scan.area_file_damaged) {
+    run->work_left_undone = true;
+  }
+  // A tosser that wrote no line (a misspelt /TN, most likely) or no
+  // accepted-file line, an htick without level M, or files before a
+  // rotation in a copy that cannot be read.
+  if (scan.setup_wrong || scan.rotated_copy_compressed) {
+    run->entry_withheld = true;
+    run->setup_wrong = true;
+  }
+  PrintLine(host, "Maximus Version " + std::to_string(lookup.Version().major) +
+                      " area file.");
+  PrintLine(host, Count16(list.Count()) + " File Tosser entries.");
+  return std::nullopt;
+}
+
+// Adds the names of the area list file to list, reports them, and warns of
+// those that the area file does not know. The exit code when the run ends
+// here, nothing otherwise.
+std::optional<int> ReadTheAreaList(Host& host, const RunSwitches& switches,
+                                   const RebuildSettings& settings,
+                                   const AreaLookup& lookup, AreaList& list) {
+  const std::int16_t before_file = list.Count();
+  std::vector<std::string> listed;
+  switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list,
+                           switches.AreaFile.empty() ? nullptr : &listed)) {
+    case AreaListFileRead::kRead:
+      break;
+    case AreaListFileRead::kNotFound:
+      return Code(ExitCode::kAreaListNotFound);
+    case AreaListFileRead::kReadFailed:
+      PrintLine(host, UnableToRead(host, switches.AreaListFile));
+      return Code(ExitCode::kReadFailed);
+  }
+  PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
+  if (!switches.AreaFile.empty()) {
+    WarnOfUnknownNames(host, switches.AreaFile, lookup.Version(), listed);
+  }
+  return std::nullopt;
+}
+
+// Sorts out the duplicates of list and hands its names on: runs the rebuild
+// commands or writes them out (a dry run shows, before the command lines
+// write mode would write, each file's road to its area). The exit code when
+// the run ends here, nothing otherwise.
+std::optional<int> HandOn(Host& host, const RunSwitches& switches,
+                          const RebuildSettings& settings, AppendFile* log,
+                          AreaList& list, RunOutcome* run) {
+  const std::int16_t before_purge = list.Count();
+  list.PurgeDuplicates();
+  PrintLine(host, "Purged " + Count16(before_purge - list.Count()) +
+                      " duplicate entries.");
+  run->rebuilt = list.Count();
+  PrintLine(host, "Re-building " + Count16(run->rebuilt) + " areas.");
+
+  BatchOutput output{.write_mode = switches.WriteMode,
+                     .out_file = switches.OutFile,
+                     .quoting = kHostScriptQuoting};
+  if (switches.DryRun) {
+    // Nothing is started and no file is written.
+    if (switches.TosserLogInUse() &&
+        !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
+                     switches.TosserName, run->scan, log)) {
+      PrintLine(host, UnableToRead(host, switches.TosserLog));
+      return Code(ExitCode::kReadFailed);
+    }
+    output = {
+        .write_mode = true, .out_file = {}, .quoting = kHostScriptQuoting};
+    run->dry_run_code =
+        DryRunLaterChecks(host, switches, settings, run->rebuilt);
+  }
+  const BatchOutcome outcome = RunRebuildCommands(host, settings, output, list);
+  if (outcome == BatchOutcome::kWriteFailed) {
+    return Code(ExitCode::kWriteFailed);
+  }
+  // Commands written to standard output count as handed on only once they
+  // have left the program.
+  if (output.write_mode && output.out_file.empty() && !host.FlushOutput()) {
+    PrintLine(host, UnableToWrite(host, "standard output"));
+    return Code(ExitCode::kWriteFailed);
+  }
+  if (outcome == BatchOutcome::kRebuildFailed) {
+    run->work_left_undone = true;  // the next run retries those areas
+  }
+  return std::nullopt;
+}
+
+// Appends the completion entry when everything found was handed on, ends
+// the report, and gives the run's exit code.
+int FinishTheRun(Host& host, const RunSwitches& switches, AppendFile* log,
+                 RunOutcome& run) {
+  bool entry_failed = false;
+  if (switches.TosserLogInUse() && !run.work_left_undone &&
+      !run.entry_withheld) {
+    host.StopIfAsked();  // an interrupted run marks nothing done
+    switch (AppendCompletionEntry(host, switches, log, run.scan, run.rebuilt)) {
+      case EntryResult::kWritten:
+        break;
+      case EntryResult::kWithheld:
+        run.work_left_undone = true;
+        break;
+      case EntryResult::kWriteFailed:
+        entry_failed = true;
+        break;
+      case EntryResult::kReadFailed:
+        return Code(ExitCode::kReadFailed);
+    }
+  }
+  if (switches.DryRun) {
+    PrintLine(host, "Dry run: nothing was started, written or appended.");
+  }
+  PrintLine(host, "Done.");
+  if (entry_failed) {
+    return Code(ExitCode::kWriteFailed);
+  }
+  return FinalCode(run.work_left_undone, run.setup_wrong, run.dry_run_code);
+}
 
 }  // namespace
 
@@ -361,23 +584,8 @@ int Run(Host& host) {
     return Code(ExitCode::kIniInitFailed);
   }
   host.Write(kBanner);
-
-  // A command line of nothing but "--dry-run" names no area list file: it
-  // is an empty command line.
-  if (AreaListFileIndex(args) >= args.size()) {
-    host.Write(kUsage);
-    return Code(ExitCode::kOk);
-  }
-  if (args.size() == 2) {
-    if (args[1] == "--help" || args[1] == "-h") {
-      host.Write(kUsage);
-      host.Write(kHelpAfterUsage);
-      return Code(ExitCode::kOk);
-    }
-    if (args[1] == "--version") {
-      host.Write(kVersionAfterBanner);
-      return Code(ExitCode::kOk);
-    }
+  if (const std::optional<int> code = AnswerInformationOnly(host, args)) {
+    return *code;
   }
 
   const RebuildSettings settings = config->ReadRebuildSettings();
@@ -390,178 +598,39 @@ int Run(Host& host) {
   PrintLine(host, "INI File:" + config->FileName());
   const RunSwitches switches = ReadRunSwitches(args);
   if (const std::optional<int> refused =
-          RefusedSetUp(host, args, switches, *config, settings)) {
+          RefusedBeforeTheRun(host, args, switches, *config, settings)) {
     return *refused;
   }
-  if (switches.WriteMode && !switches.OutFile.empty() &&
-      WritesOntoAnInput(host, switches, config->FileName())) {
-    PrintLine(host, "Error: unable to write " + switches.OutFile +
-                        " (it is a file this run reads)");
-    return Code(ExitCode::kWriteFailed);
-  }
-  // A target the user may not write is refused before anything is done, as
-  // a shell's ">" refuses it, not once every command line was written.
-  if (switches.WriteMode && !switches.OutFile.empty()) {
-    if (const std::optional<std::string> refused =
-            host.WriteRefusal(switches.OutFile)) {
-      PrintLine(host, "Error: unable to write " + switches.OutFile + " (" +
-                          *refused + ")");
-      return Code(ExitCode::kWriteFailed);
-    }
-  }
-  const bool tosser_log_in_use = switches.TosserLogInUse();
-  // Held from before the scan until after the completion entry, so that
-  // two runs never rebuild the same files at once or lose each other's. A
-  // dry run changes nothing and takes no lock.
   std::unique_ptr<FileLock> log_lock;
-  if (tosser_log_in_use && !switches.DryRun &&
-      !LockTosserLog(host, switches.TosserLog, &log_lock)) {
-    return Code(ExitCode::kLogInUse);
-  }
-  std::unique_ptr<AppendFile> log_file;
-  if (tosser_log_in_use) {
-    if (const std::optional<int> failed =
-            CheckTosserLogUsable(host, switches.TosserLog)) {
-      return *failed;
+  std::unique_ptr<AppendFile> log;
+  if (switches.TosserLogInUse()) {
+    if (const std::optional<int> code =
+            OpenTheLog(host, switches, &log_lock, &log)) {
+      return *code;
     }
-    log_file = OpenTosserLog(host, switches);
   }
   AreaLookup lookup(host, switches.DebugTrace);
   PrintLine(host, "Loading/Sorting....");
 
-  // The completion entry promises that every file accepted up to it has
-  // been rebuilt or written out; anything left undone withholds it.
-  bool work_left_undone = false;
-  // No entry in a dry run, nor after a tosser that wrote no line: that is
-  // most likely a misspelt name, and an entry would hide the files from the
-  // run with the right one. Nor when htick logged no moved file.
-  bool entry_withheld = switches.DryRun;
-  // A warning said the set-up looks wrong (exit code 6 unless work was left
-  // undone).
-  bool setup_wrong = false;
-  TosserScanResult scan;
-  std::int16_t rebuilt = 0;
-  // What the checks of a dry run found the real run would end with.
-  std::optional<int> dry_run_code;
+  RunOutcome run;
+  run.entry_withheld = switches.DryRun;
   {
     AreaList list(settings.CaseSensitive);
-
-    if (tosser_log_in_use) {
-      scan = ScanTosserLog(host, lookup, list, switches.AreaFile,
-                           switches.TosserLog, switches.TosserName, {},
-                           log_file.get());
-      if (!scan.read_failed.empty()) {
-        PrintLine(host, UnableToRead(host, scan.read_failed));
-        return Code(ExitCode::kReadFailed);
-      }
-      // Without the log or a readable area file the accepted files could
-      // not be mapped; no completion entry, so the next run looks again.
-      if (scan.log_missing || scan.area_file_missing ||
-          scan.area_file_damaged) {
-        work_left_undone = true;
-      }
-      // A tosser that wrote no line (a misspelt /TN, most likely) or no
-      // accepted-file line, or an htick without level M: an entry would
-      // hide the files from the run with the set-up mended.
-      if (scan.setup_wrong) {
-        entry_withheld = true;
-        setup_wrong = true;
-      }
-      // The files before a rotation are in a copy that cannot be read.
-      if (scan.rotated_copy_compressed) {
-        entry_withheld = true;
-        setup_wrong = true;
-      }
-      PrintLine(host, "Maximus Version " +
-                          std::to_string(lookup.Version().major) +
-                          " area file.");
-      PrintLine(host, Count16(list.Count()) + " File Tosser entries.");
+    std::optional<int> ended;
+    if (switches.TosserLogInUse()) {
+      ended = ScanTheLog(host, lookup, list, switches, log.get(), &run);
     }
-
-    const std::int16_t before_file = list.Count();
-    std::vector<std::string> listed;
-    switch (ReadAreaListFile(host, switches.AreaListFile, settings.Filter, list,
-                             switches.AreaFile.empty() ? nullptr : &listed)) {
-      case AreaListFileRead::kRead:
-        break;
-      case AreaListFileRead::kNotFound:
-        return Code(ExitCode::kAreaListNotFound);
-      case AreaListFileRead::kReadFailed:
-        PrintLine(host, UnableToRead(host, switches.AreaListFile));
-        return Code(ExitCode::kReadFailed);
+    if (!ended) {
+      ended = ReadTheAreaList(host, switches, settings, lookup, list);
     }
-    PrintLine(host, Count16(list.Count() - before_file) + " infile Entries.");
-    if (!switches.AreaFile.empty()) {
-      WarnOfUnknownNames(host, switches.AreaFile, lookup.Version(), listed);
+    if (!ended) {
+      ended = HandOn(host, switches, settings, log.get(), list, &run);
     }
-
-    const std::int16_t before_purge = list.Count();
-    list.PurgeDuplicates();
-    PrintLine(host, "Purged " + Count16(before_purge - list.Count()) +
-                        " duplicate entries.");
-    rebuilt = list.Count();
-    PrintLine(host, "Re-building " + Count16(rebuilt) + " areas.");
-
-    BatchOutput output{.write_mode = switches.WriteMode,
-                       .out_file = switches.OutFile,
-                       .quoting = kHostScriptQuoting};
-    if (switches.DryRun) {
-      // The road of each file to its area, then the command lines as write
-      // mode would write them; nothing is started and no file is written.
-      if (tosser_log_in_use &&
-          !PrintRoutes(host, switches.AreaFile, switches.TosserLog,
-                       switches.TosserName, scan, log_file.get())) {
-        PrintLine(host, UnableToRead(host, switches.TosserLog));
-        return Code(ExitCode::kReadFailed);
-      }
-      output = {
-          .write_mode = true, .out_file = {}, .quoting = kHostScriptQuoting};
-      if (const std::optional<int> code =
-              DryRunLaterChecks(host, switches, settings, rebuilt)) {
-        dry_run_code = *code;
-      }
-    }
-    const BatchOutcome outcome =
-        RunRebuildCommands(host, settings, output, list);
-    if (outcome == BatchOutcome::kWriteFailed) {
-      return Code(ExitCode::kWriteFailed);
-    }
-    // Commands written to standard output count as handed on only once
-    // they have left the program.
-    if (output.write_mode && output.out_file.empty() && !host.FlushOutput()) {
-      PrintLine(host, UnableToWrite(host, "standard output"));
-      return Code(ExitCode::kWriteFailed);
-    }
-    if (outcome == BatchOutcome::kRebuildFailed) {
-      work_left_undone = true;  // the next run retries those areas
+    if (ended) {
+      return *ended;
     }
   }  // The list is destroyed before the completion entry is written.
-
-  bool entry_failed = false;
-  if (tosser_log_in_use && !work_left_undone && !entry_withheld) {
-    host.StopIfAsked();  // an interrupted run marks nothing done
-    switch (
-        AppendCompletionEntry(host, switches, log_file.get(), scan, rebuilt)) {
-      case EntryResult::kWritten:
-        break;
-      case EntryResult::kWithheld:
-        work_left_undone = true;
-        break;
-      case EntryResult::kWriteFailed:
-        entry_failed = true;
-        break;
-      case EntryResult::kReadFailed:
-        return Code(ExitCode::kReadFailed);
-    }
-  }
-  if (switches.DryRun) {
-    PrintLine(host, "Dry run: nothing was started, written or appended.");
-  }
-  PrintLine(host, "Done.");
-  if (entry_failed) {
-    return Code(ExitCode::kWriteFailed);
-  }
-  return FinalCode(work_left_undone, setup_wrong, dry_run_code);
+  return FinishTheRun(host, switches, log.get(), run);
 }
 
 int KorvaneMain(Host& host) {
