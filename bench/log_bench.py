@@ -73,7 +73,8 @@ def run(argv, stdout_path):
         _, status, usage = os.wait4(child.pid, 0)
         t1 = time.perf_counter()
     child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode not in (0, 1):
+    # 6: the run with a tosser name no line carries warns of the set-up.
+    if child.returncode not in (0, 1, 6):
         sys.exit("%s exited with %d" % (argv, child.returncode))
     return t1 - t0, usage
 
