@@ -71,25 +71,13 @@ std::optional<std::string> ExecutableFromArgv0(const char* argv0) {
   if (path_env == nullptr) {
     return std::nullopt;
   }
-  const std::string_view search = path_env;
-  std::size_t start = 0;
-  while (start <= search.size()) {
-    std::size_t end = search.find(':', start);
-    if (end == std::string_view::npos) {
-      end = search.size();
-    }
-    std::string dir(search.substr(start, end - start));
-    if (dir.empty()) {
-      dir = ".";
-    }
-    dir += '/';
+  for (const std::string& dir : posix::SearchFolders(path_env)) {
     const std::string candidate = dir + name;
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
       return RealPath(candidate);
     }
-    start = end + 1;
   }
   return std::nullopt;
 }

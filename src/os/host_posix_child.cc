@@ -143,20 +143,8 @@ std::string PosixHost::WhyNotStartable(const std::string& program) {
   const std::string_view search =
       path_env != nullptr ? path_env : "/bin:/usr/bin";
   int err = ENOENT;
-  std::size_t start = 0;
-  while (start <= search.size()) {
-    std::size_t end = search.find(':', start);
-    if (end == std::string_view::npos) {
-      end = search.size();
-    }
-    std::string dir(search.substr(start, end - start));
-    start = end + 1;
-    if (dir.empty()) {
-      dir = ".";
-    }
-    dir += '/';
-    dir += program;
-    const int e = ExecutableError(dir);
+  for (const std::string& dir : posix::SearchFolders(search)) {
+    const int e = ExecutableError(dir + program);
     if (e == 0) {
       return {};
     }

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "os/path.h"
 
@@ -107,6 +110,24 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string FolderOf(const std::string& path) {
   return path.substr(0, path.rfind('/') + 1);
+}
+
+std::vector<std::string> SearchFolders(std::string_view search) {
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start <= search.size()) {
+    std::size_t end = search.find(':', start);
+    if (end == std::string_view::npos) {
+      end = search.size();
+    }
+    std::string dir(search.substr(start, end - start));
+    start = end + 1;
+    if (dir.empty()) {
+      dir = ".";
+    }
+    folders.push_back(dir + '/');
+  }
+  return folders;
 }
 
 }  // namespace korvane::posix

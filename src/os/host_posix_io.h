@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/case_folded_path.h"
 
@@ -61,6 +62,10 @@ std::string ErrorText(int error);
 
 // The folder of an absolute path, through its last '/'.
 std::string FolderOf(const std::string& path);
+
+// The folders of a search path such as PATH's value, in order, each ending
+// in '/'; an empty entry is the current directory ("./").
+std::vector<std::string> SearchFolders(std::string_view search);
 
 // From now on SIGINT, SIGTERM and SIGHUP are noted (the first one kept)
 // and passed on to the child that ChildSignals watches, instead of ending

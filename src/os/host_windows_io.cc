@@ -74,21 +74,11 @@ void AppendWithCrLf(std::string* out, std::string_view text) {
 // The system's reason for error, as it words it, without the full stop
 // and line end that end its messages; a "%1" in it names program.
 std::string SystemReason(DWORD error, const std::string& program) {
-  char* text = nullptr;
-  ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0,
-                   nullptr);
-  std::string reason = text != nullptr ? text : "";
-  ::LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
+  std::string reason = ErrorText(error);
   for (std::size_t at; (at = reason.find("%1")) != std::string::npos;) {
     reason.replace(at, 2, program);
   }
-  return reason.empty() ? "error " + std::to_string(error) : reason;
+  return reason;
 }
 
 // ---------------------------------------------------------------------------
