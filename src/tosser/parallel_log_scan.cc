@@ -11,7 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tosser/log_chunk.h"
@@ -50,7 +52,7 @@ class ChunkScan {
   ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
             const BytePairs& pairs,
             const std::function<void(const LogLineDecision&)>& take,
-            const LogScanOptions& options, unsigned threads)
+            const LogScanOptions& options)
       : log_(log),
         map_(map),
         rules_(rules),
@@ -58,20 +60,28 @@ class ChunkScan {
         take_(take),
         index_for_threads_(options.index_for_threads),
         chunk_(std::max<std::size_t>(options.chunk, 1)),
-        slots_(std::max<std::size_t>(options.ahead, 1)) {
-    threads_.reserve(threads);
-    try {
-      for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this, i] { Work(i); });
-      }
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
+        slots_(std::max<std::size_t>(options.ahead, 1)) {}
   ~ChunkScan() { Stop(); }
   ChunkScan(const ChunkScan&) = delete;
   ChunkScan& operator=(const ChunkScan&) = delete;
+
+  // Starts up to `threads` threads, as many as the machine lets start
+  // (a thread that cannot is a std::system_error). False when not one
+  // could: the log is then read by one reader.
+  bool Start(unsigned threads,
+             const std::function<std::thread(std::function<void()>)>& start) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      std::function<void()> work = [this, i] { Work(i); };
+      try {
+        threads_.push_back(start ? start(std::move(work))
+                                 : std::thread(std::move(work)));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
 
   // Hands out the events of every chunk; the tail (from TailStart()) is
   // left to the caller. False on a read error.
@@ -362,19 +372,26 @@ LogScanEnd ScanTaggedLog(
   const std::string_view map = log.Map();
   const unsigned threads = ThreadsFor(options);
   std::size_t tail = 0;
-  const bool parallel =
-      threads > 0 && !map.empty() && log.PreparesRanges() &&
-      map.size() >= std::max<std::size_t>(options.parallel_from, 1);
+  bool parallel = threads > 0 && !map.empty() && log.PreparesRanges() &&
+                  map.size() >= std::max<std::size_t>(options.parallel_from, 1);
+  std::unique_ptr<ChunkScan> chunks;
   if (parallel) {
-    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
-    const bool read = chunks.Run();
-    result.tosser_lines = chunks.TosserLines();
-    result.resume_offset = chunks.ResumeOffset();
+    chunks = std::make_unique<ChunkScan>(log, map, rules, pairs, take, options);
+    if (!chunks->Start(threads, options.start_thread)) {
+      chunks.reset();
+      parallel = false;
+    }
+  }
+  if (chunks != nullptr) {
+    const bool read = chunks->Run();
+    result.tosser_lines = chunks->TosserLines();
+    result.resume_offset = chunks->ResumeOffset();
     if (!read) {
       result.failed = true;
       return result;
     }
-    tail = chunks.TailStart();
+    tail = chunks->TailStart();
+    chunks.reset();
   }
   TailInput in(log, map, tail, parallel);
   // After the chunks, what is left is a line, and what was added since the

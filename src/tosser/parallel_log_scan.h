@@ -14,13 +14,16 @@
 //
 // The last line of the mapping, and what was added to the log after it was
 // mapped, are read by one reader as before; so is a log that cannot be
-// mapped or is small.
+// mapped or is small. Where fewer threads can be started than asked for
+// (the machine's limit on processes or memory), the pass reads on those
+// that started, or with one reader when not one did: the same results.
 #ifndef KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
 #define KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "areafile/area_file.h"
 #include "base/input_file.h"
@@ -51,6 +54,10 @@ struct LogScanOptions {
   // the accepted files of its chunks (see ThreadAreaLookup), or nullptr for
   // none. The answers reach take in LogLineDecision::resolved.
   std::function<const AreaFileIndex*()> index_for_threads;
+  // When set, starts each reader thread instead of std::thread's
+  // constructor (a test makes it fail as the machine's limits would: a
+  // std::system_error).
+  std::function<std::thread(std::function<void()>)> start_thread;
 };
 
 inline constexpr unsigned kMaxLogScanThreads = 5;

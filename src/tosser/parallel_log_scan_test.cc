@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/chunked_input_file.h"
@@ -282,6 +286,38 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
                "mapped " + std::to_string(mapped) + " ahead " +
                    std::to_string(ahead) + " chunk " + std::to_string(chunk) +
                    (access == Access::kCopies ? " copied: " : ": ") + log);
+  }
+}
+
+// Where the machine lets fewer threads start than asked for (or none), the
+// pass reads on those that started, or with one reader: the same results,
+// and the thread's std::system_error never leaves the pass.
+TEST(ParallelLogScanTest, ThreadsThatCannotStartLeaveTheResultsAlone) {
+  std::string log;
+  for (int i = 0; i < 300; ++i) {
+    log += Accepted("F" + std::to_string(i) + ".ZIP",
+                    "D:\\" + std::to_string(i % 7)) +
+           "\r\n";
+    if (i % 41 == 0) {
+      log += kEntry + "\r\n";
+    }
+  }
+  const Scanned want = Scan(log, "SEAL", Serial(), log.size());
+  ASSERT_FALSE(want.events.empty());
+  for (const unsigned starting : {0u, 1u, 2u}) {
+    unsigned started = 0;
+    LogScanOptions options = Parallel(3, 97, 3);
+    options.start_thread = [&](std::function<void()> work) {
+      if (started == starting) {
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      ++started;
+      return std::thread(std::move(work));
+    };
+    ExpectSame(want, Scan(log, "SEAL", options, log.size()),
+               std::to_string(starting) + " threads started");
+    EXPECT_EQ(started, starting);
   }
 }
 
