@@ -1,6 +1,6 @@
 // Fuzzes the tosser log: the line splitter, htick's line reader, the scan
 // over a log and an area file (a name of HTICK reads htick's form), the
-// pass over a mapped log on several threads in tiny chunks against the
+// pass over a log read in ranges on several threads in tiny chunks against the
 // pass of one reader, the look at what was added to it during the run, and
 // the completion entry appended afterwards (also on a full disk).
 //
@@ -71,35 +71,26 @@ void CheckHtick(std::string_view line) {
   Check(h.file_name.find_first_of("/\\") == std::string_view::npos);
 }
 
-// The first mapped bytes of a log as a mapping, made ready in ranges from
-// several threads and (with copies) copied out in ranges too; the rest is
-// read after it, as if added after the log was mapped.
-class MappedLog final : public korvane::InputFile {
+// The first bytes of a log, read in ranges from several threads; the rest
+// is read after them, as if added after the log's size was taken.
+class RangedLog final : public korvane::InputFile {
  public:
-  MappedLog(const std::string& log, std::size_t mapped, bool copies)
-      : map_(log.substr(0, mapped)),
-        rest_(log.substr(mapped), 7),
-        copies_(copies) {}
+  RangedLog(const std::string& log, std::size_t ranged)
+      : ranged_(log.substr(0, ranged)), rest_(log.substr(ranged), 7) {}
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
   }
-  std::string_view Map() override { return map_; }
-  [[nodiscard]] bool PreparesRanges() const override { return true; }
-  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
-    Check(begin <= end && end <= map_.size());
-    return true;
-  }
-  [[nodiscard]] bool CopiesRanges() const override { return copies_; }
-  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
-    Check(copies_ && begin <= end && end <= map_.size());
-    map_.copy(out, end - begin, begin);
-    return true;
+  std::size_t RangeSize() override { return ranged_.size(); }
+  korvane::RangeRead ReadRange(std::size_t begin, std::size_t end,
+                               char* out) override {
+    Check(begin <= end && end <= ranged_.size());
+    ranged_.copy(out, end - begin, begin);
+    return korvane::RangeRead::kRead;
   }
 
  private:
-  std::string map_;
+  std::string ranged_;
   korvane::ChunkedInputFile rest_;
-  bool copies_;
 };
 
 struct TaggedPass {
@@ -107,11 +98,10 @@ struct TaggedPass {
   korvane::LogScanEnd end;
 };
 
-TaggedPass PassOver(const std::string& log, std::size_t mapped,
+TaggedPass PassOver(const std::string& log, std::size_t ranged,
                     const std::string& tosser,
-                    const korvane::LogScanOptions& options,
-                    bool copies = false) {
-  MappedLog in(log, mapped, copies);
+                    const korvane::LogScanOptions& options) {
+  RangedLog in(log, ranged);
   const korvane::LogRules rules(tosser);
   TaggedPass pass;
   pass.end = korvane::ScanTaggedLog(
@@ -133,7 +123,7 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   if (korvane::LogRules(tosser).htick) {
     return;
   }
-  const std::size_t mapped = (hash >> 8) % (log.size() + 1);
+  const std::size_t ranged = (hash >> 8) % (log.size() + 1);
   korvane::LogScanOptions serial;
   serial.parallel_from = static_cast<std::size_t>(-1);
   korvane::LogScanOptions parallel;
@@ -141,9 +131,8 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   parallel.chunk = 1 + (hash >> 32) % 29;
   parallel.threads = 1 + static_cast<unsigned>((hash >> 40) % 3);
   parallel.parallel_from = 1;
-  const TaggedPass one = PassOver(log, mapped, tosser, serial);
-  const TaggedPass many =
-      PassOver(log, mapped, tosser, parallel, ((hash >> 48) & 1) != 0);
+  const TaggedPass one = PassOver(log, ranged, tosser, serial);
+  const TaggedPass many = PassOver(log, ranged, tosser, parallel);
   Check(one.taken == many.taken);
   Check(one.end.failed == many.end.failed && !one.end.failed);
   Check(one.end.tosser_lines == many.end.tosser_lines);

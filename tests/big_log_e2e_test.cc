@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_harness.h"
@@ -148,6 +151,47 @@ TEST(BigLogTest, ThreadsAndOneReaderGiveTheSameRun) {
                 Contains("Warning: no file area for D:\\FILES\\NEW299"))
         << what;
   }
+}
+
+// A log cut short by another program while the run reads it ends the run
+// as a read error with its own message, never by a signal. The cut comes at
+// a random moment, so some runs read the log before it, some after.
+TEST(BigLogTest, ALogCutShortWhileItIsReadIsAReadError) {
+  // About 18 MiB, read on several threads, and 6 MiB, read by one reader.
+  const std::string big = BigLog() + BigLog();
+  const std::string small = big.substr(0, std::size_t{6} * 1024 * 1024);
+  std::mt19937 random(7);
+  int cut_while_read = 0;
+  for (int round = 0; round < 16; ++round) {
+    const std::string& log = round % 2 == 0 ? big : small;
+    TempDir dir;
+    dir.Write("FArea.Dat", Fixture("dos-style/FArea.Dat"));
+    dir.Write("RUNFB.DAT", "");
+    dir.Write("korvane.INI", "Command=MAKEFB\n");
+    const fs::path path = dir.Write("SEAL.LOG", log);
+    const auto wait =
+        std::chrono::microseconds(random() % (round % 2 == 0 ? 8000 : 3000));
+    std::thread cut([&] {
+      std::this_thread::sleep_for(wait);
+      fs::resize_file(path, log.size() / 3);
+    });
+    RunOptions options;
+    options.screen = true;
+    const RunResult r = RunProgram(
+        dir.Path(),
+        {"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL", "/TLSEAL.LOG", "/AFArea.Dat"},
+        options);
+    cut.join();
+    ASSERT_EQ(r.signal, 0) << "after " << wait.count() << " us";
+    if (r.exit_code == 4) {
+      ++cut_while_read;
+      EXPECT_THAT(Lines(r.out),
+                  Contains("Error: unable to read SEAL.LOG (it was cut short "
+                           "while being read)"))
+          << r.out;
+    }
+  }
+  RecordProperty("cut_while_read", cut_while_read);
 }
 
 #endif

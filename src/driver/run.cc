@@ -271,7 +271,10 @@ int Run(Host& host) {
                            switches.TosserLog, switches.TosserName,
                            switches.DryRun);
       if (!scan.read_failed.empty()) {
-        PrintLine(host, UnableToRead(scan.read_failed));
+        PrintLine(host, UnableToRead(scan.read_failed) +
+                            (scan.read_cut_short
+                                 ? " (it was cut short while being read)"
+                                 : ""));
         return Code(ExitCode::kReadFailed);
       }
       // Without the log or a readable area file the accepted files could

@@ -205,7 +205,7 @@ std::unique_ptr<InputFile> FakeHost::OpenInput(const std::string& path) {
     return nullptr;
   }
   if (map_inputs && ReadFailureOffset(*found) == kNever) {
-    return std::make_unique<MappedInputFile>(files_.at(*found));
+    return std::make_unique<RangedInputFile>(files_.at(*found));
   }
   return std::make_unique<ChunkedInputFile>(files_.at(*found), kNever,
                                             ReadFailureOffset(*found));

@@ -91,8 +91,9 @@ class FakeHost final : public Host {
   // log, say).
   std::function<void(FakeHost&)> while_child_runs;
   bool stdout_fails = false;  // FlushOutput then reports a failure
-  // OpenInput hands out files that map their bytes (MappedInputFile), as
-  // the real host does for regular files, unless their reads are to fail.
+  // OpenInput hands out files whose bytes can be read in ranges
+  // (RangedInputFile), as the real host does for regular files, unless
+  // their reads are to fail.
   bool map_inputs = false;
   // Runs at every AppendFile::Size call, with the number of calls so far
   // (1 for the first): another program writing at that moment.

@@ -234,18 +234,6 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
     // size and its last line. The marks of this pair are passed over.
     pairs_ = BytePairs{{'\n', '\n'}, {'\n', '\n'}};
   }
-  map_ = in_.Map();
-  if (!map_.empty()) {
-    mapped_ = true;
-    base_ = map_.data();
-    const std::size_t ready = std::min(map_.size(), kWindow);
-    if (in_.PrepareMapped(0, ready)) {
-      end_ = ready;
-    } else {
-      final_ = map_failed_ = true;
-    }
-    return;
-  }
   // Before the file's first byte, line ends: a pair at the column of the
   // first line is told like any other.
   buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
@@ -282,32 +270,7 @@ void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
 }
 
 void TaggedLineReader::ReadMore() {
-  if (mapped_) {
-    if (end_ < map_.size()) {
-      const std::size_t ready = std::min(map_.size(), end_ + kWindow);
-      const std::size_t done = scan_ > kContext ? scan_ - kContext : 0;
-      if (in_.PrepareMapped(done, ready)) {
-        end_ = ready;
-      } else {
-        final_ = map_failed_ = true;
-      }
-      return;
-    }
-    // The mapping is used up: its last bytes go to the buffer, and what
-    // was added to the file since it was mapped is read behind them.
-    const std::size_t from = scan_ > kContext ? scan_ - kContext : 0;
-    const std::size_t before = kContext - (scan_ - from);  // the file's start
-    Retire(0, from);
-    buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
-    std::memcpy(buf_.data() + before, map_.data() + from, end_ - from);
-    end_ = before + (end_ - from);
-    scan_ = kContext;
-    base_ = buf_.data();
-    mapped_ = false;
-    offset_ =
-        static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
-    retired_ = before;
-  } else if (scan_ > kContext) {
+  if (scan_ > kContext) {
     // Keep the bytes still to be searched and those just before them.
     const std::size_t from = scan_ - kContext;
     Retire(0, from);
@@ -340,8 +303,8 @@ bool TaggedLineReader::StartsLine(std::size_t pos) const {
     return false;
   }
   const std::size_t start = pos - column_;
-  if (start == 0 || pos < 16 || start + 15 > end_) {
-    // The first bytes of a mapped file, or its last: one at a time.
+  if (pos < 16 || start + 15 > end_) {
+    // The first bytes of the buffer, or the last: one at a time.
     if (start > 0 && !IsEnd(base_[start - 1])) {
       return false;
     }

@@ -1,4 +1,4 @@
-// The chunks of a mapped tosser log that the parallel pass reads on its
+// The chunks of a tosser log that the parallel pass reads on its
 // threads: where a chunk may be cut, a chunk or the log's tail read as a
 // file of its own, and the events a chunk's lines give. Internal to the
 // parallel pass and its tests.
@@ -29,62 +29,43 @@ namespace korvane::log_chunk {
 [[nodiscard]] std::size_t LastCut(std::string_view bytes, std::size_t from,
                                   std::size_t limit);
 
-// Where the chunk of log's mapping that begins at begin (a line start) and
-// is to be about size bytes ends: just after the first line end from
-// begin + size - 1 on (*last false) or, where there is none, just after the
-// last one before it (*last true: the mapping's last line start, where its
-// tail begins). Makes ready only the bytes it looks at, or, where the log
-// copies its ranges, copies them a few kilobytes at a time instead. False
-// on a read error. REQUIRES: map is log's mapping; size >= 1.
-bool FindChunkEnd(InputFile& log, std::string_view map, std::size_t begin,
-                  std::size_t size, std::size_t* end, bool* last);
+// Where the chunk of log's first size bytes (as RangeSize() gave them) that
+// begins at begin (a line start) and is to be about chunk bytes ends: just
+// after the first line end from begin + chunk - 1 on (*last false) or,
+// where there is none, just after the last one before it (*last true: the
+// last line start of those bytes, where their tail begins). Reads a few
+// kilobytes at a time around that place. REQUIRES: chunk >= 1.
+RangeRead FindChunkEnd(InputFile& log, std::size_t size, std::size_t begin,
+                       std::size_t chunk, std::size_t* end, bool* last);
 
 // True when bytes hold a byte that is not a Ctrl-Z: a line ended by a CR or
 // LF, or one that is not empty, and so a place to resume from.
 [[nodiscard]] bool HoldsText(std::string_view bytes);
 
-// A chunk of the mapping, read as a mapped file of its own (it was made
-// ready before it is handed to a reader).
-class ChunkInput final : public InputFile {
- public:
-  explicit ChunkInput(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    static_cast<void>(buf);
-    static_cast<void>(n);
-    return 0;
-  }
-  std::string_view Map() override { return bytes_; }
-
- private:
-  std::string_view bytes_;
-};
-
-// What follows the chunks: the mapping from a line start on, and what is
-// read after it, as a file of its own. After chunks (by_ranges), its
-// mapping is made ready as theirs was.
+// What follows the chunks: the log from a line start on, as a file of its
+// own; the bytes up to the log's RangeSize() read as ranges, those added
+// after it by Read.
 class TailInput final : public InputFile {
  public:
-  TailInput(InputFile& in, std::string_view map, std::size_t from,
-            bool by_ranges)
-      : in_(in), map_(map), from_(from), by_ranges_(by_ranges) {}
+  TailInput(InputFile& in, std::size_t size, std::size_t from)
+      : in_(in), size_(size), pos_(from) {}
 
   std::size_t Read(char* buf, std::size_t n) override;
-  std::string_view Map() override { return map_.substr(from_); }
-  bool PrepareMapped(std::size_t done, std::size_t end) override;
-  [[nodiscard]] bool Failed() const override { return in_.Failed(); }
+  [[nodiscard]] bool Failed() const override {
+    return status_ != RangeRead::kRead || in_.Failed();
+  }
+  // kCutShort when the log no longer held the bytes of its size.
+  [[nodiscard]] RangeRead Status() const { return status_; }
 
   // Whether the bytes of the tail hold a place to resume from (see
   // HoldsText). REQUIRES: read through without a failure.
-  [[nodiscard]] bool HeldText() const {
-    return read_text_ || HoldsText(map_.substr(from_));
-  }
+  [[nodiscard]] bool HeldText() const { return read_text_; }
 
  private:
   InputFile& in_;
-  std::string_view map_;
-  std::size_t from_;
-  bool by_ranges_;
-  std::size_t ready_ = 0;
+  std::size_t size_;
+  std::size_t pos_;
+  RangeRead status_ = RangeRead::kRead;
   bool read_text_ = false;
 };
 
@@ -102,7 +83,7 @@ struct LogEvent {
 };
 
 struct ChunkEvents {
-  std::size_t begin = 0;  // the chunk's bytes in the mapping
+  std::size_t begin = 0;  // the chunk's bytes in the log
   std::size_t end = 0;
   std::vector<LogEvent> events;
   std::string text;
@@ -116,22 +97,17 @@ struct ChunkEvents {
 // none.
 using LookupSource = std::function<ThreadAreaLookup*()>;
 
-// Reads the tagged lines of a chunk (made ready before) and decides each
-// into out's events, as a reader of the whole log would decide them. With a
-// lookup, the accepted files are looked up there where it can; one that it
-// finds an area for keeps no text.
-void ScanChunk(std::string_view bytes, const LogRules& rules,
-               const BytePairs& pairs, ChunkEvents* out,
-               const LookupSource* lookup = nullptr);
+// Reads the tagged lines of the chunk [begin, end) of log (see
+// InputFile::ReadRange), a block at a time into a buffer small enough to
+// stay in the processor's cache, and decides each into out's events, as a
+// reader of the whole log would decide them. With a lookup, the accepted
+// files are looked up there where it can; one that it finds an area for
+// keeps no text.
+RangeRead ScanChunk(InputFile& log, std::size_t begin, std::size_t end,
+                    const LogRules& rules, const BytePairs& pairs,
+                    ChunkEvents* out, const LookupSource* lookup = nullptr);
 
-// The same for the chunk [begin, end) of a log that copies its ranges
-// (InputFile::CopiesRanges), copied a block at a time into a buffer small
-// enough to stay in the processor's cache. False on a read error.
-bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
-                     const LogRules& rules, const BytePairs& pairs,
-                     ChunkEvents* out, const LookupSource* lookup = nullptr);
-
-// Bytes copied at a time by ScanCopiedChunk.
+// Bytes read at a time by ScanChunk.
 inline constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 }  // namespace korvane::log_chunk

@@ -1,21 +1,19 @@
-// The pass over a tagged log, on several threads where the log is mapped
-// and large.
+// The pass over a tagged log, on several threads where the log can be read
+// in ranges (InputFile::RangeSize) and is large.
 //
-// The mapping is cut at line starts into chunks, which a few threads make
-// ready (or, where the log copies its ranges, copy a block at a time into a
-// buffer of their own: the mapping's memory is then never taken up, and the
-// threads do not meet in the kernel's bookkeeping of it), read (the tagged
-// lines) and decide (DecideLogLine), each into an ordered list of events,
+// The log's bytes are cut at line starts into chunks, which a few threads
+// read a block at a time into a buffer of their own, read the tagged lines
+// of and decide (DecideLogLine), each into an ordered list of events,
 // while the calling thread hands out the events of the chunks in log order
 // to the one caller-given take. What take sees,
 // and in what order, is thus exactly what a single reader of the whole log
 // would give it; the threads touch nothing but their chunk and their own
 // events.
 //
-// The last line of the mapping, and what was added to the log after it was
-// mapped, are read by one reader as before; so is a log that cannot be
-// mapped or is small. Where fewer threads can be started than asked for
-// (the machine's limit on processes or memory), the pass reads on those
+// The last line of those bytes, and what was added to the log after its
+// size was taken, are read by one reader as before; so is a log that cannot
+// be read in ranges or is small. Where fewer threads can be started than asked
+// for (the machine's limit on processes or memory), the pass reads on those
 // that started, or with one reader when not one did: the same results.
 #ifndef KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
 #define KORVANE_TOSSER_PARALLEL_LOG_SCAN_H_
@@ -33,20 +31,19 @@
 namespace korvane {
 
 struct LogScanOptions {
-  // The mapping is cut at line starts into chunks of about this size, read
-  // by one thread each.
+  // The log is cut at line starts into chunks of about this size, read by
+  // one thread each.
   std::size_t chunk = std::size_t{1} * 1024 * 1024;
   // At most this many chunks are cut and not yet handed out: what the pass
-  // holds of events (and, where the log does not copy its ranges, of the
-  // mapping) beyond one chunk. Enough for the threads to read on while the
-  // calling thread hands out the first chunks, which cost it most.
+  // holds of events beyond one chunk. Enough for the threads to read on while
+  // the calling thread hands out the first chunks, which cost it most.
   std::size_t ahead = 16;
   // Threads besides the calling one; 0: one fewer than the machine has
   // cores, at most kMaxLogScanThreads. Beyond a few threads the pass is
   // bound by what they share (the memory, the kernel's file cache): more
   // cost processor time and gain nothing.
   unsigned threads = 0;
-  // A mapped log shorter than this is read by one reader.
+  // A log shorter than this is read by one reader.
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
   // When set, called at most once, on the calling thread, when the log is
   // read on several threads and one of them meets the first accepted file
@@ -64,6 +61,9 @@ inline constexpr unsigned kMaxLogScanThreads = 5;
 
 struct LogScanEnd {
   bool failed = false;  // a read error: the log was not read through
+  // The read error was the log's being cut short while it was read: it no
+  // longer held bytes of the size it had at the start.
+  bool cut_short = false;
   // Lines whose decision says they carry the tosser's tag.
   int tosser_lines = 0;
   // As TaggedLineReader's Size() and ResumeOffset() over the whole log.

@@ -180,6 +180,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       }
       const LogScanEnd end = ScanTaggedLog(*log, rules, take, options);
       failed = end.failed;
+      result.read_cut_short = end.cut_short;
       result.tosser_lines = end.tosser_lines;
       result.scanned_size = end.scanned_size;
       // Where a later look starts again, as above.
