@@ -130,8 +130,7 @@ void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
     }
   }
   for (const korvane::ByteSearch search :
-       {korvane::ByteSearch::kAvx2, korvane::ByteSearch::kSse2,
-        korvane::ByteSearch::kPortable}) {
+       {korvane::ByteSearch::kSse2, korvane::ByteSearch::kPortable}) {
     korvane::ChunkedInputFile read(std::string(file), chunk);
     korvane::ChunkedInputFile whole{std::string(file)};
     for (korvane::InputFile* in : {static_cast<korvane::InputFile*>(&read),

@@ -8,13 +8,6 @@
 #include <emmintrin.h>
 #define KORVANE_HAVE_SSE2 1
 #endif
-// AVX2 is chosen at run time, for the one function that uses it; GCC and
-// Clang compile it for that processor alone and tell whether it has it.
-#if KORVANE_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__)) && \
-    (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define KORVANE_HAVE_AVX2 1
-#endif
 
 namespace korvane {
 
@@ -85,46 +78,6 @@ void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
 }
 #endif
 
-#if KORVANE_HAVE_AVX2
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2") != 0;
-  return kHas;
-}
-
-// One part of MarkGroupsAvx2: the marks of p[0, 32), as a byte mask.
-template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
-    const char* p, const BytePairs& pairs) {
-  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i next =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-  const __m256i first = _mm256_and_si256(
-      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.first[0])),
-      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.first[1])));
-  const __m256i second = _mm256_and_si256(
-      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.second[0])),
-      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.second[1])));
-  __m256i marks = _mm256_or_si256(first, second);
-  if constexpr (kCtrlZEnds) {
-    marks = _mm256_or_si256(marks,
-                            _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ)));
-  }
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(marks));
-}
-
-// MarkGroups with AVX2: as MarkGroupsSse2, thirty-two bytes a part.
-template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) void MarkGroupsAvx2(const char* p,
-                                                    std::size_t groups,
-                                                    const BytePairs& pairs,
-                                                    std::uint64_t* out) {
-  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
-    out[n] = std::uint64_t{Avx2PartMask<kCtrlZEnds>(p, pairs)} |
-             (std::uint64_t{Avx2PartMask<kCtrlZEnds>(p + 32, pairs)} << 32);
-  }
-}
-#endif
-
 // MarkGroups one byte at a time.
 template <bool kCtrlZEnds>
 void MarkGroupsPortable(const char* p, std::size_t groups,
@@ -155,22 +108,12 @@ std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
     mark = ctrl_z_ends ? &MarkGroupsSse2<true> : &MarkGroupsSse2<false>;
   }
 #endif
-#if KORVANE_HAVE_AVX2
-  if (search == ByteSearch::kAvx2 && HasAvx2()) {
-    mark = ctrl_z_ends ? &MarkGroupsAvx2<true> : &MarkGroupsAvx2<false>;
-  }
-#endif
   static_cast<void>(search);
   mark(base + at, groups, pairs, out);
   return groups;
 }
 
 ByteSearch BestByteSearch() {
-#if KORVANE_HAVE_AVX2
-  if (HasAvx2()) {
-    return ByteSearch::kAvx2;
-  }
-#endif
 #if KORVANE_HAVE_SSE2
   return ByteSearch::kSse2;
 #else
@@ -188,7 +131,7 @@ std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
 
 unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
-  if (search != ByteSearch::kPortable) {  // sixteen bytes: SSE2 for AVX2 too
+  if (search != ByteSearch::kPortable) {
     const __m128i bytes = Load(p);
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),

@@ -23,15 +23,14 @@
 
 namespace korvane {
 
-// How the bytes are searched: thirty-two at a time with AVX2 instructions,
-// sixteen at a time with SSE2 ones, or one at a time in plain C++ (for
-// hosts without them). All give the same marks. kAvx2 on a processor
-// without AVX2 searches as kSse2 does (kPortable where that is missing too),
-// and kSse2 where the compiler offers no SSE2 as kPortable.
-enum class ByteSearch { kAvx2, kSse2, kPortable };
+// How the bytes are searched: sixteen at a time with SSE2 instructions, or
+// one at a time in plain C++ (for hosts without them). Both give the same
+// marks; kSse2 where the compiler offers no SSE2 searches as kPortable.
+// (AVX2, thirty-two at a time, was measured no faster on a large log: the
+// pass is bound by memory, not by the search.)
+enum class ByteSearch { kSse2, kPortable };
 
-// AVX2 where the processor has it, else SSE2 where the compiler offers it
-// (every x86-64 host).
+// SSE2 where the compiler offers it (every x86-64 host).
 [[nodiscard]] ByteSearch BestByteSearch();
 
 // The pairs searched for; a pair of two equal ones is searched once.

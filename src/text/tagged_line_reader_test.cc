@@ -74,9 +74,7 @@ Tagged Reference(const std::string& bytes, std::size_t keep,
   return out;
 }
 
-// kAvx2 searches as kSse2 on a processor without AVX2.
-const ByteSearch kSearches[] = {ByteSearch::kAvx2, ByteSearch::kSse2,
-                                ByteSearch::kPortable};
+const ByteSearch kSearches[] = {ByteSearch::kSse2, ByteSearch::kPortable};
 
 // Bytes drawn mostly from those the reader looks at: line ends, Ctrl-Z
 // (rarely), the pairs' bytes, blanks and tabs.
@@ -127,12 +125,7 @@ TEST(ByteMarksTest, EverySearchGivesTheSameMarks) {
           PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable);
       ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2), want)
           << round;
-      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kAvx2), want)
-          << round;
     }
-    ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kAvx2),
-              EndMarks(bytes.data(), ByteSearch::kPortable))
-        << round;
     ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
               EndMarks(bytes.data(), ByteSearch::kPortable))
         << round;
