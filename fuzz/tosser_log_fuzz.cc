@@ -106,7 +106,8 @@ TaggedPass PassOver(const std::string& log, std::size_t ranged,
   TaggedPass pass;
   pass.end = korvane::ScanTaggedLog(
       in, rules,
-      [&](const korvane::LogLineDecision& d) {
+      [&](const korvane::LogLineDecision& d, const korvane::ThreadAnswer& a) {
+        Check(a.area == nullptr);  // no lookup for the threads
         std::string s(1, static_cast<char>('0' + static_cast<int>(d.kind)));
         s.append(d.date).append("|").append(d.time).append("|");
         s.append(d.directory).append("|").append(d.file_name);

@@ -95,7 +95,12 @@ const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file) {
     return nullptr;
   }
   // The version that Scan would hand the file.
-  return file.IndexAnsweringAlike(version_);
+  const AreaFileIndex* index = file.IndexAnsweringAlike(version_);
+  if (index != nullptr) {
+    // The accepted file met is looked up next, here or on a thread.
+    file.DetectVersion(&version_);
+  }
+  return index;
 }
 
 std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,

@@ -72,7 +72,7 @@ class TailInput final : public InputFile {
 // One event for the caller's take: a decision that is not kOther, its texts
 // kept in the chunk's own buffer.
 struct LogEvent {
-  const ResolvedArea* resolved = nullptr;  // see LogLineDecision
+  const ResolvedArea* resolved = nullptr;  // see ThreadAnswer
   std::uint32_t at = 0;  // the texts' offset in ChunkEvents::text
   std::uint32_t resolved_id = 0;
   std::uint16_t first = 0;   // date, or directory: its length

@@ -47,8 +47,7 @@ unsigned ThreadsFor(const LogScanOptions& options) {
 class ChunkScan {
  public:
   ChunkScan(InputFile& log, std::size_t size, const LogRules& rules,
-            const BytePairs& pairs,
-            const std::function<void(const LogLineDecision&)>& take,
+            const BytePairs& pairs, const TakeLine& take,
             const LogScanOptions& options)
       : log_(log),
         size_(size),
@@ -283,9 +282,7 @@ class ChunkScan {
         d.directory = first;
         d.file_name = second;
       }
-      d.resolved = e.resolved;
-      d.resolved_id = e.resolved_id;
-      take_(d);
+      take_(d, ThreadAnswer{e.resolved, e.resolved_id});
     }
   }
 
@@ -293,7 +290,7 @@ class ChunkScan {
   std::size_t size_;  // the log's RangeSize()
   const LogRules& rules_;
   const BytePairs& pairs_;
-  const std::function<void(const LogLineDecision&)>& take_;
+  const TakeLine& take_;
   const std::function<const AreaFileIndex*()>& index_for_threads_;
   std::size_t chunk_;
   // Of the calling thread alone.
@@ -327,10 +324,8 @@ class ChunkScan {
 
 }  // namespace
 
-LogScanEnd ScanTaggedLog(
-    InputFile& log, const LogRules& rules,
-    const std::function<void(const LogLineDecision&)>& take,
-    const LogScanOptions& options) {
+LogScanEnd ScanTaggedLog(InputFile& log, const LogRules& rules,
+                         const TakeLine& take, const LogScanOptions& options) {
   // With a tag that can never match, Korvane's own is searched for alone.
   const std::array<char, 2> own{kOwnTag[0], kOwnTag[1]};
   const BytePairs pairs{
@@ -376,7 +371,7 @@ LogScanEnd ScanTaggedLog(
       ++result.tosser_lines;
     }
     if (decision.kind != LogLineKind::kOther) {
-      take(decision);
+      take(decision, {});
     }
   }
   result.failed = reader.Failed();

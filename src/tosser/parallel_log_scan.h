@@ -27,6 +27,7 @@
 #include "base/input_file.h"
 #include "text/tagged_line_reader.h"
 #include "tosser/log_line.h"
+#include "tosser/thread_area_lookup.h"
 
 namespace korvane {
 
@@ -49,7 +50,7 @@ struct LogScanOptions {
   // read on several threads and one of them meets the first accepted file
   // (the threads wait for it): the index from which each thread looks up
   // the accepted files of its chunks (see ThreadAreaLookup), or nullptr for
-  // none. The answers reach take in LogLineDecision::resolved.
+  // none. The answers reach take beside the decisions.
   std::function<const AreaFileIndex*()> index_for_threads;
   // When set, starts each reader thread instead of std::thread's
   // constructor (a test makes it fail as the machine's limits would: a
@@ -76,12 +77,15 @@ struct LogScanEnd {
 // line); every other line is passed over unread, as DecideLogLine would
 // find it to be none of the scan's. Decides each line read and
 // calls take, in log order, with each decision that is not LogLineKind::
-// kOther; its views are valid during the call only. A read error ends the
-// pass after the lines before it were handed out. REQUIRES: !rules.htick.
-LogScanEnd ScanTaggedLog(
-    InputFile& log, const LogRules& rules,
-    const std::function<void(const LogLineDecision&)>& take,
-    const LogScanOptions& options = {});
+// kOther (and, for an accepted file a reader thread looked up, its answer;
+// see ThreadAnswer); its views are valid during the call only. A read error
+// ends the pass after the lines before it were handed out. REQUIRES:
+// !rules.htick.
+using TakeLine =
+    std::function<void(const LogLineDecision&, const ThreadAnswer&)>;
+LogScanEnd ScanTaggedLog(InputFile& log, const LogRules& rules,
+                         const TakeLine& take,
+                         const LogScanOptions& options = {});
 
 }  // namespace korvane
 

@@ -86,7 +86,10 @@ Scanned Scan(const std::string& log, const std::string& tosser,
   Scanned s;
   s.end = ScanTaggedLog(
       in, rules,
-      [&](const LogLineDecision& d) { s.events.push_back(Describe(d)); },
+      [&](const LogLineDecision& d, const ThreadAnswer& answer) {
+        EXPECT_EQ(answer.area, nullptr) << "no lookup for the threads";
+        s.events.push_back(Describe(d));
+      },
       options);
   return s;
 }

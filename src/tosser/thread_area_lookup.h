@@ -42,6 +42,16 @@ struct ResolvedArea {
   std::uint32_t id = 0;
 };
 
+// What the parallel pass hands out with an accepted file that a reader
+// thread looked up: the answer, and its id, so that the thread taking the
+// lines can find its own copy of it without reading it; area nullptr when
+// the pass's lookup must answer. A file answered with an area carries no
+// directory or file name.
+struct ThreadAnswer {
+  const ResolvedArea* area = nullptr;
+  std::uint32_t id = 0;
+};
+
 inline constexpr std::size_t kThreadAreaLookupCapacity = 16384;
 
 // The answers of a pass by directory text, for every reader thread.

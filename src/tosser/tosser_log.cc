@@ -78,7 +78,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   {
     CacheGuard cache(lookup);
     AnswerCopies answers;
-    bool answered_elsewhere = false;
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
@@ -91,7 +90,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         unclaimed.emplace_back(directory);
       }
     };
-    const auto take = [&](const LogLineDecision& decision) {
+    const auto take = [&](const LogLineDecision& decision,
+                          const ThreadAnswer& answer) {
       if (decision.kind == LogLineKind::kCompletionEntry) {
         std::string message = "Encountered Korvane Scan at ";
         message.append(decision.date);
@@ -113,37 +113,43 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       }
       ++result.accepted_files;
       ++result.logged_files;
-      if (decision.resolved != nullptr) {
-        // Looked up on a reader thread, as the lookup would have.
-        const AnswerCopies::Copy& answer = answers.Of(
-            *decision.resolved, decision.resolved_id, unclaimed_dirs);
-        if (!answered_elsewhere) {
-          lookup.AnsweredElsewhere(area_file);
-          answered_elsewhere = true;
-        }
-        if (!answer.found) {
-          note_unclaimed(answer.dir, decision.directory);
-        }
-        if (!answer.area_name.empty()) {
-          list.InsertName(answer.area_name, answer.area_hash);
-        }
-        return;
-      }
-      path.assign(decision.directory);
-      path.push_back(decision.separator);
-      path.append(decision.file_name);
-      area_name.clear();
+      // The file's area: as a reader thread answered it, where one did (as
+      // the lookup would have), else as the lookup answers it now.
+      std::string_view area;
       std::uint64_t area_hash = 0;
-      if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                              &area_hash) == ScanOutcome::kNotFound) {
-        note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
+      bool unclaimed_by_all = false;
+      std::uint32_t dir = 0;  // when unclaimed: its id in unclaimed_dirs
+      if (answer.area != nullptr) {
+        const AnswerCopies::Copy& copy =
+            answers.Of(*answer.area, answer.id, unclaimed_dirs);
+        area = copy.area_name;
+        area_hash = copy.area_hash;
+        unclaimed_by_all = !copy.found;
+        dir = copy.dir;
+      } else {
+        path.assign(decision.directory);
+        path.push_back(decision.separator);
+        path.append(decision.file_name);
+        area_name.clear();
+        unclaimed_by_all =
+            lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
+                                &area_hash) == ScanOutcome::kNotFound;
+        area = area_name;
+        if (unclaimed_by_all) {
+          dir = unclaimed_dirs.Id(unclaimed_dir);
+        }
       }
-      if (!area_name.empty()) {
-        list.InsertName(area_name, area_hash);
+      if (unclaimed_by_all) {
+        note_unclaimed(dir, decision.directory);
       }
+      if (!area.empty()) {
+        list.InsertName(area, area_hash);
+      }
+      // (The threads answer nothing where the routes are kept: each needs
+      // its path.)
       if (keep_routes) {
         result.routes.push_back(path + " -> " +
-                                (area_name.empty() ? "no area" : area_name));
+                                (area.empty() ? "no area" : std::string(area)));
       }
     };
     bool failed = false;
@@ -164,7 +170,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         if (decision.tosser_line) {
           ++result.tosser_lines;
         }
-        take(decision);
+        take(decision, {});
       }
       failed = reader.Failed();
       result.scanned_size = reader.NextOffset();
