@@ -7,15 +7,6 @@
 
 namespace korvane {
 
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-// A byte that ends a line or the input.
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-}  // namespace
-
 LineReader::LineReader(InputFile& in, std::size_t keep, std::size_t block_size,
                        CtrlZ ctrl_z)
     : in_(in),
@@ -55,14 +46,14 @@ std::size_t LineReader::FindLineEnd(std::size_t from) {
       }
       const std::size_t at =
           i + static_cast<std::size_t>(std::countr_zero(low)) / 8;
-      if (IsEnd(data[at])) {
+      if (IsLineEnd(data[at])) {
         return at;
       }
       i = at + 1;
     }
   }
   for (; i < end_; ++i) {
-    if (IsEnd(data[i])) {
+    if (IsLineEnd(data[i])) {
       return i;
     }
   }

@@ -13,11 +13,6 @@ namespace korvane {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
-
-// A byte that ends a line or the input.
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
 bool Matches(const char* p, const std::array<char, 2>& pair) {
   return p[0] == pair[0] && p[1] == pair[1];
 }
@@ -143,7 +138,7 @@ unsigned EndMarks(const char* p, ByteSearch search) {
   static_cast<void>(search);
   unsigned marks = 0;
   for (unsigned i = 0; i < 16; ++i) {
-    if (IsEnd(p[i])) {
+    if (IsLineEnd(p[i])) {
       marks |= 1u << i;
     }
   }
@@ -162,7 +157,7 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
       search_(search),
       block_size_(std::max<std::size_t>(block_size, 1)) {
   const auto can_stand = [](const std::array<char, 2>& pair) {
-    return !IsEnd(pair[0]) && !IsEnd(pair[1]);
+    return !IsLineEnd(pair[0]) && !IsLineEnd(pair[1]);
   };
   const bool first = can_stand(pairs.first);
   const bool second = can_stand(pairs.second);
@@ -199,7 +194,7 @@ void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
   }
   if (text > from) {
     std::size_t end = text;
-    while (end > from && !IsEnd(base_[end - 1])) {
+    while (end > from && !IsLineEnd(base_[end - 1])) {
       --end;
     }
     after_text_end_ = end > from ? Offset(end) : after_end_;
@@ -248,10 +243,10 @@ bool TaggedLineReader::StartsLine(std::size_t pos) const {
   const std::size_t start = pos - column_;
   if (pos < 16 || start + 15 > end_) {
     // The first bytes of the buffer, or the last: one at a time.
-    if (start > 0 && !IsEnd(base_[start - 1])) {
+    if (start > 0 && !IsLineEnd(base_[start - 1])) {
       return false;
     }
-    return std::none_of(base_ + start, base_ + pos, IsEnd);
+    return std::none_of(base_ + start, base_ + pos, IsLineEnd);
   }
   // The byte before the line and the column bytes of the line: only the
   // first may end a line.
@@ -271,7 +266,7 @@ std::size_t TaggedLineReader::FindEnd(std::size_t from,
       return from + static_cast<std::size_t>(std::countr_zero(marks));
     }
   }
-  const char* end = std::find_if(base_ + from, base_ + limit, IsEnd);
+  const char* end = std::find_if(base_ + from, base_ + limit, IsLineEnd);
   return static_cast<std::size_t>(end - base_);
 }
 

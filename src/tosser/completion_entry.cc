@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_reader.h"
 #include "text/string_util.h"
 #include "tosser/log_columns.h"
 
@@ -22,9 +23,6 @@ std::string TwoDigits(int value) {
 }
 
 namespace {
-
-// The end-of-file mark of DOS text files.
-constexpr char kCtrlZ = 26;
 
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun",

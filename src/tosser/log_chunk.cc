@@ -7,30 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_reader.h"
 #include "tosser/log_columns.h"
 
 namespace korvane::log_chunk {
-
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-}  // namespace
 
 std::size_t CutAfter(std::string_view bytes, std::size_t from,
                      std::size_t limit) {
   const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from);
   const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(limit);
-  const auto found = std::find_if(begin, end, IsEnd);
+  const auto found = std::find_if(begin, end, IsLineEnd);
   return found == end ? std::string_view::npos
                       : static_cast<std::size_t>(found - bytes.begin()) + 1;
 }
 
 std::size_t LastCut(std::string_view bytes, std::size_t from,
                     std::size_t limit) {
-  while (limit > from && !IsEnd(bytes[limit - 1])) {
+  while (limit > from && !IsLineEnd(bytes[limit - 1])) {
     --limit;
   }
   return limit;
