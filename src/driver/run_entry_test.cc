@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Error: unable to read RUNFB.DAT"},
                     ReadErrorCase{"Configuration", "/work/korvane.ini",
                                   "Error: unable to read /work/korvane.ini"}),
-    [](const testing::TestParamInfo<ReadErrorCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<ReadErrorCase>& c) {
+      return std::string(c.param.name);
     });
 
 TEST_F(EntryTest, FilesAcceptedDuringTheRunWithholdTheEntry) {

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"list.txt", "/AFAREA.DAT", "/DEBUG", "/TLtick.log",
                     "/TNmax"},
                    "MAX", "TICK.LOG", "FAREA.DAT", false, "", true}),
-    [](const testing::TestParamInfo<SwitchCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<SwitchCase>& c) {
+      return std::string(c.param.name);
     });
 // clang-format on
 
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"AllThreeOneBare",
                     {"list.txt", "/TN+", "/TLSEAL.LOG", "/AFAREA.DAT"},
                     {kTogether}}),
-    [](const testing::TestParamInfo<WarningCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<WarningCase>& c) {
+      return std::string(c.param.name);
     });
 // clang-format on
 

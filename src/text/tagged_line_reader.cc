@@ -26,7 +26,7 @@ std::uint64_t PortableMarks(const char* p, std::size_t count,
   for (std::size_t i = 0; i < count; ++i) {
     const bool pair = i + 1 < readable && (Matches(p + i, pairs.first) ||
                                            Matches(p + i, pairs.second));
-    if (pair || (ctrl_z_ends && p[i] == kCtrlZ)) {
+    if (pair || (ctrl_z_ends && p[i] == kCtrlZByte)) {
       marks |= std::uint64_t{1} << i;
     }
   }
@@ -51,10 +51,10 @@ void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
   const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
   const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
   const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
-  const __m128i z = _mm_set1_epi8(kCtrlZ);
-  const auto part = [&](const char* p) {
-    const __m128i here = Load(p);
-    const __m128i next = Load(p + 1);
+  const __m128i z = _mm_set1_epi8(kCtrlZByte);
+  const auto part = [&](const char* at) {
+    const __m128i here = Load(at);
+    const __m128i next = Load(at + 1);
     const __m128i first =
         _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1));
     const __m128i second =
@@ -131,7 +131,7 @@ unsigned EndMarks(const char* p, ByteSearch search) {
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ)));
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZByte)));
     return Mask(ends);
   }
 #endif
@@ -189,7 +189,7 @@ void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
   // The last byte that is not a Ctrl-Z, and the last line end at or before
   // it: most often a few bytes back from the end.
   std::size_t text = to;
-  while (text > from && base_[text - 1] == kCtrlZ) {
+  while (text > from && base_[text - 1] == kCtrlZByte) {
     --text;
   }
   if (text > from) {
@@ -310,7 +310,7 @@ bool TaggedLineReader::Next(std::string_view* line) {
     const std::size_t pos =
         group_ + static_cast<std::size_t>(std::countr_zero(marks_));
     marks_ &= marks_ - 1;
-    if (base_[pos] == kCtrlZ) {
+    if (base_[pos] == kCtrlZByte) {
       // A pair holds no Ctrl-Z: this one ends the input.
       end_ = pos;
       Retire(0, end_);

@@ -83,7 +83,7 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
       return EntryOutcome::kReadFailed;
     }
     std::size_t kept = chunk.size();
-    while (kept > 0 && chunk[kept - 1] == kCtrlZ) {
+    while (kept > 0 && chunk[kept - 1] == kCtrlZByte) {
       --kept;
     }
     end = from + static_cast<std::int64_t>(kept);
@@ -109,7 +109,7 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
     // A torn entry would glue the tosser's next line onto itself and hide
     // it from every later run: the log goes back to what it was.
     if (log.Truncate(end) && marks > 0) {
-      log.Append(std::string(marks, kCtrlZ));
+      log.Append(std::string(marks, kCtrlZByte));
     }
     return EntryOutcome::kWriteFailed;
   }

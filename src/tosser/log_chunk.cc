@@ -69,7 +69,7 @@ RangeRead FindChunkEnd(InputFile& log, std::size_t size, std::size_t begin,
 }
 
 bool HoldsText(std::string_view bytes) {
-  return bytes.find_first_not_of(kCtrlZ) != std::string_view::npos;
+  return bytes.find_first_not_of(kCtrlZByte) != std::string_view::npos;
 }
 
 std::size_t TailInput::Read(char* buf, std::size_t n) {
