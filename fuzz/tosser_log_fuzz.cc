@@ -104,7 +104,7 @@ TaggedPass PassOver(const std::string& log, std::size_t ranged,
   RangedLog in(log, ranged);
   const korvane::LogRules rules(tosser);
   TaggedPass pass;
-  pass.end = korvane::ScanTaggedLog(
+  pass.end = korvane::ScanLog(
       in, rules,
       [&](const korvane::LogLineDecision& d, const korvane::ThreadAnswer& a) {
         Check(a.area == nullptr);  // no lookup for the threads
@@ -121,9 +121,6 @@ TaggedPass PassOver(const std::string& log, std::size_t ranged,
 // hands out what one reader does, and ends where it does.
 void CheckParallelPass(const std::string& log, const std::string& tosser,
                        std::size_t hash) {
-  if (korvane::LogRules(tosser).htick) {
-    return;
-  }
   const std::size_t ranged = (hash >> 8) % (log.size() + 1);
   korvane::LogScanOptions serial;
   serial.parallel_from = static_cast<std::size_t>(-1);

@@ -78,6 +78,58 @@ std::string BigLog() {
   return log;
 }
 
+// The same in htick's form: its headers and empty lines, files moved or
+// put into the same directories, its other events, LF line ends (a CR LF or
+// a Ctrl-Z now and then), and Korvane's earlier entry.
+std::string BigHtickLog() {
+  const std::vector<std::string> claimed = {
+      "D:\\FILES\\NEWS\\", "D:\\FILES\\UTILS\\", "d:\\files\\nodelist\\",
+      "D:\\FILES\\HAMRADIO\\LOGGING\\"};
+  std::string log;
+  log.reserve(std::size_t{10} * 1024 * 1024);
+  unsigned x = 54321;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) & 0xFFFFFu;
+  };
+  for (int i = 0; log.size() < std::size_t{9} * 1024 * 1024; ++i) {
+    const unsigned r = next();
+    const std::string time = std::to_string(10 + i % 14) + ":00:00";
+    if (i % 3000 == 0) {
+      log += "\n----------  Wed 25 Oct 2023, htick/lnx 1.9.0-cur 2023-10-25\n";
+      continue;
+    }
+    switch (r % 8) {
+      case 0: {
+        const unsigned d = next();
+        const std::string dir =
+            d % 5 == 0 ? "D:\\FILES\\NEW" + std::to_string(d / 5 % 300) + "\\"
+                       : claimed[d % claimed.size()];
+        log += std::string(d % 7 == 0 ? "6 " : "M ") + time +
+               (d % 3 == 0 ? "  Put " : "  Moved ") + "/in/f" +
+               std::to_string(i) + ".zip to " + dir + "f" + std::to_string(i) +
+               ".zip";
+        break;
+      }
+      case 1:
+        log += "M " + time + "  Put \"/in/x\" to \"/pass/x\"";
+        break;
+      case 2:
+        log += "| " + time + "  Moved /in/a to D:\\FILES\\UTILS\\a";
+        break;
+      default:
+        log += "6 " + time + "  File \"nodediff.a" + std::to_string(r % 100) +
+               "\": size: 48211, crc: 8F3A21C0";
+    }
+    const unsigned e = next() % 128;
+    log += e == 0 ? "\r\n" : (e == 1 ? "\x1a" : "\n");
+    if (i == 40000) {
+      log += ": 18 Dec 22:45:30 KVR  Korvane : 1 areas processed\n";
+    }
+  }
+  return log;
+}
+
 struct BigRun {
   RunResult result;
   std::string report;  // the folder's name replaced by DIR
@@ -115,17 +167,18 @@ BigRun RunOn(const std::string& log, const std::vector<std::string>& args,
   return run;
 }
 
-TEST(BigLogTest, ThreadsAndOneReaderGiveTheSameRun) {
-  const std::string log = BigLog();
+// The runs of one board, on threads and with one reader, give the same
+// report, written file and log, in write mode, with /DEBUG and as a dry run.
+void ExpectThreadsAndOneReaderAlike(const std::string& log,
+                                    const std::string& tosser) {
   ASSERT_GE(log.size(), std::size_t{8} * 1024 * 1024);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL",
-                                 "/TLSEAL.LOG", "/AFArea.Dat"},
-        std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL",
-                                 "/TLSEAL.LOG", "/AFArea.Dat", "/DEBUG"},
-        std::vector<std::string>{"RUNFB.DAT", "/wOUT.BAT", "/TNSEAL",
-                                 "/TLSEAL.LOG", "/AFArea.Dat", "--dry-run"}}) {
-    const std::string what = args.back();
+  for (const std::string extra : {"", "/DEBUG", "--dry-run"}) {
+    std::vector<std::string> args = {"RUNFB.DAT", "/wOUT.BAT", "/TN" + tosser,
+                                     "/TLSEAL.LOG", "/AFArea.Dat"};
+    if (!extra.empty()) {
+      args.push_back(extra);
+    }
+    const std::string what = tosser + " " + extra;
     const BigRun threads = RunOn(log, args, false);
     const BigRun one = RunOn(log, args, true);
     if (one.result.exit_code == kCannotLimitThreads) {
@@ -151,6 +204,14 @@ TEST(BigLogTest, ThreadsAndOneReaderGiveTheSameRun) {
                 Contains("Warning: no file area for D:\\FILES\\NEW299"))
         << what;
   }
+}
+
+TEST(BigLogTest, ThreadsAndOneReaderGiveTheSameRun) {
+  ExpectThreadsAndOneReaderAlike(BigLog(), "SEAL");
+}
+
+TEST(BigLogTest, ThreadsAndOneReaderGiveTheSameRunOnHticksLog) {
+  ExpectThreadsAndOneReaderAlike(BigHtickLog(), "HTICK");
 }
 
 // A log cut short by another program while the run reads it ends the run

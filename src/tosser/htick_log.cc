@@ -25,17 +25,23 @@ bool HoldsSeparator(std::string_view s) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text after the first " Moved " or " Put " at or after the third
-// character; *found is false when the line holds neither.
+// character; *found is false when the line holds neither. One pass for
+// both keywords, a byte at a time: almost every line of the log holds
+// neither, and a library search per keyword (and per blank) cost more than
+// the rest of the line's reading.
 std::string_view AfterKeyword(std::string_view line, bool* found) {
-  const std::size_t moved = line.find(kMoved, kMessageSearchStart);
-  const std::size_t put = line.find(kPut, kMessageSearchStart);
   *found = true;
-  if (moved != std::string_view::npos &&
-      (put == std::string_view::npos || moved < put)) {
-    return line.substr(moved + kMoved.size());
-  }
-  if (put != std::string_view::npos) {
-    return line.substr(put + kPut.size());
+  for (std::size_t i = kMessageSearchStart; i + 1 < line.size(); ++i) {
+    if (line[i] != ' ' || (line[i + 1] != 'M' && line[i + 1] != 'P')) {
+      continue;
+    }
+    const std::string_view rest = line.substr(i);
+    if (rest.starts_with(kMoved)) {
+      return rest.substr(kMoved.size());
+    }
+    if (rest.starts_with(kPut)) {
+      return rest.substr(kPut.size());
+    }
   }
   *found = false;
   return {};

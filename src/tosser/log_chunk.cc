@@ -134,9 +134,6 @@ void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
                const LookupSource* source) {
   out->events.clear();
   out->text.clear();
-  // Counted here, not in *out, which the compiler would write back for
-  // every line.
-  int tosser_lines = 0;
   ThreadAreaLookup* lookup = nullptr;
   bool asked = source == nullptr;
   // The lookup, asked for at the first accepted file: true when there is
@@ -148,41 +145,32 @@ void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
     }
     return lookup != nullptr;
   };
-  TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
-                          CtrlZ::kEndsLine, BestByteSearch(), block);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision d = DecideLogLine(line, rules);
-    if (d.tosser_line) {
-      ++tosser_lines;
-    }
-    if (d.kind == LogLineKind::kOther) {
-      continue;
-    }
-    const bool entry = d.kind == LogLineKind::kCompletionEntry;
-    const ThreadAreaLookup::Resolved resolved =
-        !entry && (lookup != nullptr || ask())
-            ? lookup->Resolve(d.directory, d.separator, d.file_name)
-            : ThreadAreaLookup::Resolved{};
-    const bool textless = resolved.answer != nullptr && resolved.found;
-    const std::string_view first =
-        entry ? d.date : (textless ? std::string_view() : d.directory);
-    const std::string_view second =
-        entry ? d.time : (textless ? std::string_view() : d.file_name);
-    LogEvent& e = out->events.emplace_back();
-    e.kind = d.kind;
-    e.tosser_line = d.tosser_line;
-    e.separator = d.separator;
-    e.resolved = resolved.answer;
-    e.resolved_id = resolved.id;
-    e.at = static_cast<std::uint32_t>(out->text.size());
-    e.first = static_cast<std::uint16_t>(first.size());
-    e.second = static_cast<std::uint16_t>(second.size());
-    out->text.append(first);
-    out->text.append(second);
-  }
-  out->tosser_lines = tosser_lines;
-  out->resume = reader.ResumeOffset();
+  const LogLinesEnd end =
+      ReadLogLines(in, rules, pairs, block, [&](const LogLineDecision& d) {
+        const bool entry = d.kind == LogLineKind::kCompletionEntry;
+        const ThreadAreaLookup::Resolved resolved =
+            !entry && (lookup != nullptr || ask())
+                ? lookup->Resolve(d.directory, d.separator, d.file_name)
+                : ThreadAreaLookup::Resolved{};
+        const bool textless = resolved.answer != nullptr && resolved.found;
+        const std::string_view first =
+            entry ? d.date : (textless ? std::string_view() : d.directory);
+        const std::string_view second =
+            entry ? d.time : (textless ? std::string_view() : d.file_name);
+        LogEvent& e = out->events.emplace_back();
+        e.kind = d.kind;
+        e.tosser_line = d.tosser_line;
+        e.separator = d.separator;
+        e.resolved = resolved.answer;
+        e.resolved_id = resolved.id;
+        e.at = static_cast<std::uint32_t>(out->text.size());
+        e.first = static_cast<std::uint16_t>(first.size());
+        e.second = static_cast<std::uint16_t>(second.size());
+        out->text.append(first);
+        out->text.append(second);
+      });
+  out->tosser_lines = end.tosser_lines;
+  out->resume = end.resume;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "text/line_reader.h"
 #include "text/tagged_line_reader.h"
+#include "tosser/log_columns.h"
 #include "tosser/log_line.h"
 #include "tosser/thread_area_lookup.h"
 
@@ -69,6 +71,76 @@ class TailInput final : public InputFile {
   bool read_text_ = false;
 };
 
+// What ReadLogLines found over the whole of its input.
+struct LogLinesEnd {
+  int tosser_lines = 0;  // lines whose decision says they are the tosser's
+  bool failed = false;   // a read error ended the input
+  // As TaggedLineReader's Size() and ResumeOffset(), within the input.
+  std::uint64_t size = 0;
+  std::uint64_t resume = 0;
+};
+
+// The one loop over a log's lines, whichever reader reads them: reads the
+// lines of in (block bytes at a time) that the log's form may take, decides
+// each (DecideLogLine), counts the tosser's, and calls take with each
+// decision that is not LogLineKind::kOther. A TICK-style log's lines are
+// told by their tag columns (pairs, see ScanLog), so that only the lines
+// with the tosser's tag or Korvane's own are read at all; htick's lines
+// carry no tag columns, so every line is read and decided.
+template <typename Take>
+LogLinesEnd ReadLogLines(InputFile& in, const LogRules& rules,
+                         const BytePairs& pairs, std::size_t block,
+                         Take&& take) {
+  LogLinesEnd end;
+  // Counted here, not in the caller's memory, which the compiler would
+  // write back for every line.
+  int tosser_lines = 0;
+  const auto decide = [&](std::string_view line) {
+    const LogLineDecision decision = DecideLogLine(line, rules);
+    if (decision.tosser_line) {
+      ++tosser_lines;
+    }
+    if (decision.kind != LogLineKind::kOther) {
+      take(decision);
+    }
+  };
+  std::string_view line;
+  if (rules.htick) {
+    LineReader reader(in, rules.line_capacity, block, CtrlZ::kEndsLine);
+    // Where a later look starts again, as TaggedLineReader keeps it: just
+    // after the line end of the last line ended by a CR or LF (the LF of a
+    // CR LF included, which the reader may take only with the next read),
+    // or at the start of a later line that is not empty.
+    bool after_newline = false;
+    while (reader.Next(&line)) {
+      if (after_newline) {
+        end.resume = reader.LineStartOffset();
+      }
+      after_newline = reader.LastLineEnd() == LineEnd::kNewline;
+      if (!after_newline && !line.empty()) {
+        end.resume = reader.LineStartOffset();
+      }
+      decide(line);
+    }
+    end.failed = reader.Failed();
+    end.size = reader.NextOffset();
+    if (after_newline) {
+      end.resume = end.size;
+    }
+  } else {
+    TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
+                            CtrlZ::kEndsLine, BestByteSearch(), block);
+    while (reader.Next(&line)) {
+      decide(line);
+    }
+    end.failed = reader.Failed();
+    end.size = reader.Size();
+    end.resume = reader.ResumeOffset();
+  }
+  end.tosser_lines = tosser_lines;
+  return end;
+}
+
 // One event for the caller's take: a decision that is not kOther, its texts
 // kept in the chunk's own buffer.
 struct LogEvent {
@@ -97,9 +169,9 @@ struct ChunkEvents {
 // none.
 using LookupSource = std::function<ThreadAreaLookup*()>;
 
-// Reads the tagged lines of the chunk [begin, end) of log (see
-// InputFile::ReadRange), a block at a time into a buffer small enough to
-// stay in the processor's cache, and decides each into out's events, as a
+// Reads the lines of the chunk [begin, end) of log (see
+// InputFile::ReadRange) with ReadLogLines, a block at a time into a buffer
+// small enough to stay in the processor's cache, into out's events, as a
 // reader of the whole log would decide them. With a lookup, the accepted
 // files are looked up there where it can; one that it finds an area for
 // keeps no text.

@@ -324,8 +324,8 @@ class ChunkScan {
 
 }  // namespace
 
-LogScanEnd ScanTaggedLog(InputFile& log, const LogRules& rules,
-                         const TakeLine& take, const LogScanOptions& options) {
+LogScanEnd ScanLog(InputFile& log, const LogRules& rules, const TakeLine& take,
+                   const LogScanOptions& options) {
   // With a tag that can never match, Korvane's own is searched for alone.
   const std::array<char, 2> own{kOwnTag[0], kOwnTag[1]};
   const BytePairs pairs{
@@ -360,25 +360,16 @@ LogScanEnd ScanTaggedLog(InputFile& log, const LogRules& rules,
   // After the chunks, what is left is a line, and what was added since the
   // size was taken: a small buffer holds it (a large one would cost more
   // to set up than reading it does).
-  TaggedLineReader reader(
-      in, rules.line_capacity, kTagColumn, pairs, CtrlZ::kEndsLine,
-      BestByteSearch(),
-      parallel ? log_chunk::kCopyBlock : TaggedLineReader::kDefaultBlockSize);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision decision = DecideLogLine(line, rules);
-    if (decision.tosser_line) {
-      ++result.tosser_lines;
-    }
-    if (decision.kind != LogLineKind::kOther) {
-      take(decision, {});
-    }
-  }
-  result.failed = reader.Failed();
+  const log_chunk::LogLinesEnd end = log_chunk::ReadLogLines(
+      in, rules, pairs,
+      parallel ? log_chunk::kCopyBlock : LineReader::kDefaultBlockSize,
+      [&](const LogLineDecision& decision) { take(decision, {}); });
+  result.tosser_lines += end.tosser_lines;
+  result.failed = end.failed;
   result.cut_short = in.Status() == RangeRead::kCutShort;
-  result.scanned_size = tail + reader.Size();
+  result.scanned_size = tail + end.size;
   if (!result.failed && in.HeldText()) {
-    result.resume_offset = tail + reader.ResumeOffset();
+    result.resume_offset = tail + end.resume;
   }
   return result;
 }

@@ -1,9 +1,10 @@
-// The pass over a tagged log, on several threads where the log can be read
+// The pass over a tosser log, on several threads where the log can be read
 // in ranges (InputFile::RangeSize) and is large.
 //
 // The log's bytes are cut at line starts into chunks, which a few threads
-// read a block at a time into a buffer of their own, read the tagged lines
-// of and decide (DecideLogLine), each into an ordered list of events,
+// read a block at a time into a buffer of their own, read the lines of
+// (log_chunk::ReadLogLines: the log's form decides which) and decide
+// (DecideLogLine), each into an ordered list of events,
 // while the calling thread hands out the events of the chunks in log order
 // to the one caller-given take. What take sees,
 // and in what order, is thus exactly what a single reader of the whole log
@@ -65,27 +66,27 @@ struct LogScanEnd {
   // The read error was the log's being cut short while it was read: it no
   // longer held bytes of the size it had at the start.
   bool cut_short = false;
-  // Lines whose decision says they carry the tosser's tag.
+  // Lines whose decision says they are the tosser's.
   int tosser_lines = 0;
   // As TaggedLineReader's Size() and ResumeOffset() over the whole log.
   std::uint64_t scanned_size = 0;
   std::uint64_t resume_offset = 0;
 };
 
-// Reads the lines of log whose first two tag columns hold the tosser's tag
-// or Korvane's own (kept to rules.line_capacity characters, Ctrl-Z ending a
-// line); every other line is passed over unread, as DecideLogLine would
-// find it to be none of the scan's. Decides each line read and
-// calls take, in log order, with each decision that is not LogLineKind::
-// kOther (and, for an accepted file a reader thread looked up, its answer;
-// see ThreadAnswer); its views are valid during the call only. A read error
-// ends the pass after the lines before it were handed out. REQUIRES:
-// !rules.htick.
+// Reads the lines of log that its form may take (see
+// log_chunk::ReadLogLines: of a TICK-style log only those whose first two
+// tag columns hold the tosser's tag or Korvane's own, every other line
+// passed over unread, as DecideLogLine would find it to be none of the
+// scan's; of htick's, every line), kept to rules.line_capacity characters,
+// Ctrl-Z ending a line. Decides each line read and calls take, in log
+// order, with each decision that is not LogLineKind::kOther (and, for an
+// accepted file a reader thread looked up, its answer; see ThreadAnswer);
+// its views are valid during the call only. A read error ends the pass
+// after the lines before it were handed out.
 using TakeLine =
     std::function<void(const LogLineDecision&, const ThreadAnswer&)>;
-LogScanEnd ScanTaggedLog(InputFile& log, const LogRules& rules,
-                         const TakeLine& take,
-                         const LogScanOptions& options = {});
+LogScanEnd ScanLog(InputFile& log, const LogRules& rules, const TakeLine& take,
+                   const LogScanOptions& options = {});
 
 }  // namespace korvane
 

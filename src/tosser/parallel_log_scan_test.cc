@@ -84,7 +84,7 @@ Scanned Scan(const std::string& log, const std::string& tosser,
   RangedLog in(log, ranged, fail_at, access);
   const LogRules rules(tosser);
   Scanned s;
-  s.end = ScanTaggedLog(
+  s.end = ScanLog(
       in, rules,
       [&](const LogLineDecision& d, const ThreadAnswer& answer) {
         EXPECT_EQ(answer.area, nullptr) << "no lookup for the threads";
@@ -140,7 +140,19 @@ std::vector<std::string> TrickyLogs() {
       Accepted("L.ZIP", "D:\\" + std::string(300, 'L')) + " " +
       std::string(200, ' ') + a;
   const std::string z = "\x1a";
+  // htick's lines: a header, a move, a put, an event, a quoted hatch.
+  const std::string header =
+      "----------  Wed 25 Oct 2023, htick/lnx 1.9.0-cur 2023-10-25";
+  const std::string moved = "M 12:34:56  Moved /in/a.zip to /files/a/a.zip";
+  const std::string put =
+      "M 12:34:57  Put /in/b z.zip to D:\\FILES\\B\\b z.zip";
+  const std::string event = "6 12:34:58  File \"a.zip\": size: 1";
+  const std::string hatch = "M 12:34:59  Put \"/in/c\" to \"/out/c\"";
   return {
+      header + "\n" + moved + "\n" + event + "\n\n" + header + "\n" + put,
+      moved + "\r\n" + kEntry + "\r\n" + put + "\r\n" + hatch + "\n" + moved +
+          z + z,
+      event + "\r" + moved + "\r\r\n" + put + z + "\n" + kEntry + "\n" + moved,
       "",
       "\r\n",
       z,
@@ -169,7 +181,7 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
   const std::vector<std::size_t> aheads = {1, 2, 3, 17};
   const std::vector<std::size_t> chunks = {1, 2, 5, 33, 100000};
   for (const std::string& log : TrickyLogs()) {
-    for (const std::string tosser : {"SEAL", "KVR", "NONE"}) {
+    for (const std::string tosser : {"SEAL", "KVR", "NONE", "HTICK"}) {
       const Scanned want = Scan(log, tosser, Serial(), log.size());
       // The serial scan of the log in ranges is that of the log read, and
       // of a log that cannot be read in ranges.
@@ -207,7 +219,9 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
                                            "\r\n",
                                            "\x1a",
                                            "SEAL",
-                                           "KVR"};
+                                           "KVR",
+                                           "M 12:34:56  Moved /in/a to /f/a/a",
+                                           "6 12:34:56  File"};
   std::mt19937 random(13);
   for (int round = 0; round < 300; ++round) {
     std::string log;

@@ -152,46 +152,22 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                 (area.empty() ? "no area" : std::string(area)));
       }
     };
-    bool failed = false;
-    if (rules.htick) {
-      // htick's lines carry no tag columns: every line is read.
-      LineReader reader(*log, rules.line_capacity,
-                        LineReader::kDefaultBlockSize, CtrlZ::kEndsLine);
-      std::string_view line;
-      while (reader.Next(&line)) {
-        // Where a later look starts again: past an empty line ended by a
-        // Ctrl-Z (part of a run of end marks), not past any other line.
-        if (reader.LastLineEnd() == LineEnd::kNewline) {
-          result.resume_offset = reader.NextOffset();
-        } else if (!line.empty()) {
-          result.resume_offset = reader.LineStartOffset();
-        }
-        const LogLineDecision decision = DecideLogLine(line, rules);
-        if (decision.tosser_line) {
-          ++result.tosser_lines;
-        }
-        take(decision, {});
-      }
-      failed = reader.Failed();
-      result.scanned_size = reader.NextOffset();
-    } else {
-      // Only the lines with the tosser's tag or Korvane's own are read.
-      // The reader threads may look up the accepted files themselves, but
-      // not where the routes are kept (they need each path).
-      LogScanOptions options = scan_options;
-      if (!keep_routes) {
-        options.index_for_threads = [&] {
-          return lookup.IndexForThreads(area_file);
-        };
-      }
-      const LogScanEnd end = ScanTaggedLog(*log, rules, take, options);
-      failed = end.failed;
-      result.read_cut_short = end.cut_short;
-      result.tosser_lines = end.tosser_lines;
-      result.scanned_size = end.scanned_size;
-      // Where a later look starts again, as above.
-      result.resume_offset = end.resume_offset;
+    // The reader threads may look up the accepted files themselves, but
+    // not where the routes are kept (they need each path).
+    LogScanOptions options = scan_options;
+    if (!keep_routes) {
+      options.index_for_threads = [&] {
+        return lookup.IndexForThreads(area_file);
+      };
     }
+    const LogScanEnd end = ScanLog(*log, rules, take, options);
+    const bool failed = end.failed;
+    result.read_cut_short = end.cut_short;
+    result.tosser_lines = end.tosser_lines;
+    result.scanned_size = end.scanned_size;
+    // Where a later look starts again: past an empty line ended by a Ctrl-Z
+    // (part of a run of end marks), not past any other line.
+    result.resume_offset = end.resume_offset;
     if (failed) {
       result.read_failed = log_file_name;
       return result;
