@@ -124,6 +124,37 @@ std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
   return marks;
 }
 
+std::size_t FindPair(std::string_view s, std::size_t from,
+                     const BytePairs& pairs, ByteSearch search) {
+  std::size_t i = from;
+  const char* p = s.data();
+#if KORVANE_HAVE_SSE2
+  if (search != ByteSearch::kPortable) {
+    const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
+    const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
+    const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
+    const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+    for (; i + 17 <= s.size(); i += 16) {
+      const __m128i here = Load(p + i);
+      const __m128i next = Load(p + i + 1);
+      const unsigned marks = Mask(_mm_or_si128(
+          _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
+          _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1))));
+      if (marks != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(marks));
+      }
+    }
+  }
+#endif
+  static_cast<void>(search);
+  for (; i + 1 < s.size(); ++i) {
+    if (Matches(p + i, pairs.first) || Matches(p + i, pairs.second)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {

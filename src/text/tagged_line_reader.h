@@ -57,6 +57,12 @@ inline constexpr std::size_t kGroupBytes = 64;
                                      CtrlZ ctrl_z, ByteSearch search,
                                      std::uint64_t* out, std::size_t max);
 
+// The first i >= from at which s[i], s[i + 1] is one of the pairs, or npos:
+// a search for two short words at once, sixteen places at a time.
+[[nodiscard]] std::size_t FindPair(std::string_view s, std::size_t from,
+                                   const BytePairs& pairs,
+                                   ByteSearch search = BestByteSearch());
+
 // Bit i (0 to 15) set: p[i] ends a line or the input (CR, LF, Ctrl-Z).
 // Reads p[0, 16).
 [[nodiscard]] unsigned EndMarks(const char* p, ByteSearch search);

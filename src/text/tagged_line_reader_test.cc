@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +176,34 @@ TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
     // A Ctrl-Z that only ends its line is found like any other line end.
     EXPECT_EQ(PairMarks(bytes.data(), kPairs, CtrlZ::kEndsLine, search), pairs);
     EXPECT_EQ(EndMarks(bytes.data() + 30, search), 0b11u << 10 | 1u);
+  }
+}
+
+TEST(ByteMarksTest, FindPairFindsTheFirstOfEitherPair) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string bytes = RandomBytes(rng, rng() % 80, false);
+    const BytePairs pairs{{"SK "[rng() % 3], "EVM"[rng() % 3]},
+                          {"SK "[rng() % 3], "EVP"[rng() % 3]}};
+    const std::size_t from = rng() % (bytes.size() + 2);
+    std::size_t want = std::string_view::npos;
+    for (std::size_t i = from; i + 1 < bytes.size(); ++i) {
+      const std::array<char, 2> at{bytes[i], bytes[i + 1]};
+      if (at == pairs.first || at == pairs.second) {
+        want = i;
+        break;
+      }
+    }
+    for (const ByteSearch search : kSearches) {
+      // A view that ends where its bytes end, so that a sanitizer sees any
+      // read past them.
+      const std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
+      bytes.copy(copy.get(), bytes.size());
+      ASSERT_EQ(FindPair(std::string_view(copy.get(), bytes.size()), from,
+                         pairs, search),
+                want)
+          << round;
+    }
   }
 }
 

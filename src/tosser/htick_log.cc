@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/string_util.h"
+#include "text/tagged_line_reader.h"
 
 namespace korvane {
 
@@ -25,17 +26,16 @@ bool HoldsSeparator(std::string_view s) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text after the first " Moved " or " Put " at or after the third
-// character; *found is false when the line holds neither. One pass for
-// both keywords, a byte at a time: almost every line of the log holds
-// neither, and a library search per keyword (and per blank) cost more than
-// the rest of the line's reading.
+// character; *found is false when the line holds neither. Both are looked
+// for at once, and only where a blank is followed by their first letter:
+// almost every line of the log holds neither, and a library search per
+// keyword (and per blank) cost more than the rest of the line's reading.
 std::string_view AfterKeyword(std::string_view line, bool* found) {
+  static constexpr BytePairs kStarts{{' ', 'M'}, {' ', 'P'}};
   *found = true;
-  for (std::size_t i = kMessageSearchStart; i + 1 < line.size(); ++i) {
-    if (line[i] != ' ' || (line[i + 1] != 'M' && line[i + 1] != 'P')) {
-      continue;
-    }
-    const std::string_view rest = line.substr(i);
+  for (std::size_t at = FindPair(line, kMessageSearchStart, kStarts);
+       at != std::string_view::npos; at = FindPair(line, at + 1, kStarts)) {
+    const std::string_view rest = line.substr(at);
     if (rest.starts_with(kMoved)) {
       return rest.substr(kMoved.size());
     }
