@@ -134,15 +134,25 @@ std::size_t FindPair(std::string_view s, std::size_t from,
     const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
     const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
     const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
-    for (; i + 17 <= s.size(); i += 16) {
-      const __m128i here = Load(p + i);
-      const __m128i next = Load(p + i + 1);
-      const unsigned marks = Mask(_mm_or_si128(
+    const auto marks_at = [&](std::size_t at) {
+      const __m128i here = Load(p + at);
+      const __m128i next = Load(p + at + 1);
+      return Mask(_mm_or_si128(
           _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
           _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1))));
-      if (marks != 0) {
+    };
+    for (; i + 17 <= s.size(); i += 16) {
+      if (const unsigned marks = marks_at(i); marks != 0) {
         return i + static_cast<std::size_t>(std::countr_zero(marks));
       }
+    }
+    // The last places, in sixteen that end where the bytes end and overlap
+    // those already searched (their marks dropped).
+    if (s.size() >= 17 && i + 1 < s.size()) {
+      const std::size_t at = s.size() - 17;
+      const unsigned marks = marks_at(at) >> (i - at);
+      return marks != 0 ? i + static_cast<std::size_t>(std::countr_zero(marks))
+                        : std::string_view::npos;
     }
   }
 #endif
