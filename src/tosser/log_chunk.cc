@@ -162,7 +162,6 @@ void ScanInput(InputFile& in, std::size_t block, const LogRules& rules,
         e.tosser_line = d.tosser_line;
         e.separator = d.separator;
         e.resolved = resolved.answer;
-        e.resolved_id = resolved.id;
         e.at = static_cast<std::uint32_t>(out->text.size());
         e.first = static_cast<std::uint16_t>(first.size());
         e.second = static_cast<std::uint16_t>(second.size());

@@ -145,8 +145,7 @@ LogLinesEnd ReadLogLines(InputFile& in, const LogRules& rules,
 // kept in the chunk's own buffer.
 struct LogEvent {
   const ResolvedArea* resolved = nullptr;  // see ThreadAnswer
-  std::uint32_t at = 0;  // the texts' offset in ChunkEvents::text
-  std::uint32_t resolved_id = 0;
+  std::uint32_t at = 0;      // the texts' offset in ChunkEvents::text
   std::uint16_t first = 0;   // date, or directory: its length
   std::uint16_t second = 0;  // time, or file name: its length
   LogLineKind kind = LogLineKind::kOther;

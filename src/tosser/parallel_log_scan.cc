@@ -282,7 +282,7 @@ class ChunkScan {
         d.directory = first;
         d.file_name = second;
       }
-      take_(d, ThreadAnswer{e.resolved, e.resolved_id});
+      take_(d, ThreadAnswer{e.resolved});
     }
   }
 

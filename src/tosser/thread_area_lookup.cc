@@ -99,8 +99,8 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   if (const Entry* entry = shard.Filed(text, hash)) {
     return entry;
   }
-  const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
-  if (id >= kThreadAreaLookupCapacity) {
+  if (entries_.fetch_add(1, std::memory_order_relaxed) >=
+      kThreadAreaLookupCapacity) {
     return nullptr;
   }
   auto* entry =
@@ -111,7 +111,6 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   entry->answer.area_name = shard.Keep(area_name);
   entry->answer.area_hash = HashBytes(area_name);
   entry->answer.dir = shard.Keep(dir);
-  entry->answer.id = static_cast<std::uint32_t>(id);
   shard.File(entry);
   return entry;
 }
@@ -160,7 +159,6 @@ const ThreadAreaLookup::Slot& ThreadAreaLookup::Remember(std::string_view text,
   Slot slot;
   slot.hash = hash;
   slot.entry = entry;
-  slot.id = entry->answer.id;
   slot.found = entry->answer.found;
   if (text.size() <= kInlineBytes) {
     slot.text_size = static_cast<std::uint8_t>(text.size());
@@ -189,7 +187,7 @@ ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
     }
     slot = &Remember(text, hash, entry);
   }
-  return {&slot->entry->answer, slot->id, slot->found};
+  return {&slot->entry->answer, slot->found};
 }
 
 }  // namespace korvane

@@ -36,20 +36,13 @@ struct ResolvedArea {
   std::string_view area_name;   // its name; empty when none did
   std::uint64_t area_hash = 0;  // HashBytes(area_name)
   std::string_view dir;         // the directory as the lookup compares it
-  // The answer's place among the answers of the pass (0, 1, ...): the
-  // thread taking the answers can keep its own copy of each by it, without
-  // reading the answer again.
-  std::uint32_t id = 0;
 };
 
 // What the parallel pass hands out with an accepted file that a reader
-// thread looked up: the answer, and its id, so that the thread taking the
-// lines can find its own copy of it without reading it; area nullptr when
-// the pass's lookup must answer. A file answered with an area carries no
-// directory or file name.
+// thread looked up: the answer; area nullptr when the pass's lookup must
+// answer. A file answered with an area carries no directory or file name.
 struct ThreadAnswer {
   const ResolvedArea* area = nullptr;
-  std::uint32_t id = 0;
 };
 
 inline constexpr std::size_t kThreadAreaLookupCapacity = 16384;
@@ -113,7 +106,7 @@ class SharedAreaAnswers {
 
   const AreaFileIndex& index_;
   std::array<Shard, kShards> shards_;
-  std::atomic<std::size_t> entries_{0};  // ids given out, or asked for
+  std::atomic<std::size_t> entries_{0};  // filed, or about to be
 };
 
 // One reader thread's lookup; on cache lines of its own, as it is written
@@ -125,10 +118,9 @@ class alignas(64) ThreadAreaLookup {
 
   // What Resolve gives: the answer (nullptr where the pass's lookup must
   // answer), and of it what the reader needs, held where a thread that met
-  // the text before finds them without reading the answer itself.
+  // the text before finds it without reading the answer itself.
   struct Resolved {
     const ResolvedArea* answer = nullptr;
-    std::uint32_t id = 0;
     bool found = false;
   };
 
@@ -150,8 +142,7 @@ class alignas(64) ThreadAreaLookup {
   struct alignas(64) Slot {
     std::uint64_t hash = 0;
     const Entry* entry = nullptr;  // nullptr: the slot is free
-    std::uint32_t id = 0;          // entry's answer's id and found
-    bool found = false;
+    bool found = false;            // entry's answer's
     std::uint8_t text_size = kLongText;
     char bytes[kInlineBytes] = {};
   };

@@ -12,10 +12,10 @@
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
-#include "tosser/answer_copies.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/thread_area_lookup.h"
+#include "tosser/unclaimed_directories.h"
 
 namespace korvane {
 
@@ -77,7 +77,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   UnclaimedDirectories unclaimed_dirs;
   {
     CacheGuard cache(lookup);
-    AnswerCopies answers;
     std::string path;
     std::string area_name;
     std::string unclaimed_dir;
@@ -103,9 +102,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         result.accepted_files = 0;
         result.routes.clear();
         unclaimed.clear();
-        if (unclaimed_dirs.Clear()) {
-          answers.Clear();
-        }
+        unclaimed_dirs.Clear();
         return;
       }
       if (decision.kind != LogLineKind::kAcceptedFile) {
@@ -120,12 +117,12 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       bool unclaimed_by_all = false;
       std::uint32_t dir = 0;  // when unclaimed: its id in unclaimed_dirs
       if (answer.area != nullptr) {
-        const AnswerCopies::Copy& copy =
-            answers.Of(*answer.area, answer.id, unclaimed_dirs);
-        area = copy.area_name;
-        area_hash = copy.area_hash;
-        unclaimed_by_all = !copy.found;
-        dir = copy.dir;
+        area = answer.area->area_name;
+        area_hash = answer.area->area_hash;
+        unclaimed_by_all = !answer.area->found;
+        if (unclaimed_by_all) {
+          dir = unclaimed_dirs.Id(answer.area->dir);
+        }
       } else {
         path.assign(decision.directory);
         path.push_back(decision.separator);
