@@ -318,6 +318,12 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
                              setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
         _exit(kCannotLimitThreads);
       }
+      // A sanitizer's leak check at the exit starts a thread of its own,
+      // which cannot start either.
+      const char* asan = getenv("ASAN_OPTIONS");
+      const std::string no_leak_check =
+          std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+      setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
       const rlimit one{1, 1};
       if (access(".", R_OK | W_OK | X_OK) != 0 ||
           access(exe.c_str(), X_OK) != 0 ||
