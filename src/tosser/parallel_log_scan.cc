@@ -13,7 +13,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "tosser/log_chunk.h"
@@ -68,10 +67,13 @@ class ChunkScan {
              const std::function<std::thread(std::function<void()>)>& start) {
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
-      std::function<void()> work = [this, i] { Work(i); };
+      const auto work = [this, i] { Work(i); };
       try {
-        threads_.push_back(start ? start(std::move(work))
-                                 : std::thread(std::move(work)));
+        if (start) {
+          threads_.push_back(start(work));
+        } else {
+          threads_.emplace_back(work);
+        }
       } catch (const std::system_error&) {
         break;
       }
