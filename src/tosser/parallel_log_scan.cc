@@ -216,28 +216,7 @@ class ChunkScan {
         return;
       }
       if (next_ == cut_count_) {
-        cutting_ = true;
-        lock.unlock();
-        std::size_t end = 0;
-        bool last = false;
-        const RangeRead cut =
-            FindChunkEnd(log_, size_, cut_, chunk_, &end, &last);
-        lock.lock();
-        cutting_ = false;
-        if (cut != RangeRead::kRead) {
-          status_ = cut;
-        } else {
-          if (end > cut_) {
-            ChunkEvents& chunk = SlotOf(cut_count_).events;
-            chunk.begin = cut_;
-            chunk.end = end;
-            ++cut_count_;
-          }
-          cut_ = end;
-          cut_all_ = last;
-        }
-        scanned_.notify_all();
-        wanted_.notify_all();
+        CutNext(lock);
         continue;
       }
       Slot& slot = SlotOf(next_++);
@@ -259,6 +238,34 @@ class ChunkScan {
       slot.scanned = true;
       scanned_.notify_all();
     }
+  }
+
+  // Cuts the next chunk, from cut_ on (FindChunkEnd; the thread that reads
+  // the chunk reads the rest of it). One thread at a time; lock is held on
+  // entry and on return, not while the log is read.
+  void CutNext(std::unique_lock<std::mutex>& lock) {
+    cutting_ = true;
+    const std::size_t from = cut_;
+    lock.unlock();
+    std::size_t end = 0;
+    bool last = false;
+    const RangeRead cut = FindChunkEnd(log_, size_, from, chunk_, &end, &last);
+    lock.lock();
+    cutting_ = false;
+    if (cut != RangeRead::kRead) {
+      status_ = cut;
+    } else {
+      if (end > cut_) {
+        ChunkEvents& chunk = SlotOf(cut_count_).events;
+        chunk.begin = cut_;
+        chunk.end = end;
+        ++cut_count_;
+      }
+      cut_ = end;
+      cut_all_ = last;
+    }
+    scanned_.notify_all();
+    wanted_.notify_all();
   }
 
   // Whether every cut and every chunk so far was read. Under the lock.
