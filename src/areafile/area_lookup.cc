@@ -90,7 +90,8 @@ bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
   return true;
 }
 
-const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file) {
+const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file,
+                                                 std::string* current_dir) {
   if (debug_trace_ || cache_ == nullptr) {
     return nullptr;
   }
@@ -99,6 +100,9 @@ const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file) {
   if (index != nullptr) {
     // The accepted file met is looked up next, here or on a thread.
     file.DetectVersion(&version_);
+    if (current_dir != nullptr) {
+      *current_dir = CurrentDirectory();
+    }
   }
   return index;
 }

@@ -72,7 +72,10 @@ class AreaLookup {
   // with Version() set as that search sets it), or nullptr when they may
   // not (a trace, which shows every search; no cache open; an area file
   // whose answers are not the same whenever asked, which changes nothing).
-  const AreaFileIndex* IndexForThreads(AreaFile& file);
+  // With the index, *current_dir (unless nullptr) receives the directory
+  // that a path in host form is taken from, as this lookup takes it.
+  const AreaFileIndex* IndexForThreads(AreaFile& file,
+                                       std::string* current_dir = nullptr);
 
  private:
   // The current directory a host-form path is taken from (a rooted one

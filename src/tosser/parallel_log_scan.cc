@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tosser/log_chunk.h"
@@ -53,7 +54,7 @@ class ChunkScan {
         rules_(rules),
         pairs_(pairs),
         take_(take),
-        index_for_threads_(options.index_for_threads),
+        lookup_for_threads_(options.lookup_for_threads),
         chunk_(std::max<std::size_t>(options.chunk, 1)),
         slots_(std::max<std::size_t>(options.ahead, 1)) {}
   ~ChunkScan() { Stop(); }
@@ -164,9 +165,10 @@ class ChunkScan {
 
   // On the calling thread, once a thread asked.
   void MakeLookups() {
-    const AreaFileIndex* index = index_for_threads_();
-    if (index != nullptr) {
-      answers_ = std::make_unique<SharedAreaAnswers>(*index);
+    ThreadLookupStart start = lookup_for_threads_();
+    if (start.index != nullptr) {
+      answers_ = std::make_unique<SharedAreaAnswers>(
+          *start.index, std::move(start.current_dir));
       lookups_.reserve(threads_.size());
       for (std::size_t i = 0; i < threads_.size(); ++i) {
         lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
@@ -197,7 +199,7 @@ class ChunkScan {
   // calling thread made the lookups), until no chunk is left.
   void Work(std::size_t n) {
     const LookupSource lookup_source = [this, n] { return LookupFor(n); };
-    const LookupSource* lookup = index_for_threads_ ? &lookup_source : nullptr;
+    const LookupSource* lookup = lookup_for_threads_ ? &lookup_source : nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       const auto done = [&] {
@@ -300,7 +302,7 @@ class ChunkScan {
   const LogRules& rules_;
   const BytePairs& pairs_;
   const TakeLine& take_;
-  const std::function<const AreaFileIndex*()>& index_for_threads_;
+  const std::function<ThreadLookupStart()>& lookup_for_threads_;
   std::size_t chunk_;
   // Of the calling thread alone.
   int tosser_lines_ = 0;

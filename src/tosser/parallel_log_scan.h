@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "areafile/area_file.h"
@@ -31,6 +32,13 @@
 #include "tosser/thread_area_lookup.h"
 
 namespace korvane {
+
+// What the reader threads look up from: AreaLookup::IndexForThreads's
+// index and current directory.
+struct ThreadLookupStart {
+  const AreaFileIndex* index = nullptr;
+  std::string current_dir;
+};
 
 struct LogScanOptions {
   // The log is cut at line starts into chunks of about this size, read by
@@ -49,10 +57,10 @@ struct LogScanOptions {
   std::size_t parallel_from = std::size_t{8} * 1024 * 1024;
   // When set, called at most once, on the calling thread, when the log is
   // read on several threads and one of them meets the first accepted file
-  // (the threads wait for it): the index from which each thread looks up
-  // the accepted files of its chunks (see ThreadAreaLookup), or nullptr for
-  // none. The answers reach take beside the decisions.
-  std::function<const AreaFileIndex*()> index_for_threads;
+  // (the threads wait for it): what each thread looks up the accepted files
+  // of its chunks from (see ThreadAreaLookup), its index nullptr for none.
+  // The answers reach take beside the decisions.
+  std::function<ThreadLookupStart()> lookup_for_threads;
   // When set, starts each reader thread instead of std::thread's
   // constructor (a test makes it fail as the machine's limits would: a
   // std::system_error).

@@ -92,7 +92,10 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   // meets every directory for the first time). Two threads may work out
   // the same text at once: the answer is the same, and the first one filed
   // is the one kept.
-  const std::string dir = area_lookup_path::LookupDirectory(path, {});
+  const std::string dir = area_lookup_path::LookupDirectory(
+      path, area_lookup_path::NeedsCurrentDirectory(path)
+                ? std::string_view(current_dir_)
+                : std::string_view());
   std::string area_name;
   const bool found = index_.AreaName(dir, &area_name);
   const std::lock_guard<std::mutex> lock(shard.mutex);
@@ -174,8 +177,7 @@ ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
   path_.push_back(separator);
   path_.append(file_name);
   std::string_view text;
-  if (area_lookup_path::NeedsCurrentDirectory(path_) ||
-      !area_lookup_path::DirectoryText(path_, &text)) {
+  if (!area_lookup_path::DirectoryText(path_, &text)) {
     return {};
   }
   const std::uint64_t hash = HashBytes(text);

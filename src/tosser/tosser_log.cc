@@ -153,8 +153,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     // not where the routes are kept (they need each path).
     LogScanOptions options = scan_options;
     if (!keep_routes) {
-      options.index_for_threads = [&] {
-        return lookup.IndexForThreads(area_file);
+      options.lookup_for_threads = [&] {
+        ThreadLookupStart start;
+        start.index = lookup.IndexForThreads(area_file, &start.current_dir);
+        return start;
       };
     }
     const LogScanEnd end = ScanLog(*log, rules, take, options);

@@ -56,7 +56,7 @@ struct TosserScanResult {
 // line wrote it), of a tosser that wrote no line at all ("Warning: tosser
 // NAME wrote no line in LOG"), and of an htick that logged no moved file.
 // keep_routes fills the result's routes; scan_options say how a tagged log
-// is read (ScanLog; its index_for_threads is the pass's own).
+// is read (ScanLog; its lookup_for_threads is the pass's own).
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const std::string& area_file_name,
                                const std::string& log_file_name,

@@ -200,11 +200,13 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
     AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     AreaFile file(image);
-    const AreaFileIndex* index = lookup.IndexForThreads(file);
+    std::string current_dir;
+    const AreaFileIndex* index = lookup.IndexForThreads(file, &current_dir);
     if (index == nullptr) {
       continue;  // the passes below show that nothing is answered then
     }
-    SharedAreaAnswers shared(*index);
+    EXPECT_EQ(current_dir, host.CurrentDirectory()) << what;
+    SharedAreaAnswers shared(*index, current_dir);
     ThreadAreaLookup threads(shared);
     int answered = 0;
     for (const std::string& dir : Directories()) {
@@ -252,9 +254,10 @@ struct ThreadIndex {
   AreaLookup lookup{host, /*debug_trace=*/false};
   AreaFile file{FAreaDatFile(Areas())};
   const AreaFileIndex* index = nullptr;
+  std::string current_dir;
   ThreadIndex() {
     lookup.OpenFindFileCache();
-    index = lookup.IndexForThreads(file);
+    index = lookup.IndexForThreads(file, &current_dir);
   }
 };
 
@@ -306,15 +309,13 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
 TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
   ThreadIndex board;
   ASSERT_NE(board.index, nullptr);
-  SharedAreaAnswers shared(*board.index);
+  SharedAreaAnswers shared(*board.index, board.current_dir);
   ThreadAreaLookup threads(shared);
   struct Case {
     const char* directory;
     const char* name;
   };
   for (const Case& c : std::vector<Case>{
-           {"FILES\\NEWS", "A.ZIP"},        // relative: the current directory
-           {"\\FILES\\NEWS", "A.ZIP"},      // rooted: the current drive
            {"\\\\SERVER\\SHARE", "A.ZIP"},  // a network path's root
            {"D:\\FILES\\NEWS", "."},
            {"D:\\FILES\\NEWS", ".."},
@@ -324,6 +325,22 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
         << c.directory << " " << c.name;
   }
   EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP").answer, nullptr);
+  // Paths in host form are answered from the current directory that the
+  // pass's lookup takes them from.
+  for (const char* directory :
+       {"FILES\\NEWS", "\\FILES\\NEWS", "/files/news"}) {
+    const ResolvedArea* got = threads.Resolve(directory, '\\', "A.ZIP").answer;
+    ASSERT_NE(got, nullptr) << directory;
+    std::string area;
+    std::string unclaimed;
+    const ScanOutcome want = board.lookup.FindAreaName(
+        std::string(directory) + "\\A.ZIP", board.file, &area, &unclaimed);
+    EXPECT_EQ(got->found, want == ScanOutcome::kFound) << directory;
+    EXPECT_EQ(got->area_name, area) << directory;
+    if (want == ScanOutcome::kNotFound) {
+      EXPECT_EQ(got->dir, unclaimed) << directory;
+    }
+  }
 }
 
 TEST(ThreadAreaLookupTest, NoIndexForATraceOrADamagedFile) {
