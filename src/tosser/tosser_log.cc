@@ -40,6 +40,143 @@ std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
 
+// What the pass does with each line the log's reading hands out: a
+// completion entry starts the count again; an accepted file is placed in
+// its area (as a reader thread answered it, or by the lookup) and the area
+// inserted into the list.
+class LineTaker {
+ public:
+  LineTaker(Host& host, AreaLookup& lookup, AreaList& list, AreaFile& area_file,
+            bool keep_routes, TosserScanResult& result)
+      : host_(host),
+        lookup_(lookup),
+        list_(list),
+        area_file_(area_file),
+        keep_routes_(keep_routes),
+        result_(result) {}
+
+  void Take(const LogLineDecision& decision, const ThreadAnswer& answer) {
+    if (decision.kind == LogLineKind::kCompletionEntry) {
+      TakeEntry(decision);
+    } else if (decision.kind == LogLineKind::kAcceptedFile) {
+      TakeAcceptedFile(decision, answer);
+    }
+  }
+
+  // The directories of accepted files that no area claims, since the last
+  // completion entry: as the first such line wrote each.
+  [[nodiscard]] const std::vector<std::string>& Unclaimed() const {
+    return unclaimed_;
+  }
+
+ private:
+  void TakeEntry(const LogLineDecision& decision) {
+    std::string message = "Encountered Korvane Scan at ";
+    message.append(decision.date);
+    message.push_back(' ');
+    message.append(decision.time);
+    message.push_back('\n');
+    host_.Write(message);
+    list_.Clear();
+    result_.accepted_files = 0;
+    result_.routes.clear();
+    unclaimed_.clear();
+    unclaimed_dirs_.Clear();
+  }
+
+  void TakeAcceptedFile(const LogLineDecision& decision,
+                        const ThreadAnswer& answer) {
+    ++result_.accepted_files;
+    ++result_.logged_files;
+    // The file's area: as a reader thread answered it, where one did (as
+    // the lookup would have), else as the lookup answers it now.
+    std::string_view area;
+    std::uint64_t area_hash = 0;
+    bool unclaimed_by_all = false;
+    std::uint32_t dir = 0;  // when unclaimed: its id in unclaimed_dirs_
+    if (answer.area != nullptr) {
+      area = answer.area->area_name;
+      area_hash = answer.area->area_hash;
+      unclaimed_by_all = !answer.area->found;
+      if (unclaimed_by_all) {
+        dir = unclaimed_dirs_.Id(answer.area->dir);
+      }
+    } else {
+      path_.assign(decision.directory);
+      path_.push_back(decision.separator);
+      path_.append(decision.file_name);
+      area_name_.clear();
+      unclaimed_by_all =
+          lookup_.FindAreaName(path_, area_file_, &area_name_, &unclaimed_dir_,
+                               &area_hash) == ScanOutcome::kNotFound;
+      area = area_name_;
+      if (unclaimed_by_all) {
+        dir = unclaimed_dirs_.Id(unclaimed_dir_);
+      }
+    }
+    if (unclaimed_by_all) {
+      NoteUnclaimed(dir, decision.directory);
+    }
+    if (!area.empty()) {
+      list_.InsertName(area, area_hash);
+    }
+    // (The threads answer nothing where the routes are kept: each needs
+    // its path.)
+    if (keep_routes_) {
+      result_.routes.push_back(path_ + " -> " +
+                               (area.empty() ? "no area" : std::string(area)));
+    }
+  }
+
+  // A directory no area claims (its id in unclaimed_dirs_): kept with the
+  // directory text of its first line unless the damaged area file cut the
+  // search short (such a search says nothing of the directory).
+  void NoteUnclaimed(std::uint32_t dir, std::string_view directory) {
+    if (area_file_.Stream().ErrorState() == 0 &&
+        unclaimed_dirs_.FirstSinceClear(dir)) {
+      unclaimed_.emplace_back(directory);
+    }
+  }
+
+  Host& host_;
+  AreaLookup& lookup_;
+  AreaList& list_;
+  AreaFile& area_file_;
+  bool keep_routes_;
+  TosserScanResult& result_;
+  std::vector<std::string> unclaimed_;
+  UnclaimedDirectories unclaimed_dirs_;
+  std::string path_;
+  std::string area_name_;
+  std::string unclaimed_dir_;
+};
+
+// The warnings after the pass: the unclaimed directories, a tosser that
+// wrote no line, an htick that logged no moved file, a damaged area file.
+void WarnAfterThePass(Host& host, const std::vector<std::string>& unclaimed,
+                      const LogRules& rules, const AreaFileStream& stream,
+                      const std::string& area_file_name,
+                      const std::string& log_file_name,
+                      const std::string& tosser_name,
+                      TosserScanResult& result) {
+  for (const std::string& dir : unclaimed) {
+    host.Write("Warning: no file area for " + dir + "\n");
+  }
+  if (result.tosser_lines == 0) {
+    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
+               log_file_name + "\n");
+  }
+  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0) {
+    host.Write(
+        "Warning: htick logged no moved files; add M to its LogLevels\n");
+    result.htick_moves_not_logged = true;
+  }
+  if (stream.ErrorState() != 0) {
+    host.Write("Error: " + area_file_name + " is damaged\n");
+    result.area_file_damaged = true;
+  }
+}
+
 }  // namespace
 
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
@@ -70,85 +207,10 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   }
 
   const LogRules rules(tosser_name);
-  // The directories of accepted files that no area claims, since the last
-  // completion entry: as the first such line wrote each, and as the lookup
-  // compares them.
   std::vector<std::string> unclaimed;
-  UnclaimedDirectories unclaimed_dirs;
   {
     CacheGuard cache(lookup);
-    std::string path;
-    std::string area_name;
-    std::string unclaimed_dir;
-    // A directory no area claims (its id in unclaimed_dirs): kept with the
-    // directory text of its first line unless the damaged area file cut the
-    // search short (such a search says nothing of the directory).
-    const auto note_unclaimed = [&](std::uint32_t dir,
-                                    std::string_view directory) {
-      if (stream.ErrorState() == 0 && unclaimed_dirs.FirstSinceClear(dir)) {
-        unclaimed.emplace_back(directory);
-      }
-    };
-    const auto take = [&](const LogLineDecision& decision,
-                          const ThreadAnswer& answer) {
-      if (decision.kind == LogLineKind::kCompletionEntry) {
-        std::string message = "Encountered Korvane Scan at ";
-        message.append(decision.date);
-        message.push_back(' ');
-        message.append(decision.time);
-        message.push_back('\n');
-        host.Write(message);
-        list.Clear();
-        result.accepted_files = 0;
-        result.routes.clear();
-        unclaimed.clear();
-        unclaimed_dirs.Clear();
-        return;
-      }
-      if (decision.kind != LogLineKind::kAcceptedFile) {
-        return;
-      }
-      ++result.accepted_files;
-      ++result.logged_files;
-      // The file's area: as a reader thread answered it, where one did (as
-      // the lookup would have), else as the lookup answers it now.
-      std::string_view area;
-      std::uint64_t area_hash = 0;
-      bool unclaimed_by_all = false;
-      std::uint32_t dir = 0;  // when unclaimed: its id in unclaimed_dirs
-      if (answer.area != nullptr) {
-        area = answer.area->area_name;
-        area_hash = answer.area->area_hash;
-        unclaimed_by_all = !answer.area->found;
-        if (unclaimed_by_all) {
-          dir = unclaimed_dirs.Id(answer.area->dir);
-        }
-      } else {
-        path.assign(decision.directory);
-        path.push_back(decision.separator);
-        path.append(decision.file_name);
-        area_name.clear();
-        unclaimed_by_all =
-            lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                                &area_hash) == ScanOutcome::kNotFound;
-        area = area_name;
-        if (unclaimed_by_all) {
-          dir = unclaimed_dirs.Id(unclaimed_dir);
-        }
-      }
-      if (unclaimed_by_all) {
-        note_unclaimed(dir, decision.directory);
-      }
-      if (!area.empty()) {
-        list.InsertName(area, area_hash);
-      }
-      // (The threads answer nothing where the routes are kept: each needs
-      // its path.)
-      if (keep_routes) {
-        result.routes.push_back(path + " -> " +
-                                (area.empty() ? "no area" : std::string(area)));
-      }
-    };
+    LineTaker taker(host, lookup, list, area_file, keep_routes, result);
     // The reader threads may look up the accepted files themselves, but
     // not where the routes are kept (they need each path).
     LogScanOptions options = scan_options;
@@ -159,36 +221,26 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
         return start;
       };
     }
-    const LogScanEnd end = ScanLog(*log, rules, take, options);
-    const bool failed = end.failed;
+    const LogScanEnd end = ScanLog(
+        *log, rules,
+        [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
+          taker.Take(decision, answer);
+        },
+        options);
     result.read_cut_short = end.cut_short;
     result.tosser_lines = end.tosser_lines;
     result.scanned_size = end.scanned_size;
     // Where a later look starts again: past an empty line ended by a Ctrl-Z
     // (part of a run of end marks), not past any other line.
     result.resume_offset = end.resume_offset;
-    if (failed) {
+    if (end.failed) {
       result.read_failed = log_file_name;
       return result;
     }
+    unclaimed = taker.Unclaimed();
   }
-
-  for (const std::string& dir : unclaimed) {
-    host.Write("Warning: no file area for " + dir + "\n");
-  }
-  if (result.tosser_lines == 0) {
-    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
-               log_file_name + "\n");
-  }
-  if (rules.htick && result.tosser_lines > 0 && result.logged_files == 0) {
-    host.Write(
-        "Warning: htick logged no moved files; add M to its LogLevels\n");
-    result.htick_moves_not_logged = true;
-  }
-  if (stream.ErrorState() != 0) {
-    host.Write("Error: " + area_file_name + " is damaged\n");
-    result.area_file_damaged = true;
-  }
+  WarnAfterThePass(host, unclaimed, rules, stream, area_file_name,
+                   log_file_name, tosser_name, result);
   return result;
 }
 
