@@ -42,6 +42,14 @@ OTHERS = [
 ]
 
 
+HTICK_OTHERS = [
+    b"6 %s  File \"nodediff.a%02d\": size: 48211, crc: 8F3A21C0",
+    b"1 %s  Start tossing, %d files in the inbound",
+    b"7 %s  Sending to 2:250/%d the file nodediff.a47",
+    b"5 %s  Tic file ZZ%06d.TIC processed, echo NODEDIFF",
+]
+
+
 def parse_args():
     p = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
@@ -59,6 +67,10 @@ def parse_args():
     p.add_argument("--line-end", choices=["crlf", "lf"], default="crlf",
                    help="line ends of the log (default crlf)")
     p.add_argument("--seed", type=int, default=1, help="random seed")
+    p.add_argument("--form", choices=["tick", "htick"], default="tick",
+                   help="the log's form: TICK-style (SEAL's lines, the "
+                        "default) or htick's (its header each 2000 lines, "
+                        "Moved lines, LF line ends, paths of a Linux board)")
     args = p.parse_args()
     if args.unclaimed > args.dirs:
         p.error("--unclaimed exceeds --dirs")
@@ -74,7 +86,11 @@ def main():
     rng = random.Random(args.seed)
     os.makedirs(args.outdir, exist_ok=True)
 
-    paths = [b"D:\\FILES\\BOARD\\AREA%04d\\" % i for i in range(args.dirs)]
+    if args.form == "htick":
+        paths = [b"/var/max/files/area%04d/" % i for i in range(args.dirs)]
+    else:
+        paths = [b"D:\\FILES\\BOARD\\AREA%04d\\" % i
+                 for i in range(args.dirs)]
     claimed = args.dirs - args.unclaimed
     areas = [(b"AREA%04d" % i, paths[i]) for i in range(claimed)]
     areas += [(b"CDROM%05d" % i, b"E:\\CD\\DISK%05d\\" % i)
@@ -86,6 +102,8 @@ def main():
         pass
 
     eol = b"\r\n" if args.line_end == "crlf" else b"\n"
+    if args.form == "htick":
+        eol = b"\n"
     lines = args.lines
     entry_at = lines // 100
     accept_every = lines / max(args.accepted, 1)
@@ -97,7 +115,26 @@ def main():
             stamp = b"%02d %s %02d:%02d:%02d" % (
                 1 + i * 28 // lines, MONTHS[11], (i // 3600) % 24,
                 (i // 60) % 60, i % 60)
-            if i == entry_at:
+            if args.form == "htick":
+                time = stamp[7:]
+                if i == entry_at:
+                    chunk.append(b": %s KVR  Korvane : 17 areas processed"
+                                 % stamp)
+                elif i % 2000 == 0:
+                    chunk.append(b"")
+                    chunk.append(b"----------  Wed 25 Oct 2023, htick/lnx "
+                                 b"1.9.0-cur 2023-10-25")
+                elif i >= next_accept and n_accepted < args.accepted:
+                    d = rng.randrange(args.dirs)
+                    chunk.append(b"M %s  Moved /var/spool/in/f%07d.zip to "
+                                 b"%sf%07d.zip" % (time, n_accepted, paths[d],
+                                                   n_accepted))
+                    n_accepted += 1
+                    next_accept += accept_every
+                else:
+                    chunk.append(HTICK_OTHERS[rng.randrange(len(HTICK_OTHERS))]
+                                 % (time, rng.randrange(args.dirs)))
+            elif i == entry_at:
                 chunk.append(b": %s KVR  Korvane : 17 areas processed" % stamp)
             elif i >= next_accept and n_accepted < args.accepted:
                 d = rng.randrange(args.dirs)

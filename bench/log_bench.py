@@ -9,6 +9,8 @@ of them alike:
   wc -l TOSS.LOG
   korvane AREAS /wOUT.BAT /TNNONE /TLTOSS.LOG /AFAREA.DAT   (no tosser lines)
   korvane AREAS /wOUT.BAT /TNSEAL /TLTOSS.LOG /AFAREA.DAT   (the full run)
+With --form htick the board is an htick log of a Linux board instead, and
+the runs are wc -l and korvane ... /TNHTICK ... (the full run).
 The log is cut back to its size after each Korvane run (which appends its
 completion entry), so every run reads the same, warm file. The figures are
 the medians of the rounds, of the elapsed time and of the processor time
@@ -28,7 +30,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BYTES_PER_LINE = 81.2  # of the generated log with CR LF line ends
+# Of the generated log: TICK-style with CR LF line ends, and htick's.
+BYTES_PER_LINE = {"tick": 81.2, "htick": 59.9}
 
 
 def parse_args():
@@ -53,6 +56,8 @@ def parse_args():
     g.add_argument("--unclaimed", type=int, default=500)
     g.add_argument("--areas", type=int, default=5_000)
     g.add_argument("--line-end", choices=["crlf", "lf"], default="crlf")
+    g.add_argument("--form", choices=["tick", "htick"], default="tick",
+                   help="the log's form (htick: LF line ends)")
     return p.parse_args()
 
 
@@ -61,7 +66,8 @@ def generate(args, outdir, lines, accepted):
         [sys.executable, os.path.join(HERE, "gen_tosser_log.py"), outdir,
          "--lines", str(lines), "--accepted", str(accepted),
          "--dirs", str(args.dirs), "--unclaimed", str(args.unclaimed),
-         "--areas", str(args.areas), "--line-end", args.line_end],
+         "--areas", str(args.areas), "--line-end", args.line_end,
+         "--form", args.form],
         check=True)
 
 
@@ -113,17 +119,19 @@ def main():
               "%d directories (%d unclaimed); %d areas"
               % (size, args.lines, args.line_end.upper(), args.accepted,
                  args.dirs, args.unclaimed, args.areas))
-        programs = [
-            ("wc -l", ["wc", "-l", "TOSS.LOG"]),
-            ("korvane, no tosser lines", korvane_argv(korvane, "NONE")),
-            ("korvane, full run", korvane_argv(korvane, "SEAL")),
-        ]
+        tosser = "HTICK" if args.form == "htick" else "SEAL"
+        programs = [("wc -l", ["wc", "-l", "TOSS.LOG"])]
+        if args.form == "tick":
+            programs.append(("korvane, no tosser lines",
+                             korvane_argv(korvane, "NONE")))
+        programs.append(("korvane, full run", korvane_argv(korvane, tosser)))
         if args.baseline:
             baseline = os.path.abspath(args.baseline)
-            programs.append(("baseline, no tosser lines",
-                             korvane_argv(baseline, "NONE")))
+            if args.form == "tick":
+                programs.append(("baseline, no tosser lines",
+                                 korvane_argv(baseline, "NONE")))
             programs.append(("baseline, full run",
-                             korvane_argv(baseline, "SEAL")))
+                             korvane_argv(baseline, tosser)))
         times = {name: [] for name, _ in programs}
         cpu = {name: [] for name, _ in programs}
         outputs = {}
@@ -158,7 +166,7 @@ def main():
         if args.rss_mb > 0:
             shutil.rmtree(board)
             os.chdir(work)
-            lines = int(args.rss_mb * 1024 * 1024 / BYTES_PER_LINE)
+            lines = int(args.rss_mb * 1024 * 1024 / BYTES_PER_LINE[args.form])
             accepted = lines * args.accepted // args.lines
             generate(args, board, lines, accepted)
             os.chdir(board)
@@ -172,7 +180,7 @@ def main():
                                  ("baseline", args.baseline)]:
                 if binary:
                     k_s, k_rss = peak(korvane_argv(os.path.abspath(binary),
-                                                   "SEAL"), work)
+                                                   tosser), work)
                     os.truncate("TOSS.LOG", big)
                     print("  %s, full run: %.0f ms, peak RSS %.1f MB"
                           % (name, 1000 * k_s, k_rss / 1024))

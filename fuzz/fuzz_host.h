@@ -26,6 +26,7 @@ class SinkHost final : public Host {
     }
   }
   void WriteStandardOutput(std::string_view text) override { Write(text); }
+  void WriteStandardError(std::string_view text) override { Write(text); }
   bool FlushOutput() override { return true; }
   DateTime CurrentDateTime() override { return {}; }
   const std::vector<std::string>& Arguments() override { return args_; }

@@ -6,8 +6,8 @@
 // (0 to 255), byte 2 the most bytes one Read returns (1 to 256); the rest is
 // the file. Bit 7 of byte 0 picks the tosser log's Ctrl-Z rule.
 //
-// The same file then goes through the tagged line reader, read and mapped,
-// with both byte searches: it must hand out exactly the lines of the
+// The same file then goes through the tagged line reader, in small reads and
+// whole, with every byte search: it must hand out exactly the lines of the
 // reference that hold one of its pairs (taken from the file) at column 18,
 // and with the tosser log's rule tell the size read and where the last line
 // that counts for a later look began or ended.
@@ -98,17 +98,6 @@ std::vector<Line> ReferenceCtrlZEndsLine(std::string_view in,
   return lines;
 }
 
-// The file mapped whole, as a host maps a regular file.
-class MappedFile final : public korvane::InputFile {
- public:
-  explicit MappedFile(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char*, std::size_t) override { return 0; }
-  std::string_view Map() override { return bytes_; }
-
- private:
-  std::string_view bytes_;
-};
-
 constexpr std::size_t kColumn = 18;
 
 void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
@@ -141,12 +130,11 @@ void CheckTagged(std::string_view file, std::size_t keep, std::size_t chunk,
     }
   }
   for (const korvane::ByteSearch search :
-       {korvane::ByteSearch::kAvx2, korvane::ByteSearch::kSse2,
-        korvane::ByteSearch::kPortable}) {
+       {korvane::ByteSearch::kSse2, korvane::ByteSearch::kPortable}) {
     korvane::ChunkedInputFile read(std::string(file), chunk);
-    MappedFile mapped(file);
+    korvane::ChunkedInputFile whole{std::string(file)};
     for (korvane::InputFile* in : {static_cast<korvane::InputFile*>(&read),
-                                   static_cast<korvane::InputFile*>(&mapped)}) {
+                                   static_cast<korvane::InputFile*>(&whole)}) {
       korvane::TaggedLineReader reader(*in, keep, kColumn, pairs,
                                        ctrl_z_ends_line
                                            ? korvane::CtrlZ::kEndsLine

@@ -1,6 +1,6 @@
 // Fuzzes the tosser log: the line splitter, htick's line reader, the scan
 // over a log and an area file (a name of HTICK reads htick's form), the
-// pass over a mapped log on several threads in tiny chunks against the
+// pass over a log read in ranges on several threads in tiny chunks against the
 // pass of one reader, the look at what was added to it during the run, and
 // the completion entry appended afterwards (also on a full disk).
 //
@@ -71,35 +71,26 @@ void CheckHtick(std::string_view line) {
   Check(h.file_name.find_first_of("/\\") == std::string_view::npos);
 }
 
-// The first mapped bytes of a log as a mapping, made ready in ranges from
-// several threads and (with copies) copied out in ranges too; the rest is
-// read after it, as if added after the log was mapped.
-class MappedLog final : public korvane::InputFile {
+// The first bytes of a log, read in ranges from several threads; the rest
+// is read after them, as if added after the log's size was taken.
+class RangedLog final : public korvane::InputFile {
  public:
-  MappedLog(const std::string& log, std::size_t mapped, bool copies)
-      : map_(log.substr(0, mapped)),
-        rest_(log.substr(mapped), 7),
-        copies_(copies) {}
+  RangedLog(const std::string& log, std::size_t ranged)
+      : ranged_(log.substr(0, ranged)), rest_(log.substr(ranged), 7) {}
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
   }
-  std::string_view Map() override { return map_; }
-  [[nodiscard]] bool PreparesRanges() const override { return true; }
-  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
-    Check(begin <= end && end <= map_.size());
-    return true;
-  }
-  [[nodiscard]] bool CopiesRanges() const override { return copies_; }
-  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
-    Check(copies_ && begin <= end && end <= map_.size());
-    map_.copy(out, end - begin, begin);
-    return true;
+  std::size_t RangeSize() override { return ranged_.size(); }
+  korvane::RangeRead ReadRange(std::size_t begin, std::size_t end,
+                               char* out) override {
+    Check(begin <= end && end <= ranged_.size());
+    ranged_.copy(out, end - begin, begin);
+    return korvane::RangeRead::kRead;
   }
 
  private:
-  std::string map_;
+  std::string ranged_;
   korvane::ChunkedInputFile rest_;
-  bool copies_;
 };
 
 struct TaggedPass {
@@ -107,16 +98,16 @@ struct TaggedPass {
   korvane::LogScanEnd end;
 };
 
-TaggedPass PassOver(const std::string& log, std::size_t mapped,
+TaggedPass PassOver(const std::string& log, std::size_t ranged,
                     const std::string& tosser,
-                    const korvane::LogScanOptions& options,
-                    bool copies = false) {
-  MappedLog in(log, mapped, copies);
+                    const korvane::LogScanOptions& options) {
+  RangedLog in(log, ranged);
   const korvane::LogRules rules(tosser);
   TaggedPass pass;
-  pass.end = korvane::ScanTaggedLog(
+  pass.end = korvane::ScanLog(
       in, rules,
-      [&](const korvane::LogLineDecision& d) {
+      [&](const korvane::LogLineDecision& d, const korvane::ThreadAnswer& a) {
+        Check(a.area == nullptr);  // no lookup for the threads
         std::string s(1, static_cast<char>('0' + static_cast<int>(d.kind)));
         s.append(d.date).append("|").append(d.time).append("|");
         s.append(d.directory).append("|").append(d.file_name);
@@ -130,10 +121,7 @@ TaggedPass PassOver(const std::string& log, std::size_t mapped,
 // hands out what one reader does, and ends where it does.
 void CheckParallelPass(const std::string& log, const std::string& tosser,
                        std::size_t hash) {
-  if (korvane::LogRules(tosser).htick) {
-    return;
-  }
-  const std::size_t mapped = (hash >> 8) % (log.size() + 1);
+  const std::size_t ranged = (hash >> 8) % (log.size() + 1);
   korvane::LogScanOptions serial;
   serial.parallel_from = static_cast<std::size_t>(-1);
   korvane::LogScanOptions parallel;
@@ -141,9 +129,8 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   parallel.chunk = 1 + (hash >> 32) % 29;
   parallel.threads = 1 + static_cast<unsigned>((hash >> 40) % 3);
   parallel.parallel_from = 1;
-  const TaggedPass one = PassOver(log, mapped, tosser, serial);
-  const TaggedPass many =
-      PassOver(log, mapped, tosser, parallel, ((hash >> 48) & 1) != 0);
+  const TaggedPass one = PassOver(log, ranged, tosser, serial);
+  const TaggedPass many = PassOver(log, ranged, tosser, parallel);
   Check(one.taken == many.taken);
   Check(one.end.failed == many.end.failed && !one.end.failed);
   Check(one.end.tosser_lines == many.end.tosser_lines);
@@ -251,26 +238,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const korvane::EntryOutcome outcome = korvane::AppendEntryTo(
         host, *full, ':', "KVR", "Korvane : 0 areas processed", false);
     if (outcome != korvane::EntryOutcome::kWritten) {
-      Check(outcome == korvane::EntryOutcome::kWriteFailed);
+      Check(outcome == korvane::EntryOutcome::kWriteFailed ||
+            outcome == korvane::EntryOutcome::kUnfinishedLine);
       Check(*host.FileBytes("/work/TOSS.LOG") == log);
     }
   }
   host.LimitFileSize("TOSS.LOG", static_cast<std::size_t>(-1));
   host.AddFile("/work/TOSS.LOG", log);
 
-  // The entry keeps every byte but the final Ctrl-Z bytes, stands on a line
-  // of its own and ends the log; the next scan then ends with an empty list.
-  Check(korvane::AppendLogEntry(host, "TOSS.LOG", ':', "KVR",
-                                "Korvane : 0 areas processed", false));
-  const std::string after = *host.FileBytes("/work/TOSS.LOG");
+  // A last line without its line end (one the tosser may still be writing)
+  // gets no entry after it. Otherwise the entry keeps every byte, the final
+  // Ctrl-Z bytes turned into line feeds, and ends the log on a line of its
+  // own; the next scan then ends with an empty list.
   std::size_t kept = log.size();
   while (kept > 0 && log[kept - 1] == '\x1a') {
     --kept;
   }
-  Check(after.size() > kept && after.compare(0, kept, log, 0, kept) == 0);
   const bool open_line =
       kept > 0 && log[kept - 1] != '\r' && log[kept - 1] != '\n';
-  Check(after.compare(kept, 2, "\r\n") == 0 || !open_line);
+  const bool written = korvane::AppendLogEntry(
+      host, "TOSS.LOG", ':', "KVR", "Korvane : 0 areas processed", false);
+  const std::string after = *host.FileBytes("/work/TOSS.LOG");
+  if (open_line) {
+    Check(!written && after == log);
+    return 0;
+  }
+  Check(written);
+  Check(after.size() > log.size() && after.compare(0, kept, log, 0, kept) == 0);
+  Check(after.find_first_not_of('\n', kept) == log.size());
   Check(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0);
   {
     korvane::AreaList list(/*case_sensitive=*/false);

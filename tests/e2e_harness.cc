@@ -6,6 +6,7 @@
 #include "os/windows_api.h"
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -310,6 +311,24 @@ RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
                          static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(126);
+      }
+    }
+    if (options.no_threads) {
+      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 ||
+                             setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        _exit(kCannotLimitThreads);
+      }
+      // A sanitizer's leak check at the exit starts a thread of its own,
+      // which cannot start either.
+      const char* asan = getenv("ASAN_OPTIONS");
+      const std::string no_leak_check =
+          std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+      setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
+      const rlimit one{1, 1};
+      if (access(".", R_OK | W_OK | X_OK) != 0 ||
+          access(exe.c_str(), X_OK) != 0 ||
+          setrlimit(RLIMIT_NPROC, &one) != 0) {
+        _exit(kCannotLimitThreads);
       }
     }
     execve(exe.c_str(), argv.data(), environ);

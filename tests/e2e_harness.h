@@ -76,7 +76,16 @@ struct RunOptions {
   // When not negative, the program's standard output (a pipe, a file on a
   // full disk); RunResult::out then stays empty.
   int stdout_fd = -1;
+  // The program may start no thread, as on a machine at its limit of
+  // processes: RLIMIT_NPROC of 1. Root is exempt from that limit, so a run
+  // as root runs as the user and group kNobody instead, who must be able to
+  // reach cwd and write there; where the run cannot be made so, the program
+  // is not started and the exit code is kCannotLimitThreads. POSIX only.
+  bool no_threads = false;
 };
+
+inline constexpr int kNobody = 65534;
+inline constexpr int kCannotLimitThreads = 125;
 
 // Runs program (default: the built korvane) with args in folder cwd,
 // without a shell, and waits for it.

@@ -296,32 +296,32 @@ std::vector<HostileCase> Cases() {
       // by another program without sharing.
       {"AreaListIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 0, "NUL"), 2, LogAfter::kUnchanged, false,
-       On::kWindows},
+       On::kWindowsOnly},
       {"LogIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 3, "/TLNUL"), 1, LogAfter::kUnchanged, false,
-       On::kWindows},
+       On::kWindowsOnly},
       {"AreaFileIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 4, "/ANUL"), 1, LogAfter::kUnchanged, false,
-       On::kWindows},
+       On::kWindowsOnly},
       {"OutputIsTheDeviceNul", [](const TempDir&) {},
        Replace(kArgs3x, 1, "/wNUL"), 0, LogAfter::kEntryAppended, false,
-       On::kWindows},
+       On::kWindowsOnly},
       // A file another program holds without sharing is there but cannot
       // be opened: a failed read (exit code 4), not a missing file.
       {"AreaListHeldWithoutSharing", Hold("RUNFB.DAT"), kArgs3x, 4,
-       LogAfter::kUnchanged, false, On::kWindows},
+       LogAfter::kUnchanged, false, On::kWindowsOnly},
       {"LogHeldWithoutSharing", Hold("SEAL.LOG"), kArgs3x, 4,
-       LogAfter::kUnchanged, false, On::kWindows},
+       LogAfter::kUnchanged, false, On::kWindowsOnly},
       {"AreaFileHeldWithoutSharing", Hold("FAREA.DAT"), kArgs3x, 4,
-       LogAfter::kUnchanged, false, On::kWindows},
+       LogAfter::kUnchanged, false, On::kWindowsOnly},
       {"ConfigHeldWithoutSharing", Hold("korvane.ini"), kArgs3x, 4,
-       LogAfter::kUnchanged, false, On::kWindows},
+       LogAfter::kUnchanged, false, On::kWindowsOnly},
       {"OutputHeldWithoutSharing",
        [](const TempDir& d) {
          d.Write("OUT.BAT", "old\r\n");
          HoldWithoutSharing(d, "OUT.BAT");
        },
-       kArgs3x, 3, LogAfter::kUnchanged, false, On::kWindows},
+       kArgs3x, 3, LogAfter::kUnchanged, false, On::kWindowsOnly},
 
       // The command line.
       // Arguments that are no switch refuse the run; a tosser name that no

@@ -38,7 +38,7 @@ enum class LogAfter {
 };
 
 // The hosts a case runs on.
-enum class On { kBoth, kPosix, kWindows };
+enum class On { kBoth, kPosix, kWindowsOnly };
 
 struct HostileCase {
   const char* name;

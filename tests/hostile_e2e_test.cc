@@ -122,7 +122,7 @@ TEST_P(HostileInputTest, EndsCleanlyAndKeepsTheLog) {
 std::vector<HostileCase> HostCases() {
   std::vector<HostileCase> cases;
   for (HostileCase& c : Cases()) {
-    if (c.on != (kWindows ? On::kPosix : On::kWindows)) {
+    if (c.on != (kWindows ? On::kPosix : On::kWindowsOnly)) {
       cases.push_back(std::move(c));
     }
   }
@@ -131,8 +131,8 @@ std::vector<HostileCase> HostCases() {
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputTest,
                          testing::ValuesIn(HostCases()),
-                         [](const testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HostileCase>& c) {
+                           return std::string(c.param.name);
                          });
 }  // namespace
 }  // namespace korvane::e2e

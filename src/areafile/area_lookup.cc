@@ -90,12 +90,21 @@ bool AreaLookup::AnswerUnclaimed(AreaFile& file) {
   return true;
 }
 
-const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file) {
+const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file,
+                                                 std::string* current_dir) {
   if (debug_trace_ || cache_ == nullptr) {
     return nullptr;
   }
   // The version that Scan would hand the file.
-  return file.IndexAnsweringAlike(version_);
+  const AreaFileIndex* index = file.IndexAnsweringAlike(version_);
+  if (index != nullptr) {
+    // The accepted file met is looked up next, here or on a thread.
+    file.DetectVersion(&version_);
+    if (current_dir != nullptr) {
+      *current_dir = CurrentDirectory();
+    }
+  }
+  return index;
 }
 
 std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,

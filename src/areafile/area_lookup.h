@@ -70,14 +70,15 @@ class AreaLookup {
   [[nodiscard]] MaximusVersion Version() const { return version_; }
 
   // For a pass that looks up accepted files on several threads as well
-  // (ThreadAreaLookup): the index those lookups may answer from, worked out
-  // now as this lookup's first search would, or nullptr when they may not
-  // (a trace, which shows every search; no cache open; an area file whose
-  // answers are not the same whenever asked). Changes nothing observable.
-  const AreaFileIndex* IndexForThreads(AreaFile& file);
-  // Sets what a search of this lookup sets, for a lookup that another
-  // thread answered from IndexForThreads's index.
-  void AnsweredElsewhere(AreaFile& file) { file.DetectVersion(&version_); }
+  // (ThreadAreaLookup), once it met the first: the index those lookups may
+  // answer from, worked out now as this lookup's first search would (and
+  // with Version() set as that search sets it), or nullptr when they may
+  // not (a trace, which shows every search; no cache open; an area file
+  // whose answers are not the same whenever asked, which changes nothing).
+  // With the index, *current_dir (unless nullptr) receives the directory
+  // that a path in host form is taken from, as this lookup takes it.
+  const AreaFileIndex* IndexForThreads(AreaFile& file,
+                                       std::string* current_dir = nullptr);
 
  private:
   // The current directory a host-form path is taken from (a rooted one

@@ -155,8 +155,8 @@ std::vector<PassCase> PassCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, QuickPassTest, testing::ValuesIn(PassCases()),
-                         [](const testing::TestParamInfo<PassCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PassCase>& c) {
+                           return c.param.name;
                          });
 
 // Answers that a path text remembered from an earlier lookup must not give.

@@ -441,7 +441,10 @@ std::optional<int> ScanTheLog(Host& host, AreaLookup& lookup, AreaList& list,
                             switches.TosserLog, switches.TosserName, {}, log);
   const TosserScanResult& scan = run->scan;
   if (!scan.read_failed.empty()) {
-    PrintLine(host, UnableToRead(host, scan.read_failed));
+    PrintLine(host, scan.read_cut_short
+                        ? "Error: unable to read " + scan.read_failed +
+                              " (it was cut short while being read)"
+                        : UnableToRead(host, scan.read_failed));
     return Code(ExitCode::kReadFailed);
   }
   // Without the log or a readable area file the accepted files could not

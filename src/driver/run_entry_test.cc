@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadErrorCase{
             "ConfigurationDenied", "/work/korvane.ini", true,
             "Error: unable to read /work/korvane.ini (Permission denied)"}),
-    [](const testing::TestParamInfo<ReadErrorCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<ReadErrorCase>& c) {
+      return std::string(c.param.name);
     });
 
 // A log that cannot take the entry is found out before anything is done: a

@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         TosserSwitchCase{"NoName", {"/TLTICK.LOG", "/AAREA.DAT"}, false},
         TosserSwitchCase{
             "BareName", {"/TN+", "/TLTICK.LOG", "/AAREA.DAT"}, false}),
-    [](const testing::TestParamInfo<TosserSwitchCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<TosserSwitchCase>& c) {
+      return std::string(c.param.name);
     });
 
 TEST_F(RunTest, MissingAreaFileLeavesNoCompletionEntry) {

@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"list.txt", "/AFAREA.DAT", "/DEBUG", "/TLtick.log",
                     "/TNmax"},
                    "MAX", "tick.log", "FAREA.DAT", false, "", true}),
-    [](const testing::TestParamInfo<SwitchCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<SwitchCase>& c) {
+      return std::string(c.param.name);
     });
 // clang-format on
 
@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"AllThreeOneBare",
                   {"list.txt", "/TN+", "/TLSEAL.LOG", "/AFAREA.DAT"},
                   {kTogether}}),
-    [](const testing::TestParamInfo<ErrorCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<ErrorCase>& c) {
+      return std::string(c.param.name);
     });
 // clang-format on
 

@@ -227,7 +227,7 @@ void FakeHost::RenameFile(const std::string& from, const std::string& to) {
 
 std::unique_ptr<InputFile> FakeHost::InputOver(const std::string& found) {
   if (map_inputs && ReadFailureOffset(found) == kNever) {
-    return std::make_unique<MappedInputFile>(files_.at(found));
+    return std::make_unique<RangedInputFile>(files_.at(found));
   }
   return std::make_unique<ChunkedInputFile>(files_.at(found), kNever,
                                             ReadFailureOffset(found));

@@ -139,8 +139,9 @@ class FakeHost final : public Host {
   // A stop signal that came (set it from while_child_runs, say, for one
   // that comes while a child runs).
   std::optional<Interruption> interruption;
-  // OpenInput hands out files that map their bytes (MappedInputFile), as
-  // the real host does for regular files, unless their reads are to fail.
+  // OpenInput hands out files whose bytes can be read in ranges
+  // (RangedInputFile), as the real host does for regular files, unless
+  // their reads are to fail.
   bool map_inputs = false;
   // Runs at every AppendFile::Size call, with the number of calls so far
   // (1 for the first): another program writing at that moment.

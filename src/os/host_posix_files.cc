@@ -1,7 +1,6 @@
 // The POSIX host's files that are read or appended to.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,59 +33,22 @@ class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(int fd, FailureNote& failures)
       : fd_(fd), failures_(failures) {}
-  ~PosixInputFile() override {
-    if (map_ != nullptr) {
-      ::munmap(map_, map_size_);
-    }
-    CloseFd(fd_);
-  }
+  ~PosixInputFile() override { CloseFd(fd_); }
 
-  std::string_view Map() override {
+  std::size_t RangeSize() override {
     struct stat st;
-    if (map_ != nullptr || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size <= 0 ||
-        static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2) {
-      return {};
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (map == MAP_FAILED) {
-      return {};
-    }
-    // Only where the kernel can fault the pages in ahead and report a read
-    // error as such; elsewhere a read error would be a signal on touching
-    // the byte, so the file is read instead.
-    if (!Populate(map, std::min(size, kPage)) ||
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::uint64_t>(st.st_size) > SIZE_MAX / 2 ||
         ::lseek(fd_, st.st_size, SEEK_SET) != st.st_size) {
-      ::munmap(map, size);
-      return {};
+      return 0;
     }
-    ::madvise(map, size, MADV_SEQUENTIAL);
-    map_ = static_cast<char*>(map);
-    map_size_ = size;
-    ready_ = std::min(size, kPage);
-    return {map_, map_size_};
+    return static_cast<std::size_t>(st.st_size);
   }
 
-  bool PrepareMapped(std::size_t done, std::size_t end) override {
-    ReleaseMapped(done);
-    end = std::min(end, map_size_);
-    if (end > ready_) {
-      const std::size_t to =
-          std::min((end + kPage - 1) / kPage * kPage, map_size_);
-      if (!Populate(map_ + ready_, to - ready_, &failures_)) {
-        return false;
-      }
-      ready_ = to;
-    }
-    return true;
-  }
-
-  [[nodiscard]] bool PreparesRanges() const override { return true; }
-  [[nodiscard]] bool CopiesRanges() const override { return true; }
-
-  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+  RangeRead ReadRange(std::size_t begin, std::size_t end, char* out) override {
     // pread moves no file position, so any thread may ask for any range.
+    // The file is read, never mapped: a file cut short while it is read is
+    // a short read here, not a signal on touching a page it lost.
     while (begin < end) {
       const ssize_t got =
           ::pread(fd_, out, end - begin, static_cast<off_t>(begin));
@@ -95,34 +57,16 @@ class PosixInputFile final : public InputFile {
       }
       if (got < 0) {
         failures_.Note(ErrorText(errno));
-        return false;
+        return RangeRead::kFailed;
       }
       if (got == 0) {
         failures_.Note("it was cut short while being read");
-        return false;
+        return RangeRead::kCutShort;
       }
       begin += static_cast<std::size_t>(got);
       out += got;
     }
-    return true;
-  }
-
-  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
-    // Whole pages, each faulted in by whichever thread asks first; touching
-    // no member but the mapping's bounds, which do not change.
-    begin = std::min(begin, map_size_) / kPage * kPage;
-    end = std::min((std::min(end, map_size_) + kPage - 1) / kPage * kPage,
-                   map_size_);
-    return begin >= end || Populate(map_ + begin, end - begin, &failures_);
-  }
-
-  void ReleaseMapped(std::size_t done) override {
-    // Whole pages only; the pages let go of are those wholly before done.
-    const std::size_t release_to = std::min(done, map_size_) / kPage * kPage;
-    if (release_to > released_) {
-      ::madvise(map_ + released_, release_to - released_, MADV_DONTNEED);
-      released_ = release_to;
-    }
+    return RangeRead::kRead;
   }
 
   std::size_t Read(char* buf, std::size_t n) override {
@@ -144,42 +88,10 @@ class PosixInputFile final : public InputFile {
   [[nodiscard]] bool Failed() const override { return failed_; }
 
  private:
-  // The unit the mapping is prepared and let go of in (a multiple of the
-  // page size on every host Korvane runs on).
-  static constexpr std::size_t kPage = std::size_t{64} * 1024;
-
-  // Faults in the pages of [at, at + n) of the mapping, reading them from
-  // the disk where needed. False on a read error (its reason noted in
-  // *failures, when given), and where the system cannot do this.
-  static bool Populate(void* at, std::size_t n,
-                       FailureNote* failures = nullptr) {
-#ifdef MADV_POPULATE_READ
-    int rc;
-    do {
-      rc = ::madvise(at, n, MADV_POPULATE_READ);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0 && failures != nullptr) {
-      // A page beyond the file's end: it was cut while being read.
-      failures->Note(errno == EFAULT ? "it was cut short while being read"
-                                     : ErrorText(errno));
-    }
-    return rc == 0;
-#else
-    static_cast<void>(at);
-    static_cast<void>(n);
-    static_cast<void>(failures);
-    return false;
-#endif
-  }
-
   int fd_;
   FailureNote& failures_;
   bool at_end_ = false;
   bool failed_ = false;
-  char* map_ = nullptr;
-  std::size_t map_size_ = 0;
-  std::size_t ready_ = 0;     // [0, ready_) is faulted in
-  std::size_t released_ = 0;  // [0, released_) was let go of
 };
 
 class PosixAppendFile final : public AppendFile {

@@ -22,25 +22,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// Writes bytes to path, opens it with host into *in and maps it; an empty
-// view (after checking that it reads as bytes) on a system that cannot
-// fault the mapping in ahead, where it is read as before.
-std::string_view MapOrRead(PosixHost& host, const std::string& path,
-                           const std::string& bytes,
-                           std::unique_ptr<InputFile>* in) {
-  PutFile(path, bytes);
-  *in = host.OpenInput(path);
-  if (*in == nullptr) {
-    ADD_FAILURE() << path << " does not open";
-    return {};
-  }
-  const std::string_view map = (*in)->Map();
-  if (map.empty()) {
-    EXPECT_EQ(ReadAll(**in), bytes);
-  }
-  return map;
-}
-
 // count bytes of a pattern that factor and period (after which it shifts)
 // vary.
 std::string PatternBytes(int count, int factor, int period = INT_MAX) {
@@ -91,86 +72,57 @@ TEST_F(PosixHostTest, InputFileReadsTheWholeFile) {
   EXPECT_EQ(host.ReadWholeFile("empty"), "");
 }
 
-TEST_F(PosixHostTest, MappedInputGivesItsBytesThenWhatWasAddedSince) {
+TEST_F(PosixHostTest, RangesOfAnInputThenWhatWasAddedSince) {
   const std::string bytes = PatternBytes(300000, 13);
+  Put("log", bytes);
   PosixHost host = MakeHost();
-  std::unique_ptr<InputFile> in;
-  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
-  if (map.empty()) {
-    return;
-  }
-  ASSERT_TRUE(in->PrepareMapped(0, 100000));
-  EXPECT_EQ(map.substr(0, 100000), std::string_view(bytes).substr(0, 100000));
-  // Letting go of the first bytes leaves the others as they were.
-  ASSERT_TRUE(in->PrepareMapped(200000, bytes.size()));
-  EXPECT_EQ(map.substr(200000), std::string_view(bytes).substr(200000));
-  EXPECT_EQ(map.size(), bytes.size());
+  const std::unique_ptr<InputFile> in = host.OpenInput("log");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(in->RangeSize(), bytes.size());
+  std::string range(100000, '\0');
+  ASSERT_EQ(in->ReadRange(200000, 300000, range.data()), RangeRead::kRead);
+  EXPECT_EQ(range, bytes.substr(200000));
+  // A Read goes on after the size the ranges were given.
   std::ofstream(dir_ + "log", std::ios::binary | std::ios::app) << "added";
   EXPECT_EQ(ReadAll(*in), "added");
 }
 
-// A reader on several threads makes ranges of the mapping ready in any
-// order, at once, and lets go of what lies behind it.
-TEST_F(PosixHostTest, MappedInputIsMadeReadyRangeByRangeFromSeveralThreads) {
-  const std::string bytes = PatternBytes(1000000, 7, 1000);
-  PosixHost host = MakeHost();
-  std::unique_ptr<InputFile> in;
-  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
-  if (map.empty()) {
-    return;
-  }
-  ASSERT_TRUE(in->PreparesRanges());
-  // Ranges that share pages.
-  EXPECT_TRUE(EachRangeOnAThread(
-      bytes.size(), 3, [&](std::size_t begin, std::size_t end) {
-        return in->PrepareMappedRange(begin, end) &&
-               map.substr(begin, end - begin) ==
-                   std::string_view(bytes).substr(begin, end - begin);
-      }));
-  in->ReleaseMapped(bytes.size() / 2);
-  ASSERT_TRUE(in->PrepareMappedRange(bytes.size() / 2, bytes.size()));
-  EXPECT_EQ(map.substr(bytes.size() / 2),
-            std::string_view(bytes).substr(bytes.size() / 2));
-  EXPECT_TRUE(in->PrepareMappedRange(bytes.size(), bytes.size() + 5));
-}
-
-TEST_F(PosixHostTest, MappedInputCopiesRangesFromSeveralThreads) {
+TEST_F(PosixHostTest, RangesOfAnInputAreReadFromSeveralThreads) {
   const std::string bytes = PatternBytes(1000000, 13, 977);
+  Put("log", bytes);
   PosixHost host = MakeHost();
-  std::unique_ptr<InputFile> in;
-  const std::string_view map = MapOrRead(host, dir_ + "log", bytes, &in);
-  if (map.empty()) {
-    return;
-  }
-  ASSERT_TRUE(in->CopiesRanges());
+  const std::unique_ptr<InputFile> in = host.OpenInput("log");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(in->RangeSize(), bytes.size());
   EXPECT_TRUE(EachRangeOnAThread(
       bytes.size(), 5, [&](std::size_t begin, std::size_t end) {
         std::string copy(end - begin, '\0');
-        return in->CopyMappedRange(begin, end, copy.data()) &&
+        return in->ReadRange(begin, end, copy.data()) == RangeRead::kRead &&
                copy == std::string_view(bytes).substr(begin, end - begin);
       }));
   char none = 'x';
-  EXPECT_TRUE(in->CopyMappedRange(17, 17, &none));
+  EXPECT_EQ(in->ReadRange(17, 17, &none), RangeRead::kRead);
   EXPECT_EQ(none, 'x');
-  // A file cut after it was mapped no longer holds the bytes past its end.
+  // A file cut after its size was taken no longer holds the bytes past its
+  // end: a range that reaches past it was cut short, not read.
   ASSERT_EQ(::truncate((dir_ + "log").c_str(), 1000), 0);
   std::string tail(100, '\0');
-  EXPECT_FALSE(in->CopyMappedRange(950, 1050, tail.data()));
-  EXPECT_TRUE(in->CopyMappedRange(900, 1000, tail.data()));
+  EXPECT_EQ(in->ReadRange(950, 1050, tail.data()), RangeRead::kCutShort);
+  EXPECT_EQ(in->ReadRange(900, 1000, tail.data()), RangeRead::kRead);
   EXPECT_EQ(tail, bytes.substr(900, 100));
 }
 
-TEST_F(PosixHostTest, FilesWithoutBytesToMapAreRead) {
+TEST_F(PosixHostTest, FilesWithoutBytesToReadInRangesAreRead) {
   Put("empty", "");
   PosixHost host = MakeHost();
   auto empty = host.OpenInput("empty");
   ASSERT_NE(empty, nullptr);
-  EXPECT_TRUE(empty->Map().empty());
+  EXPECT_EQ(empty->RangeSize(), 0u);
   EXPECT_EQ(ReadAll(*empty), "");
   // Its size says 0, yet it has bytes.
   auto status = host.OpenInput("/proc/self/status");
   if (status != nullptr) {
-    EXPECT_TRUE(status->Map().empty());
+    EXPECT_EQ(status->RangeSize(), 0u);
     EXPECT_NE(ReadAll(*status).find("Name:"), std::string::npos);
   }
 }

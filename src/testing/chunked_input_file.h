@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "base/input_file.h"
@@ -33,33 +32,28 @@ class ChunkedInputFile final : public InputFile {
   bool failed_ = false;
 };
 
-// An in-memory file that maps all its bytes and makes ready or copies any
-// range of them from any thread, as the host's input does for a regular
-// file: what the parallel pass over a log needs.
-class MappedInputFile final : public InputFile {
+// An in-memory file whose bytes any thread can read in ranges, as the
+// host's input can for a regular file: what the parallel pass over a log
+// needs.
+class RangedInputFile final : public InputFile {
  public:
-  explicit MappedInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit RangedInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t Read(char* buf, std::size_t n) override {
     const std::size_t got = std::min(n, bytes_.size() - pos_);
     bytes_.copy(buf, got, pos_);
     pos_ += got;
     return got;
   }
-  std::string_view Map() override {
-    pos_ = bytes_.size();  // a Read continues after the mapping
-    return bytes_;
+  std::size_t RangeSize() override {
+    pos_ = bytes_.size();  // a Read continues after the ranges
+    return bytes_.size();
   }
-  [[nodiscard]] bool PreparesRanges() const override { return true; }
-  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
-    return begin <= end && end <= bytes_.size();
-  }
-  [[nodiscard]] bool CopiesRanges() const override { return true; }
-  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
+  RangeRead ReadRange(std::size_t begin, std::size_t end, char* out) override {
     if (begin > end || end > bytes_.size()) {
-      return false;
+      return RangeRead::kCutShort;
     }
     bytes_.copy(out, end - begin, begin);
-    return true;
+    return RangeRead::kRead;
   }
 
  private:

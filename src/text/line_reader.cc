@@ -7,15 +7,6 @@
 
 namespace korvane {
 
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-// A byte that ends a line or the input.
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-}  // namespace
-
 LineReader::LineReader(InputFile& in, std::size_t keep, std::size_t block_size,
                        CtrlZ ctrl_z)
     : in_(in),
@@ -34,7 +25,7 @@ std::size_t LineReader::FindLineEnd(std::size_t from) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101U;
     constexpr std::uint64_t kHigh = kOnes * 0x80U;
-    constexpr std::uint64_t kBelow = kOnes * (kCtrlZ + 1);
+    constexpr std::uint64_t kBelow = kOnes * (kCtrlZByte + 1);
     const auto flags = [&](std::size_t at) {
       std::uint64_t word;
       std::memcpy(&word, data + at, sizeof word);
@@ -55,14 +46,14 @@ std::size_t LineReader::FindLineEnd(std::size_t from) {
       }
       const std::size_t at =
           i + static_cast<std::size_t>(std::countr_zero(low)) / 8;
-      if (IsEnd(data[at])) {
+      if (IsLineEnd(data[at])) {
         return at;
       }
       i = at + 1;
     }
   }
   for (; i < end_; ++i) {
-    if (IsEnd(data[i])) {
+    if (IsLineEnd(data[i])) {
       return i;
     }
   }
@@ -133,14 +124,14 @@ bool LineReader::Next(std::string_view* line) {
     std::size_t line_end = found;
     std::size_t resume = found;
     if (found < end_) {
-      if (buf_[found] == kCtrlZ && ctrl_z_ends_input_) {
+      if (buf_[found] == kCtrlZByte && ctrl_z_ends_input_) {
         done_ = true;
         if (found == begin_ && !carrying_) {
           return false;
         }
         last_terminated_ = false;
         last_end_ = LineEnd::kEndOfInput;
-      } else if (buf_[found] == kCtrlZ) {
+      } else if (buf_[found] == kCtrlZByte) {
         last_terminated_ = false;
         last_end_ = LineEnd::kCtrlZ;
         resume = found + 1;

@@ -22,6 +22,15 @@
 
 namespace korvane {
 
+// The DOS end-of-file mark.
+inline constexpr char kCtrlZByte = 26;
+
+// Whether c ends a line (or, by the reader's rule, the input): a CR, an LF
+// or a Ctrl-Z.
+[[nodiscard]] constexpr bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r' || c == kCtrlZByte;
+}
+
 // What a Ctrl-Z means to a reader.
 enum class CtrlZ { kEndsInput, kEndsLine };
 

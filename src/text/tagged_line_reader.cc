@@ -8,22 +8,10 @@
 #include <emmintrin.h>
 #define KORVANE_HAVE_SSE2 1
 #endif
-// AVX2 is chosen at run time, for the one function that uses it; GCC and
-// Clang compile it for that processor alone and tell whether it has it.
-#if KORVANE_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__)) && \
-    (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define KORVANE_HAVE_AVX2 1
-#endif
 
 namespace korvane {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
-
-// A byte that ends a line or the input.
-bool IsEnd(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 bool Matches(const char* p, const std::array<char, 2>& pair) {
   return p[0] == pair[0] && p[1] == pair[1];
@@ -38,7 +26,7 @@ std::uint64_t PortableMarks(const char* p, std::size_t count,
   for (std::size_t i = 0; i < count; ++i) {
     const bool pair = i + 1 < readable && (Matches(p + i, pairs.first) ||
                                            Matches(p + i, pairs.second));
-    if (pair || (ctrl_z_ends && p[i] == kCtrlZ)) {
+    if (pair || (ctrl_z_ends && p[i] == kCtrlZByte)) {
       marks |= std::uint64_t{1} << i;
     }
   }
@@ -63,10 +51,10 @@ void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
   const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
   const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
   const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
-  const __m128i z = _mm_set1_epi8(kCtrlZ);
-  const auto part = [&](const char* p) {
-    const __m128i here = Load(p);
-    const __m128i next = Load(p + 1);
+  const __m128i z = _mm_set1_epi8(kCtrlZByte);
+  const auto part = [&](const char* at) {
+    const __m128i here = Load(at);
+    const __m128i next = Load(at + 1);
     const __m128i first =
         _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1));
     const __m128i second =
@@ -81,46 +69,6 @@ void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
   for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
     out[n] = part(p) | (part(p + 16) << 16) | (part(p + 32) << 32) |
              (part(p + 48) << 48);
-  }
-}
-#endif
-
-#if KORVANE_HAVE_AVX2
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2") != 0;
-  return kHas;
-}
-
-// One part of MarkGroupsAvx2: the marks of p[0, 32), as a byte mask.
-template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) inline std::uint32_t Avx2PartMask(
-    const char* p, const BytePairs& pairs) {
-  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i next =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-  const __m256i first = _mm256_and_si256(
-      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.first[0])),
-      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.first[1])));
-  const __m256i second = _mm256_and_si256(
-      _mm256_cmpeq_epi8(here, _mm256_set1_epi8(pairs.second[0])),
-      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pairs.second[1])));
-  __m256i marks = _mm256_or_si256(first, second);
-  if constexpr (kCtrlZEnds) {
-    marks = _mm256_or_si256(marks,
-                            _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ)));
-  }
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(marks));
-}
-
-// MarkGroups with AVX2: as MarkGroupsSse2, thirty-two bytes a part.
-template <bool kCtrlZEnds>
-__attribute__((target("avx2"))) void MarkGroupsAvx2(const char* p,
-                                                    std::size_t groups,
-                                                    const BytePairs& pairs,
-                                                    std::uint64_t* out) {
-  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
-    out[n] = std::uint64_t{Avx2PartMask<kCtrlZEnds>(p, pairs)} |
-             (std::uint64_t{Avx2PartMask<kCtrlZEnds>(p + 32, pairs)} << 32);
   }
 }
 #endif
@@ -155,22 +103,12 @@ std::size_t MarkGroups(const char* base, std::size_t at, std::size_t stop,
     mark = ctrl_z_ends ? &MarkGroupsSse2<true> : &MarkGroupsSse2<false>;
   }
 #endif
-#if KORVANE_HAVE_AVX2
-  if (search == ByteSearch::kAvx2 && HasAvx2()) {
-    mark = ctrl_z_ends ? &MarkGroupsAvx2<true> : &MarkGroupsAvx2<false>;
-  }
-#endif
   static_cast<void>(search);
   mark(base + at, groups, pairs, out);
   return groups;
 }
 
 ByteSearch BestByteSearch() {
-#if KORVANE_HAVE_AVX2
-  if (HasAvx2()) {
-    return ByteSearch::kAvx2;
-  }
-#endif
 #if KORVANE_HAVE_SSE2
   return ByteSearch::kSse2;
 #else
@@ -186,21 +124,62 @@ std::uint64_t PairMarks(const char* p, const BytePairs& pairs, CtrlZ ctrl_z,
   return marks;
 }
 
+std::size_t FindPair(std::string_view s, std::size_t from,
+                     const BytePairs& pairs, ByteSearch search) {
+  std::size_t i = from;
+  const char* p = s.data();
+#if KORVANE_HAVE_SSE2
+  if (search != ByteSearch::kPortable) {
+    const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
+    const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
+    const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
+    const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+    const auto marks_at = [&](std::size_t at) {
+      const __m128i here = Load(p + at);
+      const __m128i next = Load(p + at + 1);
+      return Mask(_mm_or_si128(
+          _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
+          _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1))));
+    };
+    for (; i + 17 <= s.size(); i += 16) {
+      if (const unsigned marks = marks_at(i); marks != 0) {
+        return i + static_cast<std::size_t>(std::countr_zero(marks));
+      }
+    }
+    // The last places, in sixteen that end where the bytes end and overlap
+    // those already searched (their marks dropped).
+    if (s.size() >= 17 && i + 1 < s.size()) {
+      const std::size_t at = s.size() - 17;
+      const unsigned marks = marks_at(at) >> (i - at);
+      return marks != 0 ? i + static_cast<std::size_t>(std::countr_zero(marks))
+                        : std::string_view::npos;
+    }
+  }
+#endif
+  static_cast<void>(search);
+  for (; i + 1 < s.size(); ++i) {
+    if (Matches(p + i, pairs.first) || Matches(p + i, pairs.second)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
-  if (search != ByteSearch::kPortable) {  // sixteen bytes: SSE2 for AVX2 too
+  if (search != ByteSearch::kPortable) {
     const __m128i bytes = Load(p);
     const __m128i ends =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ)));
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZByte)));
     return Mask(ends);
   }
 #endif
   static_cast<void>(search);
   unsigned marks = 0;
   for (unsigned i = 0; i < 16; ++i) {
-    if (IsEnd(p[i])) {
+    if (IsLineEnd(p[i])) {
       marks |= 1u << i;
     }
   }
@@ -219,7 +198,7 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
       search_(search),
       block_size_(std::max<std::size_t>(block_size, 1)) {
   const auto can_stand = [](const std::array<char, 2>& pair) {
-    return !IsEnd(pair[0]) && !IsEnd(pair[1]);
+    return !IsLineEnd(pair[0]) && !IsLineEnd(pair[1]);
   };
   const bool first = can_stand(pairs.first);
   const bool second = can_stand(pairs.second);
@@ -233,18 +212,6 @@ TaggedLineReader::TaggedLineReader(InputFile& in, std::size_t keep,
     // No line can be handed out; the file is still read through, for its
     // size and its last line. The marks of this pair are passed over.
     pairs_ = BytePairs{{'\n', '\n'}, {'\n', '\n'}};
-  }
-  map_ = in_.Map();
-  if (!map_.empty()) {
-    mapped_ = true;
-    base_ = map_.data();
-    const std::size_t ready = std::min(map_.size(), kWindow);
-    if (in_.PrepareMapped(0, ready)) {
-      end_ = ready;
-    } else {
-      final_ = map_failed_ = true;
-    }
-    return;
   }
   // Before the file's first byte, line ends: a pair at the column of the
   // first line is told like any other.
@@ -263,12 +230,12 @@ void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
   // The last byte that is not a Ctrl-Z, and the last line end at or before
   // it: most often a few bytes back from the end.
   std::size_t text = to;
-  while (text > from && base_[text - 1] == kCtrlZ) {
+  while (text > from && base_[text - 1] == kCtrlZByte) {
     --text;
   }
   if (text > from) {
     std::size_t end = text;
-    while (end > from && !IsEnd(base_[end - 1])) {
+    while (end > from && !IsLineEnd(base_[end - 1])) {
       --end;
     }
     after_text_end_ = end > from ? Offset(end) : after_end_;
@@ -282,32 +249,7 @@ void TaggedLineReader::Retire(std::size_t from, std::size_t to) {
 }
 
 void TaggedLineReader::ReadMore() {
-  if (mapped_) {
-    if (end_ < map_.size()) {
-      const std::size_t ready = std::min(map_.size(), end_ + kWindow);
-      const std::size_t done = scan_ > kContext ? scan_ - kContext : 0;
-      if (in_.PrepareMapped(done, ready)) {
-        end_ = ready;
-      } else {
-        final_ = map_failed_ = true;
-      }
-      return;
-    }
-    // The mapping is used up: its last bytes go to the buffer, and what
-    // was added to the file since it was mapped is read behind them.
-    const std::size_t from = scan_ > kContext ? scan_ - kContext : 0;
-    const std::size_t before = kContext - (scan_ - from);  // the file's start
-    Retire(0, from);
-    buf_.assign(kContext + kGroupBytes + keep_ + 2 + block_size_, '\n');
-    std::memcpy(buf_.data() + before, map_.data() + from, end_ - from);
-    end_ = before + (end_ - from);
-    scan_ = kContext;
-    base_ = buf_.data();
-    mapped_ = false;
-    offset_ =
-        static_cast<std::int64_t>(from) - static_cast<std::int64_t>(before);
-    retired_ = before;
-  } else if (scan_ > kContext) {
+  if (scan_ > kContext) {
     // Keep the bytes still to be searched and those just before them.
     const std::size_t from = scan_ - kContext;
     Retire(0, from);
@@ -340,12 +282,12 @@ bool TaggedLineReader::StartsLine(std::size_t pos) const {
     return false;
   }
   const std::size_t start = pos - column_;
-  if (start == 0 || pos < 16 || start + 15 > end_) {
-    // The first bytes of a mapped file, or its last: one at a time.
-    if (start > 0 && !IsEnd(base_[start - 1])) {
+  if (pos < 16 || start + 15 > end_) {
+    // The first bytes of the buffer, or the last: one at a time.
+    if (start > 0 && !IsLineEnd(base_[start - 1])) {
       return false;
     }
-    return std::none_of(base_ + start, base_ + pos, IsEnd);
+    return std::none_of(base_ + start, base_ + pos, IsLineEnd);
   }
   // The byte before the line and the column bytes of the line: only the
   // first may end a line.
@@ -365,7 +307,7 @@ std::size_t TaggedLineReader::FindEnd(std::size_t from,
       return from + static_cast<std::size_t>(std::countr_zero(marks));
     }
   }
-  const char* end = std::find_if(base_ + from, base_ + limit, IsEnd);
+  const char* end = std::find_if(base_ + from, base_ + limit, IsLineEnd);
   return static_cast<std::size_t>(end - base_);
 }
 
@@ -409,7 +351,7 @@ bool TaggedLineReader::Next(std::string_view* line) {
     const std::size_t pos =
         group_ + static_cast<std::size_t>(std::countr_zero(marks_));
     marks_ &= marks_ - 1;
-    if (base_[pos] == kCtrlZ) {
+    if (base_[pos] == kCtrlZByte) {
       // A pair holds no Ctrl-Z: this one ends the input.
       end_ = pos;
       Retire(0, end_);

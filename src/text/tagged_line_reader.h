@@ -3,8 +3,8 @@
 // without looking at more than its bytes once.
 //
 // Built for a log of many megabytes of which only some lines matter: the
-// file is mapped where the host can map it (and read otherwise), and the
-// bytes are searched sixteen at a time for the pairs and the Ctrl-Z. A line
+// file is read a block at a time, and the bytes are searched sixty-four at
+// a time for the pairs and the Ctrl-Z. A line
 // is told by the bytes before its pair alone: a pair at column c belongs to
 // a line when the byte c + 1 places before it ends a line (or the file
 // begins there) and none of the c bytes between does. So line ends are
@@ -23,15 +23,14 @@
 
 namespace korvane {
 
-// How the bytes are searched: thirty-two at a time with AVX2 instructions,
-// sixteen at a time with SSE2 ones, or one at a time in plain C++ (for
-// hosts without them). All give the same marks. kAvx2 on a processor
-// without AVX2 searches as kSse2 does (kPortable where that is missing too),
-// and kSse2 where the compiler offers no SSE2 as kPortable.
-enum class ByteSearch { kAvx2, kSse2, kPortable };
+// How the bytes are searched: sixteen at a time with SSE2 instructions, or
+// one at a time in plain C++ (for hosts without them). Both give the same
+// marks; kSse2 where the compiler offers no SSE2 searches as kPortable.
+// (AVX2, thirty-two at a time, was measured no faster on a large log: the
+// pass is bound by memory, not by the search.)
+enum class ByteSearch { kSse2, kPortable };
 
-// AVX2 where the processor has it, else SSE2 where the compiler offers it
-// (every x86-64 host).
+// SSE2 where the compiler offers it (every x86-64 host).
 [[nodiscard]] ByteSearch BestByteSearch();
 
 // The pairs searched for; a pair of two equal ones is searched once.
@@ -57,6 +56,12 @@ inline constexpr std::size_t kGroupBytes = 64;
                                      std::size_t stop, const BytePairs& pairs,
                                      CtrlZ ctrl_z, ByteSearch search,
                                      std::uint64_t* out, std::size_t max);
+
+// The first i >= from at which s[i], s[i + 1] is one of the pairs, or npos:
+// a search for two short words at once, sixteen places at a time.
+[[nodiscard]] std::size_t FindPair(std::string_view s, std::size_t from,
+                                   const BytePairs& pairs,
+                                   ByteSearch search = BestByteSearch());
 
 // Bit i (0 to 15) set: p[i] ends a line or the input (CR, LF, Ctrl-Z).
 // Reads p[0, 16).
@@ -90,7 +95,7 @@ class TaggedLineReader {
   bool Next(std::string_view* line);
 
   // True when the input ended with a read error rather than at its end.
-  [[nodiscard]] bool Failed() const { return map_failed_ || in_.Failed(); }
+  [[nodiscard]] bool Failed() const { return in_.Failed(); }
 
   // Once Next has returned false, with CtrlZ::kEndsLine: the bytes read
   // (LineReader's NextOffset() at the end), and where the last line that
@@ -106,13 +111,11 @@ class TaggedLineReader {
   // before a pair can always be tested; at the start of the file they are
   // line ends.
   static constexpr std::size_t kContext = 32;
-  // How far ahead of the search a mapped file is made ready to read.
-  static constexpr std::size_t kWindow = std::size_t{4} * 1024 * 1024;
 
   // Makes the bytes of the next group of marks available. False once the
   // input is exhausted.
   bool MoreBytes();
-  // Switches from the mapping (exhausted) to reading, or reads once more.
+  // Reads once more, keeping the bytes still to be searched.
   void ReadMore();
   // The file offset of base_[i].
   [[nodiscard]] std::uint64_t Offset(std::size_t i) const {
@@ -135,11 +138,9 @@ class TaggedLineReader {
   ByteSearch search_;
   bool searching_;  // some pair can stand in a line at all
 
-  std::string_view map_;   // the mapped file; empty when it is read
-  bool mapped_ = false;    // base_ is the mapping
-  std::vector<char> buf_;  // the bytes read, when not mapped
+  std::vector<char> buf_;  // the bytes read
   std::size_t block_size_;
-  const char* base_ = nullptr;  // the bytes searched: map_ or buf_
+  const char* base_ = nullptr;  // the bytes searched: buf_
   std::size_t scan_ = 0;        // the next position to search
   std::size_t end_ = 0;         // the bytes available end here
   bool final_ = false;          // no bytes come after end_
@@ -155,7 +156,6 @@ class TaggedLineReader {
   std::array<std::uint64_t, kBatchGroups> batch_{};
   std::size_t batch_base_ = 0;
   std::uint64_t batch_live_ = 0;
-  bool map_failed_ = false;  // a window of the mapping could not be read
   std::int64_t offset_ = 0;  // the file offset of base_[0]
   std::size_t retired_ = 0;  // base_[0, retired_) was noted by Retire
   // Of the bytes retired: the offset just after the last line end (CR, LF

@@ -18,40 +18,6 @@ namespace {
 constexpr std::size_t kColumn = 18;
 constexpr BytePairs kPairs{{'S', 'E'}, {'K', 'V'}};
 
-// A file that can be mapped: the first mapped bytes in a heap block of
-// exactly that size (so that a sanitizer sees any read past them), the rest
-// handed out by Read, as if added after the mapping. From fail_at on,
-// preparing the mapping reports a read error.
-class MappableFile final : public InputFile {
- public:
-  MappableFile(const std::string& bytes, std::size_t mapped,
-               std::size_t fail_at = static_cast<std::size_t>(-1))
-      : map_(new char[std::max<std::size_t>(mapped, 1)]),
-        mapped_(mapped),
-        rest_(bytes.substr(mapped), 5),
-        fail_at_(fail_at) {
-    bytes.copy(map_.get(), mapped);
-  }
-  std::size_t Read(char* buf, std::size_t n) override {
-    return rest_.Read(buf, n);
-  }
-  std::string_view Map() override { return {map_.get(), mapped_}; }
-  bool PrepareMapped(std::size_t done, std::size_t end) override {
-    EXPECT_LE(done, end);
-    EXPECT_LE(end, mapped_);
-    ready_ = std::max(ready_, end);
-    return end <= fail_at_;
-  }
-  [[nodiscard]] std::size_t Ready() const { return ready_; }
-
- private:
-  std::unique_ptr<char[]> map_;
-  std::size_t mapped_;
-  ChunkedInputFile rest_;
-  std::size_t fail_at_;
-  std::size_t ready_ = 0;
-};
-
 struct Tagged {
   std::vector<std::string> lines;
   bool failed = false;
@@ -109,9 +75,7 @@ Tagged Reference(const std::string& bytes, std::size_t keep,
   return out;
 }
 
-// kAvx2 searches as kSse2 on a processor without AVX2.
-const ByteSearch kSearches[] = {ByteSearch::kAvx2, ByteSearch::kSse2,
-                                ByteSearch::kPortable};
+const ByteSearch kSearches[] = {ByteSearch::kSse2, ByteSearch::kPortable};
 
 // Bytes drawn mostly from those the reader looks at: line ends, Ctrl-Z
 // (rarely), the pairs' bytes, blanks and tabs.
@@ -162,12 +126,7 @@ TEST(ByteMarksTest, EverySearchGivesTheSameMarks) {
           PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kPortable);
       ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kSse2), want)
           << round;
-      ASSERT_EQ(PairMarks(bytes.data(), pairs, ctrl_z, ByteSearch::kAvx2), want)
-          << round;
     }
-    ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kAvx2),
-              EndMarks(bytes.data(), ByteSearch::kPortable))
-        << round;
     ASSERT_EQ(EndMarks(bytes.data(), ByteSearch::kSse2),
               EndMarks(bytes.data(), ByteSearch::kPortable))
         << round;
@@ -220,6 +179,34 @@ TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
   }
 }
 
+TEST(ByteMarksTest, FindPairFindsTheFirstOfEitherPair) {
+  std::mt19937 rng(9);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string bytes = RandomBytes(rng, rng() % 80, false);
+    const BytePairs pairs{{"SK "[rng() % 3], "EVM"[rng() % 3]},
+                          {"SK "[rng() % 3], "EVP"[rng() % 3]}};
+    const std::size_t from = rng() % (bytes.size() + 2);
+    std::size_t want = std::string_view::npos;
+    for (std::size_t i = from; i + 1 < bytes.size(); ++i) {
+      const std::array<char, 2> at{bytes[i], bytes[i + 1]};
+      if (at == pairs.first || at == pairs.second) {
+        want = i;
+        break;
+      }
+    }
+    for (const ByteSearch search : kSearches) {
+      // A view that ends where its bytes end, so that a sanitizer sees any
+      // read past them.
+      const std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
+      bytes.copy(copy.get(), bytes.size());
+      ASSERT_EQ(FindPair(std::string_view(copy.get(), bytes.size()), from,
+                         pairs, search),
+                want)
+          << round;
+    }
+  }
+}
+
 TEST(TaggedLineReaderTest, HandsOutTheTaggedLinesOfLineReader) {
   const std::string head(kColumn, ' ');
   struct Case {
@@ -250,8 +237,9 @@ TEST(TaggedLineReaderTest, HandsOutTheTaggedLinesOfLineReader) {
       for (const ByteSearch search : kSearches) {
         ChunkedInputFile read(c.bytes, 3);
         EXPECT_EQ(ReadTagged(read, 255, search, 7, ctrl_z), want) << c.name;
-        MappableFile mapped(c.bytes, c.bytes.size());
-        EXPECT_EQ(ReadTagged(mapped, 255, search, 7, ctrl_z), want) << c.name;
+        ChunkedInputFile whole(c.bytes);
+        EXPECT_EQ(ReadTagged(whole, 255, search, 100000, ctrl_z), want)
+            << c.name;
       }
     }
   }
@@ -267,45 +255,41 @@ TEST(TaggedLineReaderTest, AgreesWithLineReaderOnRandomInput) {
       bytes.append(rng() % 3, '\x1a');
     }
     const std::size_t keep = kColumn + 2 + rng() % 300;
-    const std::size_t mapped = bytes.empty() ? 0 : rng() % (bytes.size() + 1);
     for (const CtrlZ ctrl_z : kCtrlZRules) {
       const Tagged want = Reference(bytes, keep, ctrl_z);
       for (const ByteSearch search : kSearches) {
         ChunkedInputFile read(bytes, 1 + rng() % 700);
         ASSERT_EQ(ReadTagged(read, keep, search, 1 + rng() % 500, ctrl_z), want)
             << round;
-        // Mapped in part, the rest read as bytes added since.
-        MappableFile part(bytes, mapped);
-        ASSERT_EQ(ReadTagged(part, keep, search, 1 + rng() % 500, ctrl_z), want)
-            << round;
       }
     }
   }
 }
 
-TEST(TaggedLineReaderTest, ManyWindowsOfALargeMappedFile) {
+TEST(TaggedLineReaderTest, ALargeFileInManyBlocks) {
   std::mt19937 rng(3);
-  const std::string bytes = RandomLog(rng, 200000);  // several windows
+  const std::string bytes = RandomLog(rng, 200000);
   const std::vector<std::string> want =
       Reference(bytes, 255, CtrlZ::kEndsLine).lines;
-  MappableFile mapped(bytes, bytes.size());
-  const Tagged got =
-      ReadTagged(mapped, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
-  EXPECT_EQ(got.lines, want);
-  EXPECT_EQ(got.size, bytes.size());
-  EXPECT_EQ(mapped.Ready(), bytes.size());
+  for (const std::size_t block :
+       {std::size_t{1000}, TaggedLineReader::kDefaultBlockSize}) {
+    ChunkedInputFile in(bytes, 4096);
+    const Tagged got =
+        ReadTagged(in, 255, BestByteSearch(), block, CtrlZ::kEndsLine);
+    EXPECT_EQ(got.lines, want);
+    EXPECT_EQ(got.size, bytes.size());
+  }
 }
 
 TEST(TaggedLineReaderTest, AReadErrorEndsTheLinesAndIsTold) {
   std::mt19937 rng(5);
   const std::string bytes = RandomLog(rng, 200000);
   const std::vector<std::string> all = Reference(bytes, 255).lines;
-  MappableFile failing_map(bytes, bytes.size(), bytes.size() / 2);
-  ChunkedInputFile failing_read(bytes, 1000, bytes.size() / 2);
-  for (InputFile* in : {static_cast<InputFile*>(&failing_map),
-                        static_cast<InputFile*>(&failing_read)}) {
+  for (const std::size_t block :
+       {std::size_t{1000}, TaggedLineReader::kDefaultBlockSize}) {
+    ChunkedInputFile in(bytes, 1000, bytes.size() / 2);
     const Tagged got =
-        ReadTagged(*in, 255, BestByteSearch(), 1000, CtrlZ::kEndsLine);
+        ReadTagged(in, 255, BestByteSearch(), block, CtrlZ::kEndsLine);
     EXPECT_TRUE(got.failed);
     // The lines before the failure; the last may be cut short by it.
     ASSERT_FALSE(got.lines.empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_reader.h"
 #include "text/string_util.h"
 #include "tosser/log_columns.h"
 
@@ -24,9 +25,6 @@ std::string TwoDigits(int value) {
 }
 
 namespace {
-
-// The end-of-file mark of DOS text files.
-constexpr char kCtrlZ = 26;
 
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -94,7 +92,7 @@ bool ReadLogEnd(AppendFile& log, LogEnd* out) {
       return false;
     }
     std::size_t kept = chunk.size();
-    while (kept > 0 && chunk[kept - 1] == kCtrlZ) {
+    while (kept > 0 && chunk[kept - 1] == kCtrlZByte) {
       --kept;
     }
     end = from + static_cast<std::int64_t>(kept);
@@ -166,7 +164,7 @@ void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes,
     BlankOut(log, end.size, bytes);
   }
   if (marks_overwritten) {
-    log.WriteAt(end.end, std::string(end.Marks(), kCtrlZ));
+    log.WriteAt(end.end, std::string(end.Marks(), kCtrlZByte));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/string_util.h"
+#include "text/tagged_line_reader.h"
 
 namespace korvane {
 
@@ -25,17 +26,22 @@ bool HoldsSeparator(std::string_view s) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text after the first " Moved " or " Put " at or after the third
-// character; *found is false when the line holds neither.
+// character; *found is false when the line holds neither. Both are looked
+// for at once, and only where a blank is followed by their first letter:
+// almost every line of the log holds neither, and a library search per
+// keyword (and per blank) cost more than the rest of the line's reading.
 std::string_view AfterKeyword(std::string_view line, bool* found) {
-  const std::size_t moved = line.find(kMoved, kMessageSearchStart);
-  const std::size_t put = line.find(kPut, kMessageSearchStart);
+  static constexpr BytePairs kStarts{{' ', 'M'}, {' ', 'P'}};
   *found = true;
-  if (moved != std::string_view::npos &&
-      (put == std::string_view::npos || moved < put)) {
-    return line.substr(moved + kMoved.size());
-  }
-  if (put != std::string_view::npos) {
-    return line.substr(put + kPut.size());
+  for (std::size_t at = FindPair(line, kMessageSearchStart, kStarts);
+       at != std::string_view::npos; at = FindPair(line, at + 1, kStarts)) {
+    const std::string_view rest = line.substr(at);
+    if (rest.starts_with(kMoved)) {
+      return rest.substr(kMoved.size());
+    }
+    if (rest.starts_with(kPut)) {
+      return rest.substr(kPut.size());
+    }
   }
   *found = false;
   return {};

@@ -1,4 +1,4 @@
-// The chunks of a mapped tosser log that the parallel pass reads on its
+// The chunks of a tosser log that the parallel pass reads on its
 // threads: where a chunk may be cut, a chunk or the log's tail read as a
 // file of its own, and the events a chunk's lines give. Internal to the
 // parallel pass and its tests.
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "text/line_reader.h"
 #include "text/tagged_line_reader.h"
+#include "tosser/log_columns.h"
 #include "tosser/log_line.h"
 #include "tosser/thread_area_lookup.h"
 
@@ -29,71 +31,121 @@ namespace korvane::log_chunk {
 [[nodiscard]] std::size_t LastCut(std::string_view bytes, std::size_t from,
                                   std::size_t limit);
 
-// Where the chunk of log's mapping that begins at begin (a line start) and
-// is to be about size bytes ends: just after the first line end from
-// begin + size - 1 on (*last false) or, where there is none, just after the
-// last one before it (*last true: the mapping's last line start, where its
-// tail begins). Makes ready only the bytes it looks at, or, where the log
-// copies its ranges, copies them a few kilobytes at a time instead. False
-// on a read error. REQUIRES: map is log's mapping; size >= 1.
-bool FindChunkEnd(InputFile& log, std::string_view map, std::size_t begin,
-                  std::size_t size, std::size_t* end, bool* last);
+// Where the chunk of log's first size bytes (as RangeSize() gave them) that
+// begins at begin (a line start) and is to be about chunk bytes ends: just
+// after the first line end from begin + chunk - 1 on (*last false) or,
+// where there is none, just after the last one before it (*last true: the
+// last line start of those bytes, where their tail begins). Reads a few
+// kilobytes at a time around that place. REQUIRES: chunk >= 1.
+RangeRead FindChunkEnd(InputFile& log, std::size_t size, std::size_t begin,
+                       std::size_t chunk, std::size_t* end, bool* last);
 
 // True when bytes hold a byte that is not a Ctrl-Z: a line ended by a CR or
 // LF, or one that is not empty, and so a place to resume from.
 [[nodiscard]] bool HoldsText(std::string_view bytes);
 
-// A chunk of the mapping, read as a mapped file of its own (it was made
-// ready before it is handed to a reader).
-class ChunkInput final : public InputFile {
- public:
-  explicit ChunkInput(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    static_cast<void>(buf);
-    static_cast<void>(n);
-    return 0;
-  }
-  std::string_view Map() override { return bytes_; }
-
- private:
-  std::string_view bytes_;
-};
-
-// What follows the chunks: the mapping from a line start on, and what is
-// read after it, as a file of its own. After chunks (by_ranges), its
-// mapping is made ready as theirs was.
+// What follows the chunks: the log from a line start on, as a file of its
+// own; the bytes up to the log's RangeSize() read as ranges, those added
+// after it by Read.
 class TailInput final : public InputFile {
  public:
-  TailInput(InputFile& in, std::string_view map, std::size_t from,
-            bool by_ranges)
-      : in_(in), map_(map), from_(from), by_ranges_(by_ranges) {}
+  TailInput(InputFile& in, std::size_t size, std::size_t from)
+      : in_(in), size_(size), pos_(from) {}
 
   std::size_t Read(char* buf, std::size_t n) override;
-  std::string_view Map() override { return map_.substr(from_); }
-  bool PrepareMapped(std::size_t done, std::size_t end) override;
-  [[nodiscard]] bool Failed() const override { return in_.Failed(); }
+  [[nodiscard]] bool Failed() const override {
+    return status_ != RangeRead::kRead || in_.Failed();
+  }
+  // kCutShort when the log no longer held the bytes of its size.
+  [[nodiscard]] RangeRead Status() const { return status_; }
 
   // Whether the bytes of the tail hold a place to resume from (see
   // HoldsText). REQUIRES: read through without a failure.
-  [[nodiscard]] bool HeldText() const {
-    return read_text_ || HoldsText(map_.substr(from_));
-  }
+  [[nodiscard]] bool HeldText() const { return read_text_; }
 
  private:
   InputFile& in_;
-  std::string_view map_;
-  std::size_t from_;
-  bool by_ranges_;
-  std::size_t ready_ = 0;
+  std::size_t size_;
+  std::size_t pos_;
+  RangeRead status_ = RangeRead::kRead;
   bool read_text_ = false;
 };
+
+// What ReadLogLines found over the whole of its input.
+struct LogLinesEnd {
+  int tosser_lines = 0;  // lines whose decision says they are the tosser's
+  bool failed = false;   // a read error ended the input
+  // As TaggedLineReader's Size() and ResumeOffset(), within the input.
+  std::uint64_t size = 0;
+  std::uint64_t resume = 0;
+};
+
+// The one loop over a log's lines, whichever reader reads them: reads the
+// lines of in (block bytes at a time) that the log's form may take, decides
+// each (DecideLogLine), counts the tosser's, and calls take with each
+// decision that is not LogLineKind::kOther. A TICK-style log's lines are
+// told by their tag columns (pairs, see ScanLog), so that only the lines
+// with the tosser's tag or Korvane's own are read at all; htick's lines
+// carry no tag columns, so every line is read and decided.
+template <typename Take>
+LogLinesEnd ReadLogLines(InputFile& in, const LogRules& rules,
+                         const BytePairs& pairs, std::size_t block,
+                         Take&& take) {
+  LogLinesEnd end;
+  // Counted here, not in the caller's memory, which the compiler would
+  // write back for every line.
+  int tosser_lines = 0;
+  const auto decide = [&](std::string_view line) {
+    const LogLineDecision decision = DecideLogLine(line, rules);
+    if (decision.tosser_line) {
+      ++tosser_lines;
+    }
+    if (decision.kind != LogLineKind::kOther) {
+      take(decision);
+    }
+  };
+  std::string_view line;
+  if (rules.htick) {
+    LineReader reader(in, rules.line_capacity, block, CtrlZ::kEndsLine);
+    // Where a later look starts again, as TaggedLineReader keeps it: just
+    // after the line end of the last line ended by a CR or LF (the LF of a
+    // CR LF included, which the reader may take only with the next read),
+    // or at the start of a later line that is not empty.
+    bool after_newline = false;
+    while (reader.Next(&line)) {
+      if (after_newline) {
+        end.resume = reader.LineStartOffset();
+      }
+      after_newline = reader.LastLineEnd() == LineEnd::kNewline;
+      if (!after_newline && !line.empty()) {
+        end.resume = reader.LineStartOffset();
+      }
+      decide(line);
+    }
+    end.failed = reader.Failed();
+    end.size = reader.NextOffset();
+    if (after_newline) {
+      end.resume = end.size;
+    }
+  } else {
+    TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
+                            CtrlZ::kEndsLine, BestByteSearch(), block);
+    while (reader.Next(&line)) {
+      decide(line);
+    }
+    end.failed = reader.Failed();
+    end.size = reader.Size();
+    end.resume = reader.ResumeOffset();
+  }
+  end.tosser_lines = tosser_lines;
+  return end;
+}
 
 // One event for the caller's take: a decision that is not kOther, its texts
 // kept in the chunk's own buffer.
 struct LogEvent {
-  const ResolvedArea* resolved = nullptr;  // see LogLineDecision
-  std::uint32_t at = 0;  // the texts' offset in ChunkEvents::text
-  std::uint32_t resolved_id = 0;
+  const ResolvedArea* resolved = nullptr;  // see ThreadAnswer
+  std::uint32_t at = 0;      // the texts' offset in ChunkEvents::text
   std::uint16_t first = 0;   // date, or directory: its length
   std::uint16_t second = 0;  // time, or file name: its length
   LogLineKind kind = LogLineKind::kOther;
@@ -102,7 +154,7 @@ struct LogEvent {
 };
 
 struct ChunkEvents {
-  std::size_t begin = 0;  // the chunk's bytes in the mapping
+  std::size_t begin = 0;  // the chunk's bytes in the log
   std::size_t end = 0;
   std::vector<LogEvent> events;
   std::string text;
@@ -116,22 +168,17 @@ struct ChunkEvents {
 // none.
 using LookupSource = std::function<ThreadAreaLookup*()>;
 
-// Reads the tagged lines of a chunk (made ready before) and decides each
-// into out's events, as a reader of the whole log would decide them. With a
-// lookup, the accepted files are looked up there where it can; one that it
-// finds an area for keeps no text.
-void ScanChunk(std::string_view bytes, const LogRules& rules,
-               const BytePairs& pairs, ChunkEvents* out,
-               const LookupSource* lookup = nullptr);
+// Reads the lines of the chunk [begin, end) of log (see
+// InputFile::ReadRange) with ReadLogLines, a block at a time into a buffer
+// small enough to stay in the processor's cache, into out's events, as a
+// reader of the whole log would decide them. With a lookup, the accepted
+// files are looked up there where it can; one that it finds an area for
+// keeps no text.
+RangeRead ScanChunk(InputFile& log, std::size_t begin, std::size_t end,
+                    const LogRules& rules, const BytePairs& pairs,
+                    ChunkEvents* out, const LookupSource* lookup = nullptr);
 
-// The same for the chunk [begin, end) of a log that copies its ranges
-// (InputFile::CopiesRanges), copied a block at a time into a buffer small
-// enough to stay in the processor's cache. False on a read error.
-bool ScanCopiedChunk(InputFile& log, std::size_t begin, std::size_t end,
-                     const LogRules& rules, const BytePairs& pairs,
-                     ChunkEvents* out, const LookupSource* lookup = nullptr);
-
-// Bytes copied at a time by ScanCopiedChunk.
+// Bytes read at a time by ScanChunk.
 inline constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 }  // namespace korvane::log_chunk

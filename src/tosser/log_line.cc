@@ -78,12 +78,13 @@ std::string_view AcceptedDirectory(std::string_view text) {
   return dir;
 }
 
-// A line of htick's log other than Korvane's own entries: every line of
-// htick's form is htick's, and the files it moved or put are accepted.
+// A line of htick's log other than Korvane's own entries: the files it
+// moved or put are accepted. htick writes no tag; its log is told by the
+// header it writes each time it opens the log, which counts as its line.
 LogLineDecision DecideHtickLine(std::string_view line) {
   LogLineDecision decision;
+  decision.tosser_line = IsHtickHeader(line);
   const HtickLine h = ReadHtickLine(line);
-  decision.tosser_line = h.kind != HtickLineKind::kOther;
   if (h.kind == HtickLineKind::kAcceptedFile) {
     decision.kind = LogLineKind::kAcceptedFile;
     decision.file_name = h.file_name;

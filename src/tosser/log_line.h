@@ -13,8 +13,6 @@
 
 namespace korvane {
 
-struct ResolvedArea;
-
 // Korvane's own tag in its completion entries.
 inline constexpr std::string_view kOwnTag = "KVR";
 
@@ -66,13 +64,6 @@ struct LogLineDecision {
   std::string_view file_name;
   std::string_view directory;
   char separator = '\\';
-  // Of an accepted file that a reader thread of the parallel pass looked up
-  // (ThreadAreaLookup): its answer, and the answer's id, so that a copy of
-  // it can be found without reading it; nullptr when the pass's lookup must
-  // answer. An answered file with an area carries no directory or file
-  // name.
-  const ResolvedArea* resolved = nullptr;
-  std::uint32_t resolved_id = 0;
 };
 
 // Decides what line (without its line end, cut to rules.line_capacity

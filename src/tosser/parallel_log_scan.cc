@@ -11,7 +11,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tosser/log_chunk.h"
@@ -29,9 +31,6 @@ using log_chunk::LookupSource;
 using log_chunk::ScanChunk;
 using log_chunk::TailInput;
 
-// The mapping is let go of behind the pass in steps of this size.
-constexpr std::size_t kReleaseStep = std::size_t{4} * 1024 * 1024;
-
 unsigned ThreadsFor(const LogScanOptions& options) {
   if (options.threads != 0) {
     return options.threads;
@@ -40,42 +39,53 @@ unsigned ThreadsFor(const LogScanOptions& options) {
   return std::min(cores - 1, kMaxLogScanThreads);
 }
 
-// The chunks of a mapped log, cut and read by the threads while the
-// calling thread hands out their events in log order. A thread that finds
-// no chunk cut yet cuts the next one (one thread at a time); each makes the
-// chunk it reads ready itself. At most `ahead` chunks are cut and not yet
-// handed out, which bounds the memory held.
+// The chunks of a log, cut and read by the threads while the calling
+// thread hands out their events in log order. A thread that finds no chunk
+// cut yet cuts the next one (one thread at a time); each reads the chunk it
+// took itself. At most `ahead` chunks are cut and not yet handed out, which
+// bounds the memory held.
 class ChunkScan {
  public:
-  ChunkScan(InputFile& log, std::string_view map, const LogRules& rules,
-            const BytePairs& pairs,
-            const std::function<void(const LogLineDecision&)>& take,
-            const LogScanOptions& options, unsigned threads)
+  ChunkScan(InputFile& log, std::size_t size, const LogRules& rules,
+            const BytePairs& pairs, const TakeLine& take,
+            const LogScanOptions& options)
       : log_(log),
-        map_(map),
+        size_(size),
         rules_(rules),
         pairs_(pairs),
         take_(take),
-        index_for_threads_(options.index_for_threads),
+        lookup_for_threads_(options.lookup_for_threads),
         chunk_(std::max<std::size_t>(options.chunk, 1)),
-        slots_(std::max<std::size_t>(options.ahead, 1)) {
-    threads_.reserve(threads);
-    try {
-      for (unsigned i = 0; i < threads; ++i) {
-        threads_.emplace_back([this, i] { Work(i); });
-      }
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
+        slots_(std::max<std::size_t>(options.ahead, 1)) {}
   ~ChunkScan() { Stop(); }
   ChunkScan(const ChunkScan&) = delete;
   ChunkScan& operator=(const ChunkScan&) = delete;
 
+  // Starts up to `threads` threads, as many as the machine lets start
+  // (a thread that cannot is a std::system_error). False when not one
+  // could: the log is then read by one reader.
+  bool Start(unsigned threads,
+             const std::function<std::thread(std::function<void()>)>& start) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      const auto work = [this, i] { Work(i); };
+      try {
+        if (start) {
+          threads_.push_back(start(work));
+        } else {
+          threads_.emplace_back(work);
+        }
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
+
   // Hands out the events of every chunk; the tail (from TailStart()) is
-  // left to the caller. False on a read error.
-  bool Run() {
+  // left to the caller. How the chunks were read: on a read error (or a
+  // log cut short) the pass ends before the chunk it hit.
+  RangeRead Run() {
     for (std::size_t n = 0;; ++n) {
       Slot* slot = nullptr;
       {
@@ -84,7 +94,7 @@ class ChunkScan {
           scanned_.wait(lock, [&] {
             return error_ || index_ == IndexState::kWanted ||
                    (n < cut_count_ && SlotOf(n).scanned) ||
-                   (n == cut_count_ && (cut_all_ || failed_));
+                   (n == cut_count_ && (cut_all_ || !Read()));
           });
           if (error_ || index_ != IndexState::kWanted) {
             break;
@@ -97,13 +107,13 @@ class ChunkScan {
           std::rethrow_exception(error_);
         }
         if (n == cut_count_) {
-          return !failed_;
+          return status_;
         }
         slot = &SlotOf(n);
-        if (slot->failed) {
-          // The chunk could not be made ready: the pass ends before it.
-          failed_ = true;
-          return false;
+        if (slot->status != RangeRead::kRead) {
+          // The chunk could not be read: the pass ends before it.
+          status_ = slot->status;
+          return status_;
         }
       }
       // The threads leave a scanned slot alone until it was handed out.
@@ -117,7 +127,7 @@ class ChunkScan {
     }
   }
 
-  // Where the chunks end. REQUIRES: Run() returned true.
+  // Where the chunks end. REQUIRES: Run() returned kRead.
   // (On the calling thread.)
   [[nodiscard]] std::size_t TailStart() const { return cut_; }
   [[nodiscard]] int TosserLines() const { return tosser_lines_; }
@@ -128,8 +138,8 @@ class ChunkScan {
   // its chunk while the others write theirs.
   struct alignas(64) Slot {
     ChunkEvents events;
-    bool scanned = false;  // read, and not yet handed out
-    bool failed = false;   // not read: its bytes could not be made ready
+    bool scanned = false;                 // read, and not yet handed out
+    RangeRead status = RangeRead::kRead;  // how its bytes were read
   };
 
   Slot& SlotOf(std::size_t n) { return slots_[n % slots_.size()]; }
@@ -155,9 +165,10 @@ class ChunkScan {
 
   // On the calling thread, once a thread asked.
   void MakeLookups() {
-    const AreaFileIndex* index = index_for_threads_();
-    if (index != nullptr) {
-      answers_ = std::make_unique<SharedAreaAnswers>(*index);
+    ThreadLookupStart start = lookup_for_threads_();
+    if (start.index != nullptr) {
+      answers_ = std::make_unique<SharedAreaAnswers>(
+          *start.index, std::move(start.current_dir));
       lookups_.reserve(threads_.size());
       for (std::size_t i = 0; i < threads_.size(); ++i) {
         lookups_.push_back(std::make_unique<ThreadAreaLookup>(*answers_));
@@ -188,11 +199,11 @@ class ChunkScan {
   // calling thread made the lookups), until no chunk is left.
   void Work(std::size_t n) {
     const LookupSource lookup_source = [this, n] { return LookupFor(n); };
-    const LookupSource* lookup = index_for_threads_ ? &lookup_source : nullptr;
+    const LookupSource* lookup = lookup_for_threads_ ? &lookup_source : nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       const auto done = [&] {
-        return stop_ || (next_ == cut_count_ && (cut_all_ || failed_));
+        return stop_ || (next_ == cut_count_ && (cut_all_ || !Read()));
       };
       wanted_.wait(lock, [&] {
         return done() || next_ < cut_count_ ||
@@ -207,52 +218,15 @@ class ChunkScan {
         return;
       }
       if (next_ == cut_count_) {
-        // Lets go of the mapping before the first chunk still to be read.
-        std::size_t done = cut_;
-        for (std::size_t n = handed_; n < cut_count_; ++n) {
-          if (!SlotOf(n).scanned) {
-            done = SlotOf(n).events.begin;
-            break;
-          }
-        }
-        cutting_ = true;
-        lock.unlock();
-        std::size_t end = 0;
-        bool last = false;
-        const bool ready = CutNext(done, &end, &last);
-        lock.lock();
-        cutting_ = false;
-        if (!ready) {
-          failed_ = true;
-        } else {
-          if (end > cut_) {
-            ChunkEvents& chunk = SlotOf(cut_count_).events;
-            chunk.begin = cut_;
-            chunk.end = end;
-            ++cut_count_;
-          }
-          cut_ = end;
-          cut_all_ = last;
-        }
-        scanned_.notify_all();
-        wanted_.notify_all();
+        CutNext(lock);
         continue;
       }
       Slot& slot = SlotOf(next_++);
       lock.unlock();
-      bool failed = false;
+      RangeRead status = RangeRead::kRead;
       try {
-        const std::size_t begin = slot.events.begin;
-        const std::size_t size = slot.events.end - begin;
-        if (log_.CopiesRanges()) {
-          failed = !ScanCopiedChunk(log_, begin, begin + size, rules_, pairs_,
-                                    &slot.events, lookup);
-        } else if (log_.PrepareMappedRange(begin, begin + size)) {
-          ScanChunk(map_.substr(begin, size), rules_, pairs_, &slot.events,
-                    lookup);
-        } else {
-          failed = true;
-        }
+        status = ScanChunk(log_, slot.events.begin, slot.events.end, rules_,
+                           pairs_, &slot.events, lookup);
       } catch (...) {
         lock.lock();
         error_ = std::current_exception();
@@ -262,26 +236,42 @@ class ChunkScan {
         return;
       }
       lock.lock();
-      slot.failed = failed;
+      slot.status = status;
       slot.scanned = true;
       scanned_.notify_all();
     }
   }
 
-  // Finds where the chunk from cut_ on ends (FindChunkEnd; the thread that
-  // reads the chunk makes ready the rest). The mapping before done is let
-  // go of. False on a read error. Only one thread at a time.
-  bool CutNext(std::size_t done, std::size_t* end, bool* last) {
-    // Letting go of memory interrupts every core that ran one of the
-    // threads (to drop what it cached of the mapping): so only a few
-    // megabytes at a time, and never where the chunks are copied, which
-    // leaves the mapping untouched.
-    if (!log_.CopiesRanges() && done >= released_ + kReleaseStep) {
-      log_.ReleaseMapped(done);
-      released_ = done;
+  // Cuts the next chunk, from cut_ on (FindChunkEnd; the thread that reads
+  // the chunk reads the rest of it). One thread at a time; lock is held on
+  // entry and on return, not while the log is read.
+  void CutNext(std::unique_lock<std::mutex>& lock) {
+    cutting_ = true;
+    const std::size_t from = cut_;
+    lock.unlock();
+    std::size_t end = 0;
+    bool last = false;
+    const RangeRead cut = FindChunkEnd(log_, size_, from, chunk_, &end, &last);
+    lock.lock();
+    cutting_ = false;
+    if (cut != RangeRead::kRead) {
+      status_ = cut;
+    } else {
+      if (end > cut_) {
+        ChunkEvents& chunk = SlotOf(cut_count_).events;
+        chunk.begin = cut_;
+        chunk.end = end;
+        ++cut_count_;
+      }
+      cut_ = end;
+      cut_all_ = last;
     }
-    return FindChunkEnd(log_, map_, cut_, chunk_, end, last);
+    scanned_.notify_all();
+    wanted_.notify_all();
   }
+
+  // Whether every cut and every chunk so far was read. Under the lock.
+  [[nodiscard]] bool Read() const { return status_ == RangeRead::kRead; }
 
   void HandOut(const ChunkEvents& chunk) {
     tosser_lines_ += chunk.tosser_lines;
@@ -303,25 +293,20 @@ class ChunkScan {
         d.directory = first;
         d.file_name = second;
       }
-      d.resolved = e.resolved;
-      d.resolved_id = e.resolved_id;
-      take_(d);
+      take_(d, ThreadAnswer{e.resolved});
     }
   }
 
   InputFile& log_;
-  std::string_view map_;
+  std::size_t size_;  // the log's RangeSize()
   const LogRules& rules_;
   const BytePairs& pairs_;
-  const std::function<void(const LogLineDecision&)>& take_;
-  const std::function<const AreaFileIndex*()>& index_for_threads_;
+  const TakeLine& take_;
+  const std::function<ThreadLookupStart()>& lookup_for_threads_;
   std::size_t chunk_;
   // Of the calling thread alone.
   int tosser_lines_ = 0;
   std::uint64_t resume_ = 0;
-  // Of the thread cutting (cutting_) alone: the mapping was let go of
-  // before here.
-  std::size_t released_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wanted_;   // a chunk may be taken or cut
@@ -336,8 +321,8 @@ class ChunkScan {
   std::size_t next_ = 0;       // the next chunk to read
   std::size_t handed_ = 0;     // chunks handed out
   bool cutting_ = false;
-  bool cut_all_ = false;  // the last chunk is cut
-  bool failed_ = false;   // making the mapping ready failed
+  bool cut_all_ = false;                 // the last chunk is cut
+  RangeRead status_ = RangeRead::kRead;  // not kRead: a cut or chunk failed
   bool stop_ = false;
   std::exception_ptr error_;
   // The answers, and a lookup for each thread, once index_ is kMade; they
@@ -350,54 +335,52 @@ class ChunkScan {
 
 }  // namespace
 
-LogScanEnd ScanTaggedLog(
-    InputFile& log, const LogRules& rules,
-    const std::function<void(const LogLineDecision&)>& take,
-    const LogScanOptions& options) {
+LogScanEnd ScanLog(InputFile& log, const LogRules& rules, const TakeLine& take,
+                   const LogScanOptions& options) {
   // With a tag that can never match, Korvane's own is searched for alone.
   const std::array<char, 2> own{kOwnTag[0], kOwnTag[1]};
   const BytePairs pairs{
       rules.name_can_match ? std::array{rules.tag[0], rules.tag[1]} : own, own};
   LogScanEnd result;
-  const std::string_view map = log.Map();
+  const std::size_t size = log.RangeSize();
   const unsigned threads = ThreadsFor(options);
   std::size_t tail = 0;
-  const bool parallel =
-      threads > 0 && !map.empty() && log.PreparesRanges() &&
-      map.size() >= std::max<std::size_t>(options.parallel_from, 1);
+  std::unique_ptr<ChunkScan> chunks;
+  if (threads > 0 && size > 0 &&
+      size >= std::max<std::size_t>(options.parallel_from, 1)) {
+    chunks =
+        std::make_unique<ChunkScan>(log, size, rules, pairs, take, options);
+    if (!chunks->Start(threads, options.start_thread)) {
+      chunks.reset();
+    }
+  }
+  const bool parallel = chunks != nullptr;
   if (parallel) {
-    ChunkScan chunks(log, map, rules, pairs, take, options, threads);
-    const bool read = chunks.Run();
-    result.tosser_lines = chunks.TosserLines();
-    result.resume_offset = chunks.ResumeOffset();
-    if (!read) {
+    const RangeRead read = chunks->Run();
+    result.tosser_lines = chunks->TosserLines();
+    result.resume_offset = chunks->ResumeOffset();
+    if (read != RangeRead::kRead) {
       result.failed = true;
+      result.cut_short = read == RangeRead::kCutShort;
       return result;
     }
-    tail = chunks.TailStart();
+    tail = chunks->TailStart();
+    chunks.reset();
   }
-  TailInput in(log, map, tail, parallel);
+  TailInput in(log, size, tail);
   // After the chunks, what is left is a line, and what was added since the
-  // log was mapped: a small buffer holds it (a large one would cost more
+  // size was taken: a small buffer holds it (a large one would cost more
   // to set up than reading it does).
-  TaggedLineReader reader(
-      in, rules.line_capacity, kTagColumn, pairs, CtrlZ::kEndsLine,
-      BestByteSearch(),
-      parallel ? log_chunk::kCopyBlock : TaggedLineReader::kDefaultBlockSize);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision decision = DecideLogLine(line, rules);
-    if (decision.tosser_line) {
-      ++result.tosser_lines;
-    }
-    if (decision.kind != LogLineKind::kOther) {
-      take(decision);
-    }
-  }
-  result.failed = reader.Failed();
-  result.scanned_size = tail + reader.Size();
+  const log_chunk::LogLinesEnd end = log_chunk::ReadLogLines(
+      in, rules, pairs,
+      parallel ? log_chunk::kCopyBlock : LineReader::kDefaultBlockSize,
+      [&](const LogLineDecision& decision) { take(decision, {}); });
+  result.tosser_lines += end.tosser_lines;
+  result.failed = end.failed;
+  result.cut_short = in.Status() == RangeRead::kCutShort;
+  result.scanned_size = tail + end.size;
   if (!result.failed && in.HeldText()) {
-    result.resume_offset = tail + reader.ResumeOffset();
+    result.resume_offset = tail + end.resume;
   }
   return result;
 }

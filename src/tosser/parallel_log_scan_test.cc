@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/chunked_input_file.h"
@@ -17,104 +20,48 @@
 namespace korvane {
 namespace {
 
-// A log whose first `mapped` bytes can be mapped; the rest is handed out by
-// Read, as if added after the mapping. A byte of the mapping holds its
-// value only once it was made ready and until it is let go of; before and
-// after, it reads as part of a line that would change every result, so a
-// reader that looks where it may not gives itself away (and, on several
-// threads, races with the thread that writes it). Making ready (or
-// copying) the byte at fail_at reports a read error. How the mapping may be
-// read on several threads:
+// A log whose first `ranged` bytes can be read in ranges; the rest is
+// handed out by Read, as if added after the size was taken. Reading a
+// range that holds the byte at fail_at reports a read error (or, with
+// kCutShort, finds the log cut short there). How the log may be read:
 enum class Access {
-  kWhole,   // not at all: from its start on only
-  kRanges,  // made ready range by range
-  kCopies,  // ranges copied out of the file as well (CopiesRanges)
+  kWhole,     // not in ranges: by Read alone, from its start on
+  kRanges,    // in ranges
+  kCutShort,  // in ranges, and cut short at fail_at
 };
-class PoisonedMapping final : public InputFile {
+class RangedLog final : public InputFile {
  public:
-  PoisonedMapping(const std::string& bytes, std::size_t mapped,
-                  std::size_t fail_at = static_cast<std::size_t>(-1),
-                  Access access = Access::kRanges)
-      : bytes_(bytes.substr(0, mapped)),
-        map_(Poison(mapped)),
-        ready_bytes_(mapped, false),
-        rest_(bytes.substr(mapped), 3),
+  RangedLog(const std::string& bytes, std::size_t ranged,
+            std::size_t fail_at = static_cast<std::size_t>(-1),
+            Access access = Access::kRanges)
+      : bytes_(bytes.substr(0, ranged)),
+        rest_(access == Access::kWhole ? bytes : bytes.substr(ranged), 3),
         fail_at_(fail_at),
-        ranges_(access != Access::kWhole),
-        copies_(access == Access::kCopies) {}
+        access_(access) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     return rest_.Read(buf, n);
   }
-  std::string_view Map() override {
-    if (map_.empty()) {
-      return {};
-    }
-    return map_;
+  std::size_t RangeSize() override {
+    return access_ == Access::kWhole ? 0 : bytes_.size();
   }
-  bool PrepareMapped(std::size_t done, std::size_t end) override {
-    EXPECT_LE(done, end);
-    ReleaseMapped(done);
-    return PrepareMappedRange(0, end);
-  }
-  [[nodiscard]] bool PreparesRanges() const override { return ranges_; }
-  [[nodiscard]] bool CopiesRanges() const override { return copies_; }
-  bool CopyMappedRange(std::size_t begin, std::size_t end, char* out) override {
-    EXPECT_TRUE(copies_);
+  RangeRead ReadRange(std::size_t begin, std::size_t end, char* out) override {
+    EXPECT_NE(access_, Access::kWhole);
     EXPECT_LE(begin, end);
     EXPECT_LE(end, bytes_.size());
-    if (begin <= fail_at_ && fail_at_ < end) {
-      return false;
+    if (fail_at_ < end && (begin <= fail_at_ || access_ == Access::kCutShort)) {
+      return access_ == Access::kCutShort ? RangeRead::kCutShort
+                                          : RangeRead::kFailed;
     }
     bytes_.copy(out, end - begin, begin);
-    return true;
-  }
-  bool PrepareMappedRange(std::size_t begin, std::size_t end) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    EXPECT_LE(begin, end);
-    EXPECT_LE(end, map_.size());
-    end = std::min(end, map_.size());
-    if (begin <= fail_at_ && fail_at_ < end) {
-      return false;
-    }
-    for (std::size_t i = std::max(begin, released_); i < end; ++i) {
-      if (!ready_bytes_[i]) {
-        map_[i] = bytes_[i];
-        ready_bytes_[i] = true;
-      }
-    }
-    return true;
-  }
-  void ReleaseMapped(std::size_t done) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const std::string poison = Poison(done);
-    for (std::size_t i = released_; i < done && i < map_.size(); ++i) {
-      map_[i] = poison[i];
-      ready_bytes_[i] = true;  // never made ready again
-    }
-    released_ = std::max(released_, done);
+    return RangeRead::kRead;
   }
 
  private:
-  static std::string Poison(std::size_t n) {
-    std::string p;
-    while (p.size() < n) {
-      p += "\r\n! 201226 12:00:00 SEAL ACCEPTING BAD.ZIP D:\\BAD\r\n"
-           "! 201226 12:00:00 KVR  bad\r\n";
-    }
-    p.resize(n);
-    return p;
-  }
-
-  std::mutex mutex_;
   std::string bytes_;
-  std::string map_;
-  std::vector<bool> ready_bytes_;  // made ready, or let go of
   ChunkedInputFile rest_;
   std::size_t fail_at_;
-  bool ranges_;
-  bool copies_;
-  std::size_t released_ = 0;
+  Access access_;
 };
 
 struct Scanned {
@@ -131,15 +78,18 @@ std::string Describe(const LogLineDecision& d) {
 }
 
 Scanned Scan(const std::string& log, const std::string& tosser,
-             const LogScanOptions& options, std::size_t mapped,
+             const LogScanOptions& options, std::size_t ranged,
              std::size_t fail_at = static_cast<std::size_t>(-1),
              Access access = Access::kRanges) {
-  PoisonedMapping in(log, mapped, fail_at, access);
+  RangedLog in(log, ranged, fail_at, access);
   const LogRules rules(tosser);
   Scanned s;
-  s.end = ScanTaggedLog(
+  s.end = ScanLog(
       in, rules,
-      [&](const LogLineDecision& d) { s.events.push_back(Describe(d)); },
+      [&](const LogLineDecision& d, const ThreadAnswer& answer) {
+        EXPECT_EQ(answer.area, nullptr) << "no lookup for the threads";
+        s.events.push_back(Describe(d));
+      },
       options);
   return s;
 }
@@ -190,7 +140,19 @@ std::vector<std::string> TrickyLogs() {
       Accepted("L.ZIP", "D:\\" + std::string(300, 'L')) + " " +
       std::string(200, ' ') + a;
   const std::string z = "\x1a";
+  // htick's lines: a header, a move, a put, an event, a quoted hatch.
+  const std::string header =
+      "----------  Wed 25 Oct 2023, htick/lnx 1.9.0-cur 2023-10-25";
+  const std::string moved = "M 12:34:56  Moved /in/a.zip to /files/a/a.zip";
+  const std::string put =
+      "M 12:34:57  Put /in/b z.zip to D:\\FILES\\B\\b z.zip";
+  const std::string event = "6 12:34:58  File \"a.zip\": size: 1";
+  const std::string hatch = "M 12:34:59  Put \"/in/c\" to \"/out/c\"";
   return {
+      header + "\n" + moved + "\n" + event + "\n\n" + header + "\n" + put,
+      moved + "\r\n" + kEntry + "\r\n" + put + "\r\n" + hatch + "\n" + moved +
+          z + z,
+      event + "\r" + moved + "\r\r\n" + put + z + "\n" + kEntry + "\n" + moved,
       "",
       "\r\n",
       z,
@@ -219,10 +181,10 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
   const std::vector<std::size_t> aheads = {1, 2, 3, 17};
   const std::vector<std::size_t> chunks = {1, 2, 5, 33, 100000};
   for (const std::string& log : TrickyLogs()) {
-    for (const std::string tosser : {"SEAL", "KVR", "NONE"}) {
+    for (const std::string tosser : {"SEAL", "KVR", "NONE", "HTICK"}) {
       const Scanned want = Scan(log, tosser, Serial(), log.size());
-      // The serial scan of the mapped log is that of the log read, and of
-      // a mapping that can be made ready only from its start on.
+      // The serial scan of the log in ranges is that of the log read, and
+      // of a log that cannot be read in ranges.
       ExpectSame(Scan(log, tosser, Serial(), 0), want, "read: " + log);
       ExpectSame(want,
                  Scan(log, tosser, Parallel(2, 3), log.size(),
@@ -230,24 +192,20 @@ TEST(ParallelLogScanTest, TinyChunksGiveTheSerialScan) {
                  "no ranges: " + log);
       for (const std::size_t ahead : aheads) {
         for (const std::size_t chunk : chunks) {
-          for (const Access access : {Access::kRanges, Access::kCopies}) {
-            const std::string what =
-                "ahead " + std::to_string(ahead) + " chunk " +
-                std::to_string(chunk) +
-                (access == Access::kCopies ? " copied: " : ": ") + log;
-            ExpectSame(want,
-                       Scan(log, tosser, Parallel(ahead, chunk), log.size(),
-                            static_cast<std::size_t>(-1), access),
-                       what);
-          }
+          const std::string what = "ahead " + std::to_string(ahead) +
+                                   " chunk " + std::to_string(chunk) + ": " +
+                                   log;
+          ExpectSame(want,
+                     Scan(log, tosser, Parallel(ahead, chunk), log.size()),
+                     what);
         }
       }
     }
   }
 }
 
-// Random logs of the same pieces, and bytes appended after the mapping (the
-// last mapped line may go on in them).
+// Random logs of the same pieces, and bytes appended after the size was
+// taken (the last line of the ranges may go on in them).
 TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
   const std::vector<std::string> pieces = {Accepted("A.ZIP", "D:\\A\\"),
                                            Accepted("B.ZIP", "D:\\B"),
@@ -261,7 +219,9 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
                                            "\r\n",
                                            "\x1a",
                                            "SEAL",
-                                           "KVR"};
+                                           "KVR",
+                                           "M 12:34:56  Moved /in/a to /f/a/a",
+                                           "6 12:34:56  File"};
   std::mt19937 random(13);
   for (int round = 0; round < 300; ++round) {
     std::string log;
@@ -269,24 +229,54 @@ TEST(ParallelLogScanTest, RandomLogsAndAppendedBytesGiveTheSerialScan) {
     for (int i = 0; i < n; ++i) {
       log += pieces[random() % pieces.size()];
     }
-    const std::size_t mapped = random() % (log.size() + 1);
+    const std::size_t ranged = random() % (log.size() + 1);
     const std::size_t ahead = 1 + random() % 6;
     const std::size_t chunk = 1 + random() % 80;
     const unsigned threads = 1 + static_cast<unsigned>(random() % 4);
-    const Access access = random() % 2 == 0 ? Access::kRanges : Access::kCopies;
-    const Scanned want = Scan(log, "SEAL", Serial(), mapped);
+    const Scanned want = Scan(log, "SEAL", Serial(), ranged);
     ExpectSame(Scan(log, "SEAL", Serial(), 0), want, "read: " + log);
-    ExpectSame(want,
-               Scan(log, "SEAL", Parallel(ahead, chunk, threads), mapped,
-                    static_cast<std::size_t>(-1), access),
-               "mapped " + std::to_string(mapped) + " ahead " +
+    ExpectSame(want, Scan(log, "SEAL", Parallel(ahead, chunk, threads), ranged),
+               "in ranges " + std::to_string(ranged) + " ahead " +
                    std::to_string(ahead) + " chunk " + std::to_string(chunk) +
-                   (access == Access::kCopies ? " copied: " : ": ") + log);
+                   ": " + log);
+  }
+}
+
+// Where the machine lets fewer threads start than asked for (or none), the
+// pass reads on those that started, or with one reader: the same results,
+// and the thread's std::system_error never leaves the pass.
+TEST(ParallelLogScanTest, ThreadsThatCannotStartLeaveTheResultsAlone) {
+  std::string log;
+  for (int i = 0; i < 300; ++i) {
+    log += Accepted("F" + std::to_string(i) + ".ZIP",
+                    "D:\\" + std::to_string(i % 7)) +
+           "\r\n";
+    if (i % 41 == 0) {
+      log += kEntry + "\r\n";
+    }
+  }
+  const Scanned want = Scan(log, "SEAL", Serial(), log.size());
+  ASSERT_FALSE(want.events.empty());
+  for (const unsigned starting : {0u, 1u, 2u}) {
+    unsigned started = 0;
+    LogScanOptions options = Parallel(3, 97, 3);
+    options.start_thread = [&](std::function<void()> work) {
+      if (started == starting) {
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      ++started;
+      return std::thread(std::move(work));
+    };
+    ExpectSame(want, Scan(log, "SEAL", options, log.size()),
+               std::to_string(starting) + " threads started");
+    EXPECT_EQ(started, starting);
   }
 }
 
 // A read error ends the pass: what was handed out before it is what the
-// whole log begins with, and the error is reported.
+// whole log begins with, and the error is reported; so does a log cut short
+// while it is read, which is told apart.
 TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
   std::string log;
   for (int i = 0; i < 200; ++i) {
@@ -302,10 +292,11 @@ TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
         log.size() - 1}) {
     for (const LogScanOptions& options :
          {Serial(), Parallel(64, 16), Parallel(1000, 100), Parallel(1, 1)}) {
-      for (const Access access : {Access::kRanges, Access::kCopies}) {
+      for (const Access access : {Access::kRanges, Access::kCutShort}) {
         const Scanned got =
             Scan(log, "SEAL", options, log.size(), fail_at, access);
         EXPECT_TRUE(got.end.failed) << fail_at;
+        EXPECT_EQ(got.end.cut_short, access == Access::kCutShort) << fail_at;
         ASSERT_LE(got.events.size(), whole.events.size());
         EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),
                                whole.events.begin()))

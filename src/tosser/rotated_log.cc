@@ -14,15 +14,10 @@
 #include "os/path.h"
 #include "text/line_reader.h"
 #include "text/string_util.h"
-#include "tosser/htick_log.h"
 
 namespace korvane {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
-
-bool EndsLine(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 // Bytes read at a time when looking for an entry from the log's end back.
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
@@ -60,7 +55,7 @@ EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
     end = from;
     pending.insert(0, block);
     for (std::size_t cut = pending.size(); cut-- > 0;) {
-      if (EndsLine(pending[cut])) {
+      if (IsLineEnd(pending[cut])) {
         if (is_entry(std::string_view(pending).substr(cut + 1))) {
           return EntrySearch::kFound;
         }
@@ -169,12 +164,12 @@ class CopyThenLogInput final : public InputFile {
     }
     chunk.resize(got);
     std::size_t kept = chunk.size();
-    while (kept > 0 && chunk[kept - 1] == kCtrlZ) {
+    while (kept > 0 && chunk[kept - 1] == kCtrlZByte) {
       --kept;
     }
     if (kept > 0) {
       // Marks held before are followed by other bytes: they stay.
-      Deliver(std::string(held_marks_, kCtrlZ));
+      Deliver(std::string(held_marks_, kCtrlZByte));
       held_marks_ = 0;
       Deliver(std::string_view(chunk).substr(0, kept));
       last_ = chunk[kept - 1];
@@ -288,7 +283,7 @@ CopyLineCounts CountNewestCopyLines(Host& host, const std::string& log_name,
   while ((counts.tosser_lines == 0 || counts.accepted_files == 0) &&
          reader.Next(&line)) {
     const LogLineDecision decision = DecideLogLine(line, rules);
-    if (rules.htick ? IsHtickHeader(line) : decision.tosser_line) {
+    if (decision.tosser_line) {
       ++counts.tosser_lines;
     }
     if (decision.kind == LogLineKind::kAcceptedFile) {

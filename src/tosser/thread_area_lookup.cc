@@ -92,15 +92,18 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   // meets every directory for the first time). Two threads may work out
   // the same text at once: the answer is the same, and the first one filed
   // is the one kept.
-  const std::string dir = area_lookup_path::LookupDirectory(path, {});
+  const std::string dir = area_lookup_path::LookupDirectory(
+      path, area_lookup_path::NeedsCurrentDirectory(path)
+                ? std::string_view(current_dir_)
+                : std::string_view());
   std::string area_name;
   const bool found = index_.AreaName(dir, &area_name);
   const std::lock_guard<std::mutex> lock(shard.mutex);
   if (const Entry* entry = shard.Filed(text, hash)) {
     return entry;
   }
-  const std::size_t id = entries_.fetch_add(1, std::memory_order_relaxed);
-  if (id >= kThreadAreaLookupCapacity) {
+  if (entries_.fetch_add(1, std::memory_order_relaxed) >=
+      kThreadAreaLookupCapacity) {
     return nullptr;
   }
   auto* entry =
@@ -111,7 +114,6 @@ const SharedAreaAnswers::Entry* SharedAreaAnswers::Find(std::string_view text,
   entry->answer.area_name = shard.Keep(area_name);
   entry->answer.area_hash = HashBytes(area_name);
   entry->answer.dir = shard.Keep(dir);
-  entry->answer.id = static_cast<std::uint32_t>(id);
   shard.File(entry);
   return entry;
 }
@@ -160,7 +162,6 @@ const ThreadAreaLookup::Slot& ThreadAreaLookup::Remember(std::string_view text,
   Slot slot;
   slot.hash = hash;
   slot.entry = entry;
-  slot.id = entry->answer.id;
   slot.found = entry->answer.found;
   if (text.size() <= kInlineBytes) {
     slot.text_size = static_cast<std::uint8_t>(text.size());
@@ -176,8 +177,7 @@ ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
   path_.push_back(separator);
   path_.append(file_name);
   std::string_view text;
-  if (area_lookup_path::NeedsCurrentDirectory(path_) ||
-      !area_lookup_path::DirectoryText(path_, &text)) {
+  if (!area_lookup_path::DirectoryText(path_, &text)) {
     return {};
   }
   const std::uint64_t hash = HashBytes(text);
@@ -189,7 +189,7 @@ ThreadAreaLookup::Resolved ThreadAreaLookup::Resolve(
     }
     slot = &Remember(text, hash, entry);
   }
-  return {&slot->entry->answer, slot->id, slot->found};
+  return {&slot->entry->answer, slot->found};
 }
 
 }  // namespace korvane

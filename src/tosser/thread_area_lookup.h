@@ -4,10 +4,11 @@
 // whenever they are asked (AreaLookup::IndexForThreads), the reader threads
 // can look up the files of the lines they read themselves, so that the
 // thread handing out the lines in log order only takes each answer. They
-// answer exactly as the pass's lookup would, or not at all: a path that
-// needs the current directory, or whose directory text alone does not
-// decide its directory, is left to the pass's lookup, and so is every new
-// directory text once kThreadAreaLookupCapacity of them are known.
+// answer exactly as the pass's lookup would (a path in host form taken
+// from the current directory the lookup takes it from), or not at all: a
+// path whose directory text alone does not decide its directory is left to
+// the pass's lookup, and so is every new directory text once
+// kThreadAreaLookupCapacity of them are known.
 //
 // The answers are kept once for all threads (SharedAreaAnswers); each
 // thread finds those it met before in a table of its own
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "areafile/area_file.h"
@@ -36,10 +38,13 @@ struct ResolvedArea {
   std::string_view area_name;   // its name; empty when none did
   std::uint64_t area_hash = 0;  // HashBytes(area_name)
   std::string_view dir;         // the directory as the lookup compares it
-  // The answer's place among the answers of the pass (0, 1, ...): the
-  // thread taking the answers can keep its own copy of each by it, without
-  // reading the answer again.
-  std::uint32_t id = 0;
+};
+
+// What the parallel pass hands out with an accepted file that a reader
+// thread looked up: the answer; area nullptr when the pass's lookup must
+// answer. A file answered with an area carries no directory or file name.
+struct ThreadAnswer {
+  const ResolvedArea* area = nullptr;
 };
 
 inline constexpr std::size_t kThreadAreaLookupCapacity = 16384;
@@ -47,8 +52,11 @@ inline constexpr std::size_t kThreadAreaLookupCapacity = 16384;
 // The answers of a pass by directory text, for every reader thread.
 class SharedAreaAnswers {
  public:
-  // index: from AreaLookup::IndexForThreads; it must outlive this object.
-  explicit SharedAreaAnswers(const AreaFileIndex& index) : index_(index) {}
+  // index and current_dir: from AreaLookup::IndexForThreads; the index
+  // must outlive this object.
+  explicit SharedAreaAnswers(const AreaFileIndex& index,
+                             std::string current_dir = {})
+      : index_(index), current_dir_(std::move(current_dir)) {}
 
   struct Entry {
     std::string_view text;
@@ -59,8 +67,7 @@ class SharedAreaAnswers {
   // The answer for the directory text `text` of path (see
   // area_lookup_path::DirectoryText), whose HashBytes is hash, or nullptr
   // once the capacity is reached. Any thread; the entry lives as long as
-  // this object. REQUIRES: path needs no current directory, and its
-  // directory text is text.
+  // this object. REQUIRES: path's directory text is text.
   const Entry* Find(std::string_view text, std::uint64_t hash,
                     std::string_view path);
 
@@ -102,8 +109,9 @@ class SharedAreaAnswers {
   };
 
   const AreaFileIndex& index_;
+  const std::string current_dir_;
   std::array<Shard, kShards> shards_;
-  std::atomic<std::size_t> entries_{0};  // ids given out, or asked for
+  std::atomic<std::size_t> entries_{0};  // filed, or about to be
 };
 
 // One reader thread's lookup; on cache lines of its own, as it is written
@@ -115,10 +123,9 @@ class alignas(64) ThreadAreaLookup {
 
   // What Resolve gives: the answer (nullptr where the pass's lookup must
   // answer), and of it what the reader needs, held where a thread that met
-  // the text before finds them without reading the answer itself.
+  // the text before finds it without reading the answer itself.
   struct Resolved {
     const ResolvedArea* answer = nullptr;
-    std::uint32_t id = 0;
     bool found = false;
   };
 
@@ -140,8 +147,7 @@ class alignas(64) ThreadAreaLookup {
   struct alignas(64) Slot {
     std::uint64_t hash = 0;
     const Entry* entry = nullptr;  // nullptr: the slot is free
-    std::uint32_t id = 0;          // entry's answer's id and found
-    bool found = false;
+    bool found = false;            // entry's answer's
     std::uint8_t text_size = kLongText;
     char bytes[kInlineBytes] = {};
   };

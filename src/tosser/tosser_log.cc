@@ -14,12 +14,12 @@
 
 #include "text/line_reader.h"
 #include "text/string_util.h"
-#include "tosser/answer_copies.h"
 #include "tosser/htick_log.h"
 #include "tosser/log_columns.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/rotated_log.h"
 #include "tosser/thread_area_lookup.h"
+#include "tosser/unclaimed_directories.h"
 
 namespace korvane {
 
@@ -64,32 +64,223 @@ std::string NotFoundMessage(const std::string& name) {
   return "Error: " + name + " not found !\n";
 }
 
-// What htick's own lines tell about the set-up: how often it opened the log
-// ("----------  Sat 19 Dec 2026, htick/lnx 1.9 ..."), and the files it
-// received since the last completion entry ('1 03:12:40  File "x.zip":
-// size: ...', kept by its default LogLevels).
-struct HtickLineCounts {
-  int headers = 0;
-  int received_since_entry = 0;
+// Where a read of what a scan read again keeps the state of the rotated
+// copy read first; it must outlive the input.
+struct CopyRead {
+  std::uint64_t size = 0;
+  bool failed = false;
+};
 
-  void Count(std::string_view line, LogLineKind kind) {
-    if (kind == LogLineKind::kCompletionEntry) {
-      received_since_entry = 0;
-      return;
+// What a scan read, to be read again: the log (the one opened before the
+// scan, when given), after the rotated copy that the scan read first.
+// nullptr when it cannot be opened.
+std::unique_ptr<InputFile> OpenScannedLog(Host& host,
+                                          const std::string& log_file_name,
+                                          const TosserScanResult& scan,
+                                          AppendFile* opened_log,
+                                          CopyRead* copy) {
+  std::unique_ptr<InputFile> log = opened_log != nullptr
+                                       ? opened_log->Reader()
+                                       : host.OpenInput(log_file_name);
+  if (log != nullptr && !scan.rotated_copy.empty() &&
+      !ReadCopyFirst(host, scan.rotated_copy, &log, &copy->size,
+                     &copy->failed)) {
+    return nullptr;
+  }
+  return log;
+}
+
+// What the pass does with each line the log's reading hands out: a
+// completion entry starts the count again; an accepted file is placed in
+// its area (as a reader thread answered it, or by the lookup) and the area
+// inserted into the list.
+class LineTaker {
+ public:
+  LineTaker(Host& host, AreaLookup& lookup, AreaList& list, AreaFile& area_file,
+            TosserScanResult& result)
+      : host_(host),
+        lookup_(lookup),
+        list_(list),
+        area_file_(area_file),
+        result_(result) {}
+
+  void Take(const LogLineDecision& decision, const ThreadAnswer& answer) {
+    if (decision.kind == LogLineKind::kCompletionEntry) {
+      TakeEntry(decision);
+    } else if (decision.kind == LogLineKind::kAcceptedFile) {
+      TakeAcceptedFile(decision, answer);
     }
-    if (IsHtickHeader(line)) {
-      ++headers;
-      return;
+  }
+
+  // The directories of accepted files that no area claims, since the last
+  // completion entry: as the first such line wrote each.
+  [[nodiscard]] const std::vector<std::string>& Unclaimed() const {
+    return unclaimed_;
+  }
+
+ private:
+  void TakeEntry(const LogLineDecision& decision) {
+    std::string message = "Encountered Korvane Scan at ";
+    message.append(decision.date);
+    message.push_back(' ');
+    message.append(decision.time);
+    message.push_back('\n');
+    host_.Write(message);
+    ++result_.completion_entries;
+    list_.Clear();
+    result_.accepted_files = 0;
+    unclaimed_.clear();
+    unclaimed_dirs_.Clear();
+  }
+
+  void TakeAcceptedFile(const LogLineDecision& decision,
+                        const ThreadAnswer& answer) {
+    ++result_.accepted_files;
+    ++result_.logged_files;
+    // The file's area: as a reader thread answered it, where one did (as
+    // the lookup would have), else as the lookup answers it now.
+    std::string_view area;
+    std::uint64_t area_hash = 0;
+    bool unclaimed_by_all = false;
+    std::uint32_t dir = 0;  // when unclaimed: its id in unclaimed_dirs_
+    if (answer.area != nullptr) {
+      area = answer.area->area_name;
+      area_hash = answer.area->area_hash;
+      unclaimed_by_all = !answer.area->found;
+      if (unclaimed_by_all) {
+        dir = unclaimed_dirs_.Id(answer.area->dir);
+      }
+    } else {
+      path_.assign(decision.directory);
+      path_.push_back(decision.separator);
+      path_.append(decision.file_name);
+      area_name_.clear();
+      unclaimed_by_all =
+          lookup_.FindAreaName(path_, area_file_, &area_name_, &unclaimed_dir_,
+                               &area_hash) == ScanOutcome::kNotFound;
+      area = area_name_;
+      if (unclaimed_by_all) {
+        dir = unclaimed_dirs_.Id(unclaimed_dir_);
+      }
     }
-    if (line.size() > 2 && line[0] != '|' && line[1] == ' ') {
+    if (unclaimed_by_all) {
+      NoteUnclaimed(dir, decision.directory);
+    }
+    if (!area.empty()) {
+      list_.InsertName(area, area_hash);
+    }
+  }
+
+  // A directory no area claims (its id in unclaimed_dirs_): kept with the
+  // directory text of its first line unless the damaged area file cut the
+  // search short (such a search says nothing of the directory).
+  void NoteUnclaimed(std::uint32_t dir, std::string_view directory) {
+    if (area_file_.Stream().ErrorState() == 0 &&
+        unclaimed_dirs_.FirstSinceClear(dir)) {
+      unclaimed_.emplace_back(directory);
+    }
+  }
+
+  Host& host_;
+  AreaLookup& lookup_;
+  AreaList& list_;
+  AreaFile& area_file_;
+  TosserScanResult& result_;
+  std::vector<std::string> unclaimed_;
+  UnclaimedDirectories unclaimed_dirs_;
+  std::string path_;
+  std::string area_name_;
+  std::string unclaimed_dir_;
+};
+
+// The files htick received ('1 03:12:40  File "x.zip": size: ...', kept by
+// its default LogLevels) since the last completion entry of what the scan
+// read: looked at again only when htick logged no moved file at all. -1
+// when the log cannot be read again.
+int HtickFilesReceived(Host& host, const std::string& log_file_name,
+                       const TosserScanResult& scan, AppendFile* opened_log) {
+  CopyRead copy;
+  std::unique_ptr<InputFile> log =
+      OpenScannedLog(host, log_file_name, scan, opened_log, &copy);
+  if (log == nullptr) {
+    return -1;
+  }
+  const LogRules rules(kHtickTosserName);
+  LineReader reader(*log, rules.line_capacity, LineReader::kDefaultBlockSize,
+                    CtrlZ::kEndsLine);
+  const std::uint64_t scanned = scan.rotated_copy_size + scan.scanned_size;
+  int received = 0;
+  std::string_view line;
+  while (reader.NextOffset() < scanned && reader.Next(&line)) {
+    if (DecideLogLine(line, rules).kind == LogLineKind::kCompletionEntry) {
+      received = 0;
+    } else if (line.size() > 2 && line[0] != '|' && line[1] == ' ') {
       const std::size_t file = line.find(" File \"", 2);
       if (file != std::string_view::npos &&
           line.find("\": size:", file) != std::string_view::npos) {
-        ++received_since_entry;
+        ++received;
       }
     }
   }
-};
+  return reader.Failed() ? -1 : received;
+}
+
+// The warnings after the pass: the unclaimed directories, a set-up that
+// looks wrong (a tosser that wrote no line, or no accepted-file line; an
+// htick that received files but logged none as moved), a damaged area
+// file. False when the log cannot be read again.
+bool WarnAfterThePass(Host& host, const std::vector<std::string>& unclaimed,
+                      const LogRules& rules, const AreaFileStream& stream,
+                      const std::string& area_file_name,
+                      const std::string& log_file_name,
+                      const std::string& tosser_name, AppendFile* opened_log,
+                      TosserScanResult& result) {
+  for (const std::string& dir : unclaimed) {
+    host.Write("Warning: no file area for " + dir + "\n");
+  }
+  // A log rotated since the tosser last wrote holds none of its lines: its
+  // newest rotated copy tells whether the set-up is wrong.
+  int tosser_lines = result.tosser_lines;
+  int logged_files = result.logged_files;
+  if (opened_log != nullptr && result.rotated_copy.empty() &&
+      (tosser_lines == 0 || logged_files == 0)) {
+    const CopyLineCounts copy =
+        CountNewestCopyLines(host, log_file_name, *opened_log, rules);
+    tosser_lines += copy.tosser_lines;
+    logged_files += copy.accepted_files;
+  }
+  if (tosser_lines == 0) {
+    // For htick: not one header line of its own; no htick log.
+    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
+               log_file_name + "\n");
+    result.setup_wrong = true;
+  } else if (!rules.htick && logged_files == 0) {
+    // A tosser that words its received files otherwise, or one that has
+    // received nothing yet: an entry would hide what it does accept.
+    host.Write("Warning: tosser " + tosser_name +
+               " logged no ACCEPTING line in " + log_file_name + "\n");
+    result.setup_wrong = true;
+  } else if (rules.htick && logged_files == 0) {
+    // Files htick received that it never logged as moved: its LogLevels
+    // leave out M. A quiet run that received nothing says nothing.
+    const int received =
+        HtickFilesReceived(host, log_file_name, result, opened_log);
+    if (received < 0) {
+      return false;
+    }
+    if (received > 0) {
+      host.Write(
+          "Warning: htick logged no moved files; add M to its LogLevels\n");
+      result.htick_moves_not_logged = true;
+      result.setup_wrong = true;
+    }
+  }
+  if (stream.ErrorState() != 0) {
+    host.Write("Error: " + area_file_name + " is damaged\n");
+    result.area_file_damaged = true;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -150,117 +341,30 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       return result;
     }
   }
-  // The directories of accepted files that no area claims, since the last
-  // completion entry: as the first such line wrote each, and as the lookup
-  // compares them.
   std::vector<std::string> unclaimed;
-  HtickLineCounts htick_lines;
   for (bool read_again = true; read_again;) {
     read_again = false;
-    UnclaimedDirectories unclaimed_dirs;
     CacheGuard cache(lookup);
-    AnswerCopies answers;
-    bool answered_elsewhere = false;
-    std::string path;
-    std::string area_name;
-    std::string unclaimed_dir;
-    // A directory no area claims (its id in unclaimed_dirs): kept with the
-    // directory text of its first line unless the damaged area file cut the
-    // search short (such a search says nothing of the directory).
-    const auto note_unclaimed = [&](std::uint32_t dir,
-                                    std::string_view directory) {
-      if (stream.ErrorState() == 0 && unclaimed_dirs.FirstSinceClear(dir)) {
-        unclaimed.emplace_back(directory);
-      }
+    LineTaker taker(host, lookup, list, area_file, result);
+    // The reader threads may look up the accepted files themselves.
+    LogScanOptions options = scan_options;
+    options.lookup_for_threads = [&] {
+      ThreadLookupStart start;
+      start.index = lookup.IndexForThreads(area_file, &start.current_dir);
+      return start;
     };
-    const auto take = [&](const LogLineDecision& decision) {
-      if (decision.kind == LogLineKind::kCompletionEntry) {
-        std::string message = "Encountered Korvane Scan at ";
-        message.append(decision.date);
-        message.push_back(' ');
-        message.append(decision.time);
-        message.push_back('\n');
-        host.Write(message);
-        ++result.completion_entries;
-        list.Clear();
-        result.accepted_files = 0;
-        unclaimed.clear();
-        if (unclaimed_dirs.Clear()) {
-          answers.Clear();
-        }
-        return;
-      }
-      if (decision.kind != LogLineKind::kAcceptedFile) {
-        return;
-      }
-      ++result.accepted_files;
-      ++result.logged_files;
-      if (decision.resolved != nullptr) {
-        // Looked up on a reader thread, as the lookup would have.
-        const AnswerCopies::Copy& answer = answers.Of(
-            *decision.resolved, decision.resolved_id, unclaimed_dirs);
-        if (!answered_elsewhere) {
-          lookup.AnsweredElsewhere(area_file);
-          answered_elsewhere = true;
-        }
-        if (!answer.found) {
-          note_unclaimed(answer.dir, decision.directory);
-        }
-        if (!answer.area_name.empty()) {
-          list.InsertName(answer.area_name, answer.area_hash);
-        }
-        return;
-      }
-      path.assign(decision.directory);
-      path.push_back(decision.separator);
-      path.append(decision.file_name);
-      area_name.clear();
-      std::uint64_t area_hash = 0;
-      if (lookup.FindAreaName(path, area_file, &area_name, &unclaimed_dir,
-                              &area_hash) == ScanOutcome::kNotFound) {
-        note_unclaimed(unclaimed_dirs.Id(unclaimed_dir), decision.directory);
-      }
-      if (!area_name.empty()) {
-        list.InsertName(area_name, area_hash);
-      }
-    };
-    bool failed = false;
-    if (rules.htick) {
-      // htick's lines carry no tag columns: every line is read.
-      LineReader reader(*log, rules.line_capacity,
-                        LineReader::kDefaultBlockSize, CtrlZ::kEndsLine);
-      std::string_view line;
-      while (reader.Next(&line)) {
-        // Where a later look starts again: past an empty line ended by a
-        // Ctrl-Z (part of a run of end marks), not past any other line.
-        if (reader.LastLineEnd() == LineEnd::kNewline) {
-          result.resume_offset = reader.NextOffset();
-        } else if (!line.empty()) {
-          result.resume_offset = reader.LineStartOffset();
-        }
-        const LogLineDecision decision = DecideLogLine(line, rules);
-        if (decision.tosser_line) {
-          ++result.tosser_lines;
-        }
-        htick_lines.Count(line, decision.kind);
-        take(decision);
-      }
-      failed = reader.Failed();
-      result.scanned_size = reader.NextOffset();
-    } else {
-      // Only the lines with the tosser's tag or Korvane's own are read.
-      // The reader threads may look up the accepted files themselves.
-      LogScanOptions options = scan_options;
-      options.index_for_threads = [&] {
-        return lookup.IndexForThreads(area_file);
-      };
-      const LogScanEnd end = ScanTaggedLog(*log, rules, take, options);
-      failed = end.failed;
-      result.tosser_lines = end.tosser_lines;
-      result.scanned_size = end.scanned_size;
-      // Where a later look starts again, as above.
-      result.resume_offset = end.resume_offset;
-    }
+    const LogScanEnd end = ScanLog(
+        *log, rules,
+        [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
+          taker.Take(decision, answer);
+        },
+        options);
+    result.read_cut_short = end.cut_short;
+    result.tosser_lines = end.tosser_lines;
+    result.scanned_size = end.scanned_size;
+    // Where a later look starts again: past an empty line ended by a Ctrl-Z
+    // (part of a run of end marks), not past any other line.
+    result.resume_offset = end.resume_offset;
     if (copy_first) {
       if (copy_first->CopyFailed()) {
         result.read_failed = copy_first->CopyPath();
@@ -270,11 +374,12 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.scanned_size = copy_first->InLog(result.scanned_size);
       result.resume_offset = copy_first->InLog(result.resume_offset);
     }
-    if (failed ||
+    if (end.failed ||
         (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
       result.read_failed = log_file_name;
       return result;
     }
+    unclaimed = taker.Unclaimed();
     // A log with no entry at all: what this pass found is found again after
     // the newest rotated copy's files (it printed nothing yet but trace).
     if (copy_first) {
@@ -282,7 +387,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       if (copy_first->ReadAgain(result.completion_entries, &log, &unreadable)) {
         list.Clear();
         unclaimed.clear();
-        htick_lines = HtickLineCounts{};
         result = TosserScanResult{};
         read_again = true;
       } else if (unreadable) {
@@ -294,49 +398,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.rotated_copy_size = copy_first->CopySize();
     }
   }
-
-  for (const std::string& dir : unclaimed) {
-    host.Write("Warning: no file area for " + dir + "\n");
-  }
-  // htick writes no tag: its log is known by the header it writes each time
-  // it opens the log.
-  if (rules.htick) {
-    result.tosser_lines = htick_lines.headers;
-  }
-  // A log rotated since the tosser last wrote holds none of its lines: its
-  // newest rotated copy tells whether the set-up is wrong.
-  int tosser_lines = result.tosser_lines;
-  int logged_files = result.logged_files;
-  if (opened_log != nullptr && result.rotated_copy.empty() &&
-      (tosser_lines == 0 || logged_files == 0)) {
-    const CopyLineCounts copy =
-        CountNewestCopyLines(host, log_file_name, *opened_log, rules);
-    tosser_lines += copy.tosser_lines;
-    logged_files += copy.accepted_files;
-  }
-  if (tosser_lines == 0) {
-    host.Write("Warning: tosser " + tosser_name + " wrote no line in " +
-               log_file_name + "\n");
-    result.setup_wrong = true;
-  } else if (!rules.htick && logged_files == 0) {
-    // A tosser that words its received files otherwise, or one that has
-    // received nothing yet: an entry would hide what it does accept.
-    host.Write("Warning: tosser " + tosser_name +
-               " logged no ACCEPTING line in " + log_file_name + "\n");
-    result.setup_wrong = true;
-  }
-  // Files htick received that it never logged as moved: its LogLevels leave
-  // out M. A quiet run that received nothing says nothing.
-  if (rules.htick && tosser_lines > 0 && logged_files == 0 &&
-      htick_lines.received_since_entry > 0) {
-    host.Write(
-        "Warning: htick logged no moved files; add M to its LogLevels\n");
-    result.htick_moves_not_logged = true;
-    result.setup_wrong = true;
-  }
-  if (stream.ErrorState() != 0) {
-    host.Write("Error: " + area_file_name + " is damaged\n");
-    result.area_file_damaged = true;
+  if (!WarnAfterThePass(host, unclaimed, rules, stream, area_file_name,
+                        log_file_name, tosser_name, opened_log, result)) {
+    result.read_failed = log_file_name;
   }
   return result;
 }
@@ -348,17 +412,10 @@ bool PrintRoutes(Host& host, const std::string& area_file_name,
   if (scan.log_missing || scan.area_file_missing || !scan.read_failed.empty()) {
     return true;
   }
-  std::unique_ptr<InputFile> log = opened_log != nullptr
-                                       ? opened_log->Reader()
-                                       : host.OpenInput(log_file_name);
+  CopyRead copy;
+  const std::unique_ptr<InputFile> log =
+      OpenScannedLog(host, log_file_name, scan, opened_log, &copy);
   if (log == nullptr) {
-    return false;  // it was there for the scan
-  }
-  std::uint64_t copy_size = 0;
-  bool copy_failed = false;
-  if (!scan.rotated_copy.empty() &&
-      !ReadCopyFirst(host, scan.rotated_copy, &log, &copy_size,
-                     &copy_failed)) {
     return false;  // it was there for the scan
   }
   const std::uint64_t scanned = scan.rotated_copy_size + scan.scanned_size;

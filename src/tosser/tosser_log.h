@@ -26,6 +26,8 @@ struct TosserScanResult {
   // The name of the file (log or area file) whose read failed; empty when
   // every read succeeded. Nothing was reported yet: the run ends.
   std::string read_failed;
+  // The failed read was the log's being cut short while it was read.
+  bool read_cut_short = false;
   // Lines of the whole log carrying the named tosser's tag (in htick's log:
   // its header lines).
   int tosser_lines = 0;

@@ -200,11 +200,13 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
     AreaLookup lookup(host, /*debug_trace=*/false);
     lookup.OpenFindFileCache();
     AreaFile file(image);
-    const AreaFileIndex* index = lookup.IndexForThreads(file);
+    std::string current_dir;
+    const AreaFileIndex* index = lookup.IndexForThreads(file, &current_dir);
     if (index == nullptr) {
       continue;  // the passes below show that nothing is answered then
     }
-    SharedAreaAnswers shared(*index);
+    EXPECT_EQ(current_dir, host.CurrentDirectory()) << what;
+    SharedAreaAnswers shared(*index, current_dir);
     ThreadAreaLookup threads(shared);
     int answered = 0;
     for (const std::string& dir : Directories()) {
@@ -237,7 +239,6 @@ TEST(ThreadAreaLookupTest, AnswersAsThePassLookupDoesOrNotAtAll) {
         const ThreadAreaLookup::Resolved again =
             threads.Resolve(directory, separator, name);
         EXPECT_EQ(again.answer, got) << at;
-        EXPECT_EQ(again.id, got->id) << at;
         EXPECT_EQ(again.found, got->found) << at;
       }
     }
@@ -253,15 +254,15 @@ struct ThreadIndex {
   AreaLookup lookup{host, /*debug_trace=*/false};
   AreaFile file{FAreaDatFile(Areas())};
   const AreaFileIndex* index = nullptr;
+  std::string current_dir;
   ThreadIndex() {
     lookup.OpenFindFileCache();
-    index = lookup.IndexForThreads(file);
+    index = lookup.IndexForThreads(file, &current_dir);
   }
 };
 
 // Threads meeting the same new texts at once may each work out an answer;
-// one is filed for each text, and the ids are those of a pass asking one at
-// a time: 0, 1, ... without a gap.
+// one is filed for each text, and every thread is given that one.
 TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
   ThreadIndex board;
   ASSERT_NE(board.index, nullptr);
@@ -295,15 +296,11 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
       t.join();
     }
   }
-  std::vector<bool> ids(dirs.size(), false);
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     ASSERT_NE(got[0][i], nullptr) << dirs[i];
     for (std::size_t t = 1; t < kThreads; ++t) {
       EXPECT_EQ(got[t][i], got[0][i]) << dirs[i] << " on thread " << t;
     }
-    ASSERT_LT(got[0][i]->id, ids.size()) << dirs[i];
-    EXPECT_FALSE(ids[got[0][i]->id]) << dirs[i];
-    ids[got[0][i]->id] = true;
   }
   EXPECT_TRUE(got[0].back()->found);
   EXPECT_EQ(got[0].back()->area_name, "NEWS");
@@ -312,15 +309,13 @@ TEST(ThreadAreaLookupTest, ThreadsAskingAtOnceShareOneAnswerPerText) {
 TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
   ThreadIndex board;
   ASSERT_NE(board.index, nullptr);
-  SharedAreaAnswers shared(*board.index);
+  SharedAreaAnswers shared(*board.index, board.current_dir);
   ThreadAreaLookup threads(shared);
   struct Case {
     const char* directory;
     const char* name;
   };
   for (const Case& c : std::vector<Case>{
-           {"FILES\\NEWS", "A.ZIP"},        // relative: the current directory
-           {"\\FILES\\NEWS", "A.ZIP"},      // rooted: the current drive
            {"\\\\SERVER\\SHARE", "A.ZIP"},  // a network path's root
            {"D:\\FILES\\NEWS", "."},
            {"D:\\FILES\\NEWS", ".."},
@@ -330,6 +325,22 @@ TEST(ThreadAreaLookupTest, LeavesToThePassWhatNeedsMoreThanTheText) {
         << c.directory << " " << c.name;
   }
   EXPECT_NE(threads.Resolve("D:\\FILES\\NEWS", '\\', "A.ZIP").answer, nullptr);
+  // Paths in host form are answered from the current directory that the
+  // pass's lookup takes them from.
+  for (const char* directory :
+       {"FILES\\NEWS", "\\FILES\\NEWS", "/files/news"}) {
+    const ResolvedArea* got = threads.Resolve(directory, '\\', "A.ZIP").answer;
+    ASSERT_NE(got, nullptr) << directory;
+    std::string area;
+    std::string unclaimed;
+    const ScanOutcome want = board.lookup.FindAreaName(
+        std::string(directory) + "\\A.ZIP", board.file, &area, &unclaimed);
+    EXPECT_EQ(got->found, want == ScanOutcome::kFound) << directory;
+    EXPECT_EQ(got->area_name, area) << directory;
+    if (want == ScanOutcome::kNotFound) {
+      EXPECT_EQ(got->dir, unclaimed) << directory;
+    }
+  }
 }
 
 TEST(ThreadAreaLookupTest, NoIndexForATraceOrADamagedFile) {

@@ -1,11 +1,9 @@
-// What the thread that takes the accepted files of a pass keeps of them:
-// the directories that no area claims, and its own copy of each answer of
-// the reader threads' lookups (ThreadAreaLookup), so that an answer met
-// again costs no read of memory that another thread wrote.
-#ifndef KORVANE_TOSSER_ANSWER_COPIES_H_
-#define KORVANE_TOSSER_ANSWER_COPIES_H_
+// What the pass over the log keeps of the accepted files whose directory
+// no area claims: an id for each directory, and which were met since the
+// last completion entry.
+#ifndef KORVANE_TOSSER_UNCLAIMED_DIRECTORIES_H_
+#define KORVANE_TOSSER_UNCLAIMED_DIRECTORIES_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "text/string_util.h"
-#include "tosser/thread_area_lookup.h"
 
 namespace korvane {
 
@@ -63,44 +60,6 @@ class UnclaimedDirectories {
   std::uint64_t round_ = 1;
 };
 
-// The copies, by the answers' ids.
-class AnswerCopies {
- public:
-  struct Copy {
-    bool made = false;
-    bool found = false;
-    std::string area_name;
-    std::uint64_t area_hash = 0;
-    std::uint32_t dir = 0;  // unless found: the directory's id in dirs
-  };
-
-  // The copy of the answer whose id is id (as LogLineDecision gives it);
-  // answer is read only the first time.
-  const Copy& Of(const ResolvedArea& answer, std::uint32_t id,
-                 UnclaimedDirectories& dirs) {
-    if (id >= copies_.size()) {
-      copies_.resize(std::max<std::size_t>(id + 1, 2 * copies_.size()));
-    }
-    Copy& copy = copies_[id];
-    if (!copy.made) {
-      copy.made = true;
-      copy.found = answer.found;
-      copy.area_name = answer.area_name;
-      copy.area_hash = answer.area_hash;
-      if (!answer.found) {
-        copy.dir = dirs.Id(answer.dir);
-      }
-    }
-    return copy;
-  }
-
-  // Forgets every copy (their directory ids were voided).
-  void Clear() { copies_.clear(); }
-
- private:
-  std::vector<Copy> copies_;  // by id
-};
-
 }  // namespace korvane
 
-#endif  // KORVANE_TOSSER_ANSWER_COPIES_H_
+#endif  // KORVANE_TOSSER_UNCLAIMED_DIRECTORIES_H_
