@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         DuringCase{"CutAndGrownPastTheScan",
                    "copy SEAL.LOG SEAL.LOG.1\ntruncate SEAL.LOG 0\n"
                    "append grown.txt SEAL.LOG\n"}),
-    [](const testing::TestParamInfo<DuringCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<DuringCase>& c) {
+      return std::string(c.param.name);
     });
 
 // --- Rotated between two runs ----------------------------------------------
@@ -262,7 +262,7 @@ TEST_F(LogLifeTest, DryRunShowsTheFilesOfTheCopyFirst) {
 // the copy does not hold either still is.
 TEST_F(LogLifeTest, QuietLogAfterARotationIsNoMistake) {
   dir_.Write("SEAL.LOG.1", kNews + kOldEntry + kUtils + kOldEntry);
-  for (const std::string log : {std::string(kOldEntry), kOldEntry + kOther}) {
+  for (const std::string& log : {std::string(kOldEntry), kOldEntry + kOther}) {
     SCOPED_TRACE(log);
     dir_.Write("SEAL.LOG", log);
     const RunResult r = Korvane();

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,6 +222,26 @@ class SignalTest : public CompletionTest {
     return FileLines(dir_.Read("events.txt"));
   }
 
+  // Starts a run whose report goes into a pipe while another run holds the
+  // log's lock, reads the report up to the line saying that it waits (which
+  // must come while it waits), does meanwhile, and reads the rest. The
+  // report, and the run's exit code in *exit_code.
+  std::string ReportOfAWaitingRun(
+      const std::function<void(Started&)>& meanwhile, int* exit_code) const {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    Started run(dir_.Path(), kRunArgs, {.stdout_fd = fds[1]});
+    close(fds[1]);
+    const std::string waiting = "Waiting for another Korvane run on SEAL.LOG\n";
+    std::string out = ReadUntil(fds[0], waiting);
+    EXPECT_THAT(out, HasSubstr(waiting));
+    meanwhile(run);
+    out += ReadToEnd(fds[0]);
+    close(fds[0]);
+    *exit_code = run.Wait();
+    return out;
+  }
+
   // The names of what the run left in its folder.
   [[nodiscard]] std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -268,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          testing::Values(StopSignalCase{SIGTERM, "Terminated"},
                                          StopSignalCase{SIGHUP, "Hangup"},
                                          StopSignalCase{SIGINT, "Interrupt"}),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
+                         [](const auto& c) {
+                           return std::string(c.param.name);
                          });
 
 // Ctrl-C typed at the terminal reaches the whole foreground, the rebuild
@@ -310,17 +331,10 @@ TEST_F(SignalTest, SighupThatTheParentIgnoredStaysIgnored) {
 // started nothing.
 TEST_F(SignalTest, SignalEndsTheWaitForTheLock) {
   HeldLock lock(dir_.Path() / "SEAL.LOG");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  Started run(dir_.Path(), kRunArgs, {.stdout_fd = fds[1]});
-  close(fds[1]);
-  const std::string waiting = "Waiting for another Korvane run on SEAL.LOG\n";
-  std::string out = ReadUntil(fds[0], waiting);
-  EXPECT_THAT(out, HasSubstr(waiting));
-  run.Signal(SIGTERM);
-  out += ReadToEnd(fds[0]);
-  close(fds[0]);
-  EXPECT_EQ(run.Wait(), 143);
+  int exit_code = 0;
+  const std::string out = ReportOfAWaitingRun(
+      [](Started& run) { run.Signal(SIGTERM); }, &exit_code);
+  EXPECT_EQ(exit_code, 143);
   EXPECT_EQ(Lines(out).back(), "Error: interrupted (Terminated)");
   EXPECT_THAT(Calls(), IsEmpty());
   EXPECT_EQ(Log(), kNews);
@@ -330,17 +344,10 @@ TEST_F(SignalTest, SignalEndsTheWaitForTheLock) {
 // the report from a pipe sees that the run waits while it waits.
 TEST_F(SignalTest, ReportIsReadLineByLineFromAPipe) {
   HeldLock lock(dir_.Path() / "SEAL.LOG");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  Started run(dir_.Path(), kRunArgs, {.stdout_fd = fds[1]});
-  close(fds[1]);
-  const std::string waiting = "Waiting for another Korvane run on SEAL.LOG\n";
-  std::string out = ReadUntil(fds[0], waiting);
-  EXPECT_THAT(out, HasSubstr(waiting));
-  lock.Release();
-  out += ReadToEnd(fds[0]);
-  close(fds[0]);
-  EXPECT_EQ(run.Wait(), 0) << out;
+  int exit_code = -1;
+  const std::string out =
+      ReportOfAWaitingRun([&](Started&) { lock.Release(); }, &exit_code);
+  EXPECT_EQ(exit_code, 0) << out;
   EXPECT_THAT(Lines(out), Contains("Done."));
   EXPECT_TRUE(EntryAfter(Log(), kNews)) << Log();
 }

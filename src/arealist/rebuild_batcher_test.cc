@@ -190,12 +190,12 @@ TEST(RunRebuildCommandsTest, WriteFailure) {
 
 // Names as a script takes them: sh words, or batch-file text.
 TEST(QuotedNameTest, AsEachScriptTakesThem) {
-  struct Case {
+  struct QuotingCase {
     std::string name;
     std::string shell;
     std::string batch;
   };
-  const std::vector<Case> cases = {
+  const std::vector<QuotingCase> cases = {
       // Left as they are.
       {"NEWS", "NEWS", "NEWS"},
       {"fido.NODELIST", "fido.NODELIST", "fido.NODELIST"},
@@ -219,7 +219,7 @@ TEST(QuotedNameTest, AsEachScriptTakesThem) {
       {"a^b", "'a^b'", "\"a^b\""},
       {"a<b>c", "'a<b>c'", "\"a<b>c\""},
   };
-  for (const Case& c : cases) {
+  for (const QuotingCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(QuotedName(c.name, ScriptQuoting::kShell), c.shell);
     EXPECT_EQ(QuotedName(c.name, ScriptQuoting::kBatchFile), c.batch);
