@@ -180,7 +180,7 @@ void EndAndPairMarks(const char* p, std::size_t groups, const BytePairs& pairs,
     for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
       std::uint64_t end = 0;
       std::uint64_t pair = 0;
-      for (unsigned part = 0; part < kGroupBytes / 16; ++part) {
+      for (std::size_t part = 0; part < kGroupBytes / 16; ++part) {
         const __m128i here = Load(p + 16 * part);
         const __m128i next = Load(p + 16 * part + 1);
         const __m128i e = _mm_or_si128(
