@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a board for the log benchmark: a large tosser log, a matching
-Maximus 3.x FArea.Dat and an empty area list file.
+Maximus 3.x FArea.Dat, an empty area list file and a korvane.ini.
 
 The log holds LINES lines; ACCEPTED of them are files that the tosser SEAL
 accepted, spread at random over DIRS directories, of which UNCLAIMED are the
@@ -53,7 +53,7 @@ HTICK_OTHERS = [
 def parse_args():
     p = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
-    p.add_argument("outdir", help="receives TOSS.LOG, FAREA.DAT and AREAS")
+    p.add_argument("outdir", help="receives TOSS.LOG, FAREA.DAT, AREAS and korvane.ini")
     p.add_argument("--lines", type=int, default=1_000_000,
                    help="lines in the log (default 1000000, about 82 MB)")
     p.add_argument("--accepted", type=int, default=100_000,
@@ -100,6 +100,9 @@ def main():
         f.write(farea_dat(areas))
     with open(os.path.join(args.outdir, "AREAS"), "wb"):
         pass
+    # A run needs a Command, even one that only writes the command lines.
+    with open(os.path.join(args.outdir, "korvane.ini"), "wb") as f:
+        f.write(b"Command=MAKEFB\n")
 
     eol = b"\r\n" if args.line_end == "crlf" else b"\n"
     if args.form == "htick":

@@ -1,7 +1,8 @@
 // Fuzzes the tosser log: the line splitter, htick's line reader, the scan
 // over a log and an area file (a name of HTICK reads htick's form), the
 // pass over a log read in ranges on several threads in tiny chunks against the
-// pass of one reader, the look at what was added to it during the run, and
+// pass of one reader, htick's reader against a reading of every line, the
+// look at what was added to it during the run, and
 // the completion entry appended afterwards (also on a full disk).
 //
 // Input layout: byte 0 gives the length (0 to 7) of the tosser name that
@@ -22,6 +23,7 @@
 #include "text/line_reader.h"
 #include "tosser/completion_entry.h"
 #include "tosser/htick_log.h"
+#include "tosser/log_chunk.h"
 #include "tosser/parallel_log_scan.h"
 #include "tosser/tosser_log.h"
 
@@ -139,6 +141,54 @@ void CheckParallelPass(const std::string& log, const std::string& tosser,
   Check(one.end.resume_offset == many.end.resume_offset);
 }
 
+// htick's reader, which passes over the lines it finds nothing in, gives
+// the decisions, tosser lines, size and resume offset of a reading of every
+// line by LineReader, with a block of a few bytes.
+void CheckHtickReader(const std::string& log, std::size_t hash) {
+  const korvane::LogRules rules("HTICK");
+  const std::size_t block = 1 + (hash >> 48) % 200;
+  std::vector<std::string> want;
+  std::vector<std::string> got;
+  const auto describe = [](const korvane::LogLineDecision& d) {
+    std::string s(1, static_cast<char>('0' + static_cast<int>(d.kind)));
+    s.append(d.date).append("|").append(d.time).append("|");
+    s.append(d.directory).append(1, d.separator).append(d.file_name);
+    return s;
+  };
+  korvane::ChunkedInputFile plain(log);
+  korvane::LineReader reader(plain, rules.line_capacity, block,
+                             korvane::CtrlZ::kEndsLine);
+  int tosser_lines = 0;
+  std::uint64_t resume = 0;
+  bool after_newline = false;
+  std::string_view line;
+  while (reader.Next(&line)) {
+    if (after_newline) {
+      resume = reader.LineStartOffset();
+    }
+    after_newline = reader.LastLineEnd() == korvane::LineEnd::kNewline;
+    if (!after_newline && !line.empty()) {
+      resume = reader.LineStartOffset();
+    }
+    const korvane::LogLineDecision d = korvane::DecideLogLine(line, rules);
+    tosser_lines += d.tosser_line ? 1 : 0;
+    if (d.kind != korvane::LogLineKind::kOther) {
+      want.push_back(describe(d));
+    }
+  }
+  if (after_newline) {
+    resume = reader.NextOffset();
+  }
+  korvane::ChunkedInputFile in(log);
+  const korvane::log_chunk::LogLinesEnd end = korvane::log_chunk::ReadLogLines(
+      in, rules, korvane::BytePairs{}, block,
+      [&](const korvane::LogLineDecision& d) { got.push_back(describe(d)); });
+  Check(got == want);
+  Check(end.tosser_lines == tosser_lines);
+  Check(!end.failed && end.size == log.size());
+  Check(end.resume == resume);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -179,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::size_t room = (hash >> 16) % 96;
   const std::string at_scan = log.substr(0, split);
   CheckParallelPass(log, tosser, hash);
+  CheckHtickReader(log, hash);
 
   korvane::FakeHost host;
   host.AddFile("/work/AREA.DAT", area_file);

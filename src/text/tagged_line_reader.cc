@@ -165,6 +165,53 @@ std::size_t FindPair(std::string_view s, std::size_t from,
   return std::string_view::npos;
 }
 
+void EndAndPairMarks(const char* p, std::size_t groups, const BytePairs& pairs,
+                     ByteSearch search, std::uint64_t* ends,
+                     std::uint64_t* pair_marks) {
+#if KORVANE_HAVE_SSE2
+  if (search != ByteSearch::kPortable) {
+    const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
+    const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
+    const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
+    const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i z = _mm_set1_epi8(kCtrlZByte);
+    for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
+      std::uint64_t end = 0;
+      std::uint64_t pair = 0;
+      for (std::size_t part = 0; part < kGroupBytes / 16; ++part) {
+        const __m128i here = Load(p + 16 * part);
+        const __m128i next = Load(p + 16 * part + 1);
+        const __m128i e = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)),
+            _mm_cmpeq_epi8(here, z));
+        const __m128i m = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
+            _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1)));
+        end |= std::uint64_t{Mask(e)} << (16 * part);
+        pair |= std::uint64_t{Mask(m)} << (16 * part);
+      }
+      ends[n] = end;
+      pair_marks[n] = pair;
+    }
+    return;
+  }
+#endif
+  static_cast<void>(search);
+  for (std::size_t n = 0; n < groups; ++n, p += kGroupBytes) {
+    std::uint64_t end = 0;
+    for (std::size_t i = 0; i < kGroupBytes; ++i) {
+      if (IsLineEnd(p[i])) {
+        end |= std::uint64_t{1} << i;
+      }
+    }
+    ends[n] = end;
+    pair_marks[n] =
+        PortableMarks(p, kGroupBytes, kGroupBytes + 1, pairs, false);
+  }
+}
+
 unsigned EndMarks(const char* p, ByteSearch search) {
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {

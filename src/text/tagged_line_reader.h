@@ -63,6 +63,14 @@ inline constexpr std::size_t kGroupBytes = 64;
                                    const BytePairs& pairs,
                                    ByteSearch search = BestByteSearch());
 
+// Of the groups at p, p + 64, ... (groups of them), in one sweep: bit i of
+// ends[n] set where p[64 n + i] is a CR, LF or Ctrl-Z, and of pair_marks[n]
+// where p[64 n + i], p[64 n + i + 1] is one of the pairs. Reads
+// p[0, 64 groups + 1).
+void EndAndPairMarks(const char* p, std::size_t groups, const BytePairs& pairs,
+                     ByteSearch search, std::uint64_t* ends,
+                     std::uint64_t* pair_marks);
+
 // Bit i (0 to 15) set: p[i] ends a line or the input (CR, LF, Ctrl-Z).
 // Reads p[0, 16).
 [[nodiscard]] unsigned EndMarks(const char* p, ByteSearch search);

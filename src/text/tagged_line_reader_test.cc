@@ -160,6 +160,35 @@ TEST(ByteMarksTest, MarkGroupsGivesTheMarksOfEachGroup) {
   }
 }
 
+// The one sweep for line ends and pairs gives, group by group, the line
+// ends EndMarks finds and the pairs PairMarks does.
+TEST(ByteMarksTest, EndAndPairMarksGivesBothMarksOfEachGroup) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t groups = 1 + rng() % 4;
+    const std::string bytes = RandomBytes(rng, groups * kGroupBytes + 1, true);
+    for (const ByteSearch search : kSearches) {
+      std::array<std::uint64_t, 4> ends{};
+      std::array<std::uint64_t, 4> pairs{};
+      EndAndPairMarks(bytes.data(), groups, kPairs, search, ends.data(),
+                      pairs.data());
+      for (std::size_t k = 0; k < groups; ++k) {
+        const char* group = bytes.data() + k * kGroupBytes;
+        std::uint64_t want_ends = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+          want_ends |=
+              std::uint64_t{EndMarks(group + 16 * part, ByteSearch::kPortable)}
+              << (16 * part);
+        }
+        ASSERT_EQ(ends[k], want_ends) << round << " group " << k;
+        ASSERT_EQ(pairs[k], PairMarks(group, kPairs, CtrlZ::kEndsLine,
+                                      ByteSearch::kPortable))
+            << round << " group " << k;
+      }
+    }
+  }
+}
+
 TEST(ByteMarksTest, MarksPairsAndCtrlZOnly) {
   std::string bytes(65, 'x');
   bytes.replace(0, 2, "SE");   // a pair

@@ -71,6 +71,76 @@ class TailInput final : public InputFile {
   bool read_text_ = false;
 };
 
+// Reads, of the lines LineReader (CtrlZ::kEndsLine, the same block size)
+// would hand out of an htick log, only those in which DecideLogLine may
+// find anything: those that hold " M" or " P" from their third character
+// on (where " Moved " and " Put " are looked for), begin with a '-' (a
+// header) or hold "KVR" at the tag column (Korvane's entry), and a line
+// too long for the buffer. Every other line is passed over: the bytes are
+// marked a block at a time, line ends and those pairs in one sweep, and a
+// line is told by its marks and two bytes. It reads the input exactly as
+// LineReader would, so a read error ends it at the same place.
+class HtickLineReader {
+ public:
+  // keep: the most characters of a line that are handed out.
+  // REQUIRES: keep >= 1, block >= 1.
+  HtickLineReader(InputFile& in, std::size_t keep, std::size_t block);
+  HtickLineReader(const HtickLineReader&) = delete;
+  HtickLineReader& operator=(const HtickLineReader&) = delete;
+
+  // Stores the next such line, without its line end and cut to the keep
+  // length, in *line and returns true; the view stays valid until the next
+  // call. Returns false at the end of the input or at a read error.
+  bool Next(std::string_view* line);
+
+  [[nodiscard]] bool Failed() const { return in_.Failed(); }
+  // Once Next has returned false: the bytes read, and where the last line
+  // that is not empty or ended with a CR or LF began, or just after its
+  // line end when it had a CR or LF (0 without such a line): see
+  // TaggedLineReader's Size() and ResumeOffset().
+  [[nodiscard]] std::uint64_t Size() const { return size_; }
+  [[nodiscard]] std::uint64_t ResumeOffset() const { return resume_; }
+
+ private:
+  // As LineReader's: makes room (moving or keeping aside the line begun at
+  // pos_) and reads once more; marks the new bytes. False at the end of the
+  // input.
+  bool Fill();
+  // Marks the groups from the one holding buf_[from] to the end of the
+  // bytes held.
+  void Mark(std::size_t from);
+  // The first mark of marks at or after from, or end_ when there is none
+  // before it.
+  [[nodiscard]] std::size_t NextMark(const std::vector<std::uint64_t>& marks,
+                                     std::size_t from) const;
+  // Whether the line buf_[start, end) is one to hand out.
+  [[nodiscard]] bool Wanted(std::size_t start, std::size_t end);
+  // Adds buf_[from, to) to carry_, up to the keep length.
+  void Carry(std::size_t from, std::size_t to);
+
+  InputFile& in_;
+  std::size_t keep_;
+  std::size_t block_;
+  std::vector<char> buf_;  // block_ bytes and room for the sweep past them
+  std::vector<std::uint64_t> ends_;  // the marks of buf_, 64 bytes each
+  std::vector<std::uint64_t> pairs_;
+  std::size_t pos_ = 0;  // where the next line starts in buf_
+  std::size_t end_ = 0;  // end of the bytes held
+  // No pair mark lies in [line start + 2, next_pair_) of the line looked at
+  // last.
+  std::size_t next_pair_ = 0;
+  std::uint64_t base_ = 0;  // file offset of buf_[0]
+  bool eof_ = false;
+  bool done_ = false;
+  std::uint64_t size_ = 0;
+  std::uint64_t resume_ = 0;
+  // The kept start of a line that did not fit in the buffer, and where
+  // that line began.
+  std::string carry_;
+  bool carrying_ = false;
+  std::uint64_t carry_start_ = 0;
+};
+
 // What ReadLogLines found over the whole of its input.
 struct LogLinesEnd {
   int tosser_lines = 0;  // lines whose decision says they are the tosser's
@@ -86,7 +156,8 @@ struct LogLinesEnd {
 // decision that is not LogLineKind::kOther. A TICK-style log's lines are
 // told by their tag columns (pairs, see ScanLog), so that only the lines
 // with the tosser's tag or Korvane's own are read at all; htick's lines
-// carry no tag columns, so every line is read and decided.
+// carry no tag columns: only those that HtickLineReader finds may hold
+// something are decided.
 template <typename Take>
 LogLinesEnd ReadLogLines(InputFile& in, const LogRules& rules,
                          const BytePairs& pairs, std::size_t block,
@@ -104,38 +175,22 @@ LogLinesEnd ReadLogLines(InputFile& in, const LogRules& rules,
       take(decision);
     }
   };
-  std::string_view line;
-  if (rules.htick) {
-    LineReader reader(in, rules.line_capacity, block, CtrlZ::kEndsLine);
-    // Where a later look starts again, as TaggedLineReader keeps it: just
-    // after the line end of the last line ended by a CR or LF (the LF of a
-    // CR LF included, which the reader may take only with the next read),
-    // or at the start of a later line that is not empty.
-    bool after_newline = false;
-    while (reader.Next(&line)) {
-      if (after_newline) {
-        end.resume = reader.LineStartOffset();
-      }
-      after_newline = reader.LastLineEnd() == LineEnd::kNewline;
-      if (!after_newline && !line.empty()) {
-        end.resume = reader.LineStartOffset();
-      }
-      decide(line);
-    }
-    end.failed = reader.Failed();
-    end.size = reader.NextOffset();
-    if (after_newline) {
-      end.resume = end.size;
-    }
-  } else {
-    TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
-                            CtrlZ::kEndsLine, BestByteSearch(), block);
+  const auto read = [&](auto& reader) {
+    std::string_view line;
     while (reader.Next(&line)) {
       decide(line);
     }
     end.failed = reader.Failed();
     end.size = reader.Size();
     end.resume = reader.ResumeOffset();
+  };
+  if (rules.htick) {
+    HtickLineReader reader(in, rules.line_capacity, block);
+    read(reader);
+  } else {
+    TaggedLineReader reader(in, rules.line_capacity, kTagColumn, pairs,
+                            CtrlZ::kEndsLine, BestByteSearch(), block);
+    read(reader);
   }
   end.tosser_lines = tosser_lines;
   return end;

@@ -85,12 +85,14 @@ struct LogScanEnd {
 // log_chunk::ReadLogLines: of a TICK-style log only those whose first two
 // tag columns hold the tosser's tag or Korvane's own, every other line
 // passed over unread, as DecideLogLine would find it to be none of the
-// scan's; of htick's, every line), kept to rules.line_capacity characters,
-// Ctrl-Z ending a line. Decides each line read and calls take, in log
-// order, with each decision that is not LogLineKind::kOther (and, for an
-// accepted file a reader thread looked up, its answer; see ThreadAnswer);
-// its views are valid during the call only. A read error ends the pass
-// after the lines before it were handed out.
+// scan's; of htick's, those that may hold an accepted file, its header or
+// Korvane's entry, every other line passed over as well), kept to
+// rules.line_capacity characters, Ctrl-Z ending a line. Decides each line
+// read and calls take, in log order, with each decision that is not
+// LogLineKind::kOther (and, for an accepted file a reader thread looked
+// up, its answer; see ThreadAnswer); its views are valid during the call
+// only. A read error ends the pass after the lines before it were handed
+// out.
 using TakeLine =
     std::function<void(const LogLineDecision&, const ThreadAnswer&)>;
 LogScanEnd ScanLog(InputFile& log, const LogRules& rules, const TakeLine& take,

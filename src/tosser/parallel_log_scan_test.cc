@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "testing/chunked_input_file.h"
+#include "text/line_reader.h"
+#include "tosser/log_chunk.h"
 #include "tosser/log_columns.h"
 
 namespace korvane {
@@ -301,6 +303,101 @@ TEST(ParallelLogScanTest, AReadErrorEndsThePassAfterTheLinesBeforeIt) {
         EXPECT_TRUE(std::equal(got.events.begin(), got.events.end(),
                                whole.events.begin()))
             << fail_at;
+      }
+    }
+  }
+}
+
+// htick's lines as a plain reading of every line decides them: each line
+// LineReader hands out, decided, and the resume offset worked out line by
+// line.
+log_chunk::LogLinesEnd EveryHtickLine(InputFile& in, std::size_t block,
+                                      std::vector<std::string>* events) {
+  const LogRules rules("HTICK");
+  LineReader reader(in, rules.line_capacity, block, CtrlZ::kEndsLine);
+  log_chunk::LogLinesEnd end;
+  bool after_newline = false;
+  std::string_view line;
+  while (reader.Next(&line)) {
+    if (after_newline) {
+      end.resume = reader.LineStartOffset();
+    }
+    after_newline = reader.LastLineEnd() == LineEnd::kNewline;
+    if (!after_newline && !line.empty()) {
+      end.resume = reader.LineStartOffset();
+    }
+    const LogLineDecision d = DecideLogLine(line, rules);
+    end.tosser_lines += d.tosser_line ? 1 : 0;
+    if (d.kind != LogLineKind::kOther) {
+      events->push_back(Describe(d));
+    }
+  }
+  end.failed = reader.Failed();
+  end.size = reader.NextOffset();
+  if (after_newline) {
+    end.resume = end.size;
+  }
+  return end;
+}
+
+// The lines of htick's log that its reader passes over are those a plain
+// reading finds nothing in: the same decisions, tosser lines, size and
+// resume offset, whatever the block size, however the input hands its
+// bytes out, and wherever a read error ends it.
+TEST(ParallelLogScanTest, HtickLinesPassedOverAreNoneOfTheScans) {
+  std::vector<std::string> logs = TrickyLogs();
+  const std::string moved = "M 12:34:56  Moved /in/a to /f/a/a";
+  const std::vector<std::string> pieces = {
+      moved,
+      "M 12:34:56  Put /in/b to D:\\F\\b",
+      "----------  Wed 25 Oct 2023, htick/lnx 1.9.0",
+      "-",
+      kEntry,
+      kEntry.substr(0, 21),
+      "6 12:34:56  File \"a\": size: 1",
+      " Moved /a to /b/c",
+      "x Moved /a to /b/c",
+      " M",
+      "M 12:34:56 " + std::string(1100, 'q') + " Moved /a to /b/c",
+      "M 12:34:56  Moved /in/" + std::string(1100, 'r') + " to /f/g/h",
+      std::string(1030, 'p') + "KVR",
+      "\r",
+      "\n",
+      "\r\n",
+      "\x1a",
+  };
+  std::mt19937 random(25);
+  for (int round = 0; round < 200; ++round) {
+    std::string log;
+    const int n = static_cast<int>(random() % 30);
+    for (int i = 0; i < n; ++i) {
+      log += pieces[random() % pieces.size()];
+    }
+    logs.push_back(log);
+  }
+  const LogRules rules("HTICK");
+  for (const std::string& log : logs) {
+    for (const std::size_t block : {1, 2, 63, 64, 65, 200, 1025, 4096}) {
+      for (const std::size_t chunk : {std::size_t{7}, kNever}) {
+        for (const std::size_t fail_at : {log.size() / 2, kNever}) {
+          const std::string what = "block " + std::to_string(block) +
+                                   " chunk " + std::to_string(chunk) +
+                                   " fail at " + std::to_string(fail_at) +
+                                   ": " + log;
+          ChunkedInputFile plain(log, chunk, fail_at);
+          std::vector<std::string> want;
+          const log_chunk::LogLinesEnd w = EveryHtickLine(plain, block, &want);
+          ChunkedInputFile in(log, chunk, fail_at);
+          std::vector<std::string> got;
+          const log_chunk::LogLinesEnd g = log_chunk::ReadLogLines(
+              in, rules, BytePairs{}, block,
+              [&](const LogLineDecision& d) { got.push_back(Describe(d)); });
+          EXPECT_EQ(got, want) << what;
+          EXPECT_EQ(g.tosser_lines, w.tosser_lines) << what;
+          EXPECT_EQ(g.failed, w.failed) << what;
+          EXPECT_EQ(g.size, w.size) << what;
+          EXPECT_EQ(g.resume, w.resume) << what;
+        }
       }
     }
   }
