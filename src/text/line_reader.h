@@ -31,6 +31,17 @@ inline constexpr char kCtrlZByte = 26;
   return c == '\n' || c == '\r' || c == kCtrlZByte;
 }
 
+// The length of bytes without the Ctrl-Z bytes that end them: the end
+// marks a DOS program leaves after its text, which the next one to append
+// may remove.
+[[nodiscard]] constexpr std::size_t WithoutFinalCtrlZ(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == kCtrlZByte) {
+    --n;
+  }
+  return n;
+}
+
 // What a Ctrl-Z means to a reader.
 enum class CtrlZ { kEndsInput, kEndsLine };
 

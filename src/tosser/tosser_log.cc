@@ -52,9 +52,7 @@ bool KeepScannedTail(AppendFile& log, TosserScanResult* result) {
                   static_cast<std::size_t>(end - from), &tail)) {
     return false;
   }
-  while (!tail.empty() && tail.back() == '\x1a') {
-    tail.pop_back();
-  }
+  tail.resize(WithoutFinalCtrlZ(tail));
   result->tail_offset = from;
   result->tail = std::move(tail);
   return true;
@@ -362,8 +360,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     result.read_cut_short = end.cut_short;
     result.tosser_lines = end.tosser_lines;
     result.scanned_size = end.scanned_size;
-    // Where a later look starts again: past an empty line ended by a Ctrl-Z
-    // (part of a run of end marks), not past any other line.
+    // Where a later look starts again (see LogScanEnd).
     result.resume_offset = end.resume_offset;
     if (copy_first) {
       if (copy_first->CopyFailed()) {
@@ -488,9 +485,6 @@ class LogRange final : public InputFile {
   bool failed_ = false;
 };
 
-// Bytes read at a time when looking at the log's new text.
-constexpr std::size_t kGrowthBlockSize = std::size_t{64} * 1024;
-
 }  // namespace
 
 LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
@@ -511,19 +505,22 @@ LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
   // of it is new.
   const std::uint64_t from = now > scan.scanned_size ? scan.resume_offset : 0;
   LogRange range(log, from, now);
-  const LogRules rules(tosser_name);
-  LineReader reader(range, rules.line_capacity, kGrowthBlockSize,
-                    CtrlZ::kEndsLine);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision decision = DecideLogLine(line, rules);
-    if (decision.kind == LogLineKind::kAcceptedFile) {
-      ++growth.accepted_files;
-    } else if (decision.kind == LogLineKind::kCompletionEntry) {
-      growth.accepted_files = 0;
-    }
-  }
-  growth.read_failed = reader.Failed();
+  // The new text is read as the scan read the log, by the scan's one loop
+  // over a log's lines: a completion entry starts the count again. It is
+  // a few lines as a rule, read by one reader.
+  LogScanOptions one_reader;
+  one_reader.parallel_from = SIZE_MAX;
+  const LogScanEnd end = ScanLog(
+      range, LogRules(tosser_name),
+      [&growth](const LogLineDecision& decision, const ThreadAnswer&) {
+        if (decision.kind == LogLineKind::kAcceptedFile) {
+          ++growth.accepted_files;
+        } else if (decision.kind == LogLineKind::kCompletionEntry) {
+          growth.accepted_files = 0;
+        }
+      },
+      one_reader);
+  growth.read_failed = end.failed;
   return growth;
 }
 
