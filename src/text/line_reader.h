@@ -91,6 +91,17 @@ class LineReader {
   bool Fill();
   // Adds buf_[from, to) to carry_, up to the keep length.
   void Carry(std::size_t from, std::size_t to);
+  // The steps of Next. Lets go of the last line (and of an LF that ends
+  // it, after a CR at a read's end) and notes where the next begins.
+  void BeginLine();
+  // Ends the line at the line end or Ctrl-Z at buf_[found]: how it ended,
+  // and in *resume where the next line begins. False when a Ctrl-Z that
+  // ends the input leaves no line to hand out.
+  bool EndLineAt(std::size_t found, std::size_t* resume);
+  // Ends the line at the end of the input; false when no line is left.
+  bool EndAtEndOfInput();
+  // Stores the line begun at begin_ and ended at line_end in *line.
+  void HandOut(std::size_t line_end, std::string_view* line);
 
   InputFile& in_;
   std::size_t keep_;

@@ -280,6 +280,83 @@ bool WarnAfterThePass(Host& host, const std::vector<std::string>& unclaimed,
   return true;
 }
 
+// The log to scan: the one opened before the scan, when given. nullptr
+// when it cannot be opened, with the reason in *result (and said when it
+// is missing).
+std::unique_ptr<InputFile> OpenLogToScan(Host& host,
+                                         const std::string& log_file_name,
+                                         AppendFile* opened_log,
+                                         TosserScanResult* result) {
+  ReadStatus log_status = ReadStatus::kOk;
+  std::unique_ptr<InputFile> log =
+      opened_log != nullptr ? opened_log->Reader()
+                            : host.OpenInput(log_file_name, &log_status);
+  if (log == nullptr &&
+      (opened_log != nullptr || log_status == ReadStatus::kReadFailed)) {
+    result->read_failed = log_file_name;  // there, but shut to this user
+  } else if (log == nullptr) {
+    host.Write(NotFoundMessage(log_file_name));
+    result->log_missing = true;
+  }
+  return log;
+}
+
+// Whether the area file, opened with area_status, can place the accepted
+// files; when not, the reason is in *result (and said where it is the
+// file's own).
+bool AreaFileUsable(Host& host, const AreaFileStream& stream,
+                    ReadStatus area_status, const std::string& area_file_name,
+                    TosserScanResult* result) {
+  if (area_status == ReadStatus::kReadFailed) {
+    result->read_failed = area_file_name;
+    return false;
+  }
+  if (stream.ErrorState() != 0) {
+    // Without the area file no accepted file can be placed; saying so, and
+    // writing no completion entry, keeps those files for the next run.
+    host.Write(NotFoundMessage(area_file_name));
+    result->area_file_missing = true;
+    return false;
+  }
+  if (AreaFileSignature(stream) == kMessageAreaSignature) {
+    // MArea.Dat would read as file areas that are none: every directory
+    // would be "no file area", and the files lost to the entry.
+    host.Write("Error: " + area_file_name +
+               " is a message-area file; /A names the file-area file "
+               "(FArea.Dat)\n");
+    result->area_file_missing = true;
+    return false;
+  }
+  return true;
+}
+
+// One pass over log: each line it hands out taken by a LineTaker into
+// list and *result; the directories no area claims in *unclaimed.
+LogScanEnd ReadLogOnce(Host& host, AreaLookup& lookup, AreaList& list,
+                       AreaFile& area_file, InputFile& log,
+                       const LogRules& rules,
+                       const LogScanOptions& scan_options,
+                       TosserScanResult* result,
+                       std::vector<std::string>* unclaimed) {
+  CacheGuard cache(lookup);
+  LineTaker taker(host, lookup, list, area_file, *result);
+  // The reader threads may look up the accepted files themselves.
+  LogScanOptions options = scan_options;
+  options.lookup_for_threads = [&] {
+    ThreadLookupStart start;
+    start.index = lookup.IndexForThreads(area_file, &start.current_dir);
+    return start;
+  };
+  const LogScanEnd end = ScanLog(
+      log, rules,
+      [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
+        taker.Take(decision, answer);
+      },
+      options);
+  *unclaimed = taker.Unclaimed();
+  return end;
+}
+
 }  // namespace
 
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
@@ -289,41 +366,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const LogScanOptions& scan_options,
                                AppendFile* opened_log) {
   TosserScanResult result;
-  ReadStatus log_status = ReadStatus::kOk;
   std::unique_ptr<InputFile> log =
-      opened_log != nullptr ? opened_log->Reader()
-                            : host.OpenInput(log_file_name, &log_status);
-  if (log == nullptr &&
-      (opened_log != nullptr || log_status == ReadStatus::kReadFailed)) {
-    result.read_failed = log_file_name;  // there, but shut to this user
-    return result;
-  }
+      OpenLogToScan(host, log_file_name, opened_log, &result);
   if (log == nullptr) {
-    host.Write(NotFoundMessage(log_file_name));
-    result.log_missing = true;
     return result;
   }
   ReadStatus area_status = ReadStatus::kOk;
   AreaFile area_file(AreaFileStream::Open(host, area_file_name, &area_status));
   const AreaFileStream& stream = area_file.Stream();
-  if (area_status == ReadStatus::kReadFailed) {
-    result.read_failed = area_file_name;
-    return result;
-  }
-  if (stream.ErrorState() != 0) {
-    // Without the area file no accepted file can be placed; saying so, and
-    // writing no completion entry, keeps those files for the next run.
-    host.Write(NotFoundMessage(area_file_name));
-    result.area_file_missing = true;
-    return result;
-  }
-  if (AreaFileSignature(stream) == kMessageAreaSignature) {
-    // MArea.Dat would read as file areas that are none: every directory
-    // would be "no file area", and the files lost to the entry.
-    host.Write("Error: " + area_file_name +
-               " is a message-area file; /A names the file-area file "
-               "(FArea.Dat)\n");
-    result.area_file_missing = true;
+  if (!AreaFileUsable(host, stream, area_status, area_file_name, &result)) {
     return result;
   }
 
@@ -342,21 +393,9 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::vector<std::string> unclaimed;
   for (bool read_again = true; read_again;) {
     read_again = false;
-    CacheGuard cache(lookup);
-    LineTaker taker(host, lookup, list, area_file, result);
-    // The reader threads may look up the accepted files themselves.
-    LogScanOptions options = scan_options;
-    options.lookup_for_threads = [&] {
-      ThreadLookupStart start;
-      start.index = lookup.IndexForThreads(area_file, &start.current_dir);
-      return start;
-    };
-    const LogScanEnd end = ScanLog(
-        *log, rules,
-        [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
-          taker.Take(decision, answer);
-        },
-        options);
+    const LogScanEnd end =
+        ReadLogOnce(host, lookup, list, area_file, *log, rules, scan_options,
+                    &result, &unclaimed);
     result.read_cut_short = end.cut_short;
     result.tosser_lines = end.tosser_lines;
     result.scanned_size = end.scanned_size;
@@ -376,7 +415,6 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
       result.read_failed = log_file_name;
       return result;
     }
-    unclaimed = taker.Unclaimed();
     // A log with no entry at all: what this pass found is found again after
     // the newest rotated copy's files (it printed nothing yet but trace).
     if (copy_first) {
