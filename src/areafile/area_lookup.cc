@@ -163,14 +163,6 @@ bool AreaLookup::AnswerByText(PathText& text, AreaFile& file,
   if (!text.by_text) {
     return false;
   }
-  std::uint64_t unused_hash;
-  if (!debug_trace_ && want.file_list == nullptr &&
-      cache_->FindAnswer(
-          text.text, text.hash, want.area_name,
-          want.area_hash != nullptr ? want.area_hash : &unused_hash)) {
-    *outcome = ScanOutcome::kFound;
-    return true;
-  }
   text.known = cache_->FindText(text.text, text.hash);
   if (text.known != nullptr && text.known->entry != nullptr) {
     *outcome = AnswerFromEntry(*text.known->entry, text.known->dir, want);
@@ -200,11 +192,10 @@ void AreaLookup::RememberText(PathText& text, const std::string& dir,
     return;
   }
   if (text.known == nullptr) {
-    text.known = cache_->RememberText(text.text, text.hash, dir);
+    text.known = cache_->RememberText(text.text, dir);
   }
   if (text.known != nullptr) {
-    cache_->SetEntry(text.text, text.hash, text.known, entry,
-                     unclaimed_by_index);
+    FindFileCache::SetEntry(text.known, entry, unclaimed_by_index);
   }
 }
 
