@@ -357,6 +357,35 @@ LogScanEnd ReadLogOnce(Host& host, AreaLookup& lookup, AreaList& list,
   return end;
 }
 
+// Notes in *result what the pass read (end), in the log's own offsets
+// after what the rotated copy read first (when copy_first is given) gave,
+// and the last bytes it read of the log. False when the copy or the log
+// could not be read, its name then in result->read_failed.
+bool NoteWhatWasRead(const LogScanEnd& end, const RotatedCopyFirst* copy_first,
+                     const std::string& log_file_name, AppendFile* opened_log,
+                     TosserScanResult* result) {
+  result->read_cut_short = end.cut_short;
+  result->tosser_lines = end.tosser_lines;
+  result->scanned_size = end.scanned_size;
+  // Where a later look starts again (see LogScanEnd).
+  result->resume_offset = end.resume_offset;
+  if (copy_first != nullptr) {
+    if (copy_first->CopyFailed()) {
+      result->read_failed = copy_first->CopyPath();
+      return false;
+    }
+    // The offsets are the log's own, after what the copy gave.
+    result->scanned_size = copy_first->InLog(result->scanned_size);
+    result->resume_offset = copy_first->InLog(result->resume_offset);
+  }
+  if (end.failed ||
+      (opened_log != nullptr && !KeepScannedTail(*opened_log, result))) {
+    result->read_failed = log_file_name;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
@@ -396,23 +425,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
     const LogScanEnd end =
         ReadLogOnce(host, lookup, list, area_file, *log, rules, scan_options,
                     &result, &unclaimed);
-    result.read_cut_short = end.cut_short;
-    result.tosser_lines = end.tosser_lines;
-    result.scanned_size = end.scanned_size;
-    // Where a later look starts again (see LogScanEnd).
-    result.resume_offset = end.resume_offset;
-    if (copy_first) {
-      if (copy_first->CopyFailed()) {
-        result.read_failed = copy_first->CopyPath();
-        return result;
-      }
-      // The offsets are the log's own, after what the copy gave.
-      result.scanned_size = copy_first->InLog(result.scanned_size);
-      result.resume_offset = copy_first->InLog(result.resume_offset);
-    }
-    if (end.failed ||
-        (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
-      result.read_failed = log_file_name;
+    if (!NoteWhatWasRead(end, copy_first ? &*copy_first : nullptr,
+                         log_file_name, opened_log, &result)) {
       return result;
     }
     // A log with no entry at all: what this pass found is found again after
