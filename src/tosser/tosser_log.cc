@@ -330,15 +330,15 @@ bool AreaFileUsable(Host& host, const AreaFileStream& stream,
   return true;
 }
 
-// One pass over log: each line it hands out taken by a LineTaker into
-// list and *result; the directories no area claims in *unclaimed.
+// One pass over log, with the lookup's cache open: each line it hands out
+// taken by a LineTaker into list and *result; the directories no area
+// claims in *unclaimed.
 LogScanEnd ReadLogOnce(Host& host, AreaLookup& lookup, AreaList& list,
                        AreaFile& area_file, InputFile& log,
                        const LogRules& rules,
                        const LogScanOptions& scan_options,
                        TosserScanResult* result,
                        std::vector<std::string>* unclaimed) {
-  CacheGuard cache(lookup);
   LineTaker taker(host, lookup, list, area_file, *result);
   // The reader threads may look up the accepted files themselves.
   LogScanOptions options = scan_options;
@@ -422,6 +422,8 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::vector<std::string> unclaimed;
   for (bool read_again = true; read_again;) {
     read_again = false;
+    // Open for the pass, closed once what it read is noted.
+    CacheGuard cache(lookup);
     const LogScanEnd end =
         ReadLogOnce(host, lookup, list, area_file, *log, rules, scan_options,
                     &result, &unclaimed);
