@@ -136,6 +136,10 @@ class AreaFileIndex {
     std::uint32_t first = kNone;  // kNone: the slot is free
     std::uint32_t last = kNone;
   };
+  // The steps of the constructor: the areas with a download path read
+  // into areas_, in file order, and filed in chains_.
+  void CollectAreas(AreaFileStream& stream, std::uint16_t record_size);
+  void FileAreas();
   [[nodiscard]] static bool SameKey(const Area& area, std::string_view key);
   // The chain of the key (folded) whose HashBytes is hash, or nullptr.
   [[nodiscard]] const Chain* FindChain(std::string_view key,

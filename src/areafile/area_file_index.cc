@@ -34,8 +34,21 @@ bool AreaFileIndex::SameKey(const Area& area, std::string_view key) {
 AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
                              std::uint16_t record_size)
     : three_x_(three_x) {
+  CollectAreas(stream, record_size);
+  FileAreas();
+  end_ = stream.GetState();
+  answers_leave_stream_good_ = end_.error_state == AreaFileStream::kGood;
+  for (const Area& area : areas_) {
+    if (area.after.error_state != AreaFileStream::kGood) {
+      answers_leave_stream_good_ = false;
+    }
+  }
+}
+
+void AreaFileIndex::CollectAreas(AreaFileStream& stream,
+                                 std::uint16_t record_size) {
   const auto walk = [&](auto&& visit) {
-    if (three_x) {
+    if (three_x_) {
       area_file_internal::WalkEveryFAreaDatArea(stream, record_size, visit);
     } else {
       area_file_internal::WalkEveryAreaDatRecord(stream, record_size, visit);
@@ -66,6 +79,9 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     areas_.push_back(
         Area{name, list, path, CoreLength(path), stream.GetState(), kNone});
   });
+}
+
+void AreaFileIndex::FileAreas() {
   // Filed once all are known, so that the table is sized once: at most two
   // thirds full.
   std::size_t size = 16;
@@ -94,13 +110,6 @@ AreaFileIndex::AreaFileIndex(AreaFileStream& stream, bool three_x,
     } else {
       areas_[chain.last].next = index;
       chain.last = index;
-    }
-  }
-  end_ = stream.GetState();
-  answers_leave_stream_good_ = end_.error_state == AreaFileStream::kGood;
-  for (const Area& area : areas_) {
-    if (area.after.error_state != AreaFileStream::kGood) {
-      answers_leave_stream_good_ = false;
     }
   }
 }

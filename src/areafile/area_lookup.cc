@@ -121,85 +121,86 @@ ScanOutcome AreaLookup::FindAreaName(std::string_view path, AreaFile& file,
   return Lookup(path, file, area_name, nullptr, unclaimed_dir, area_hash);
 }
 
-ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
-                               std::string* area_name, std::string* file_list,
-                               std::string* unclaimed_dir,
-                               std::uint64_t* area_hash) {
-  // A cached answer: its area name, and its file list when one is wanted.
-  const auto answer = [&](const FindFileCache::Entry& entry,
-                          const std::string& dir) {
-    const std::string& list = Hit(entry, area_name);
-    if (file_list != nullptr) {
-      *file_list = list;
-    }
-    if (area_hash != nullptr) {
-      *area_hash = entry.area_hash;
-    }
-    if (entry.found) {
-      return ScanOutcome::kFound;
-    }
-    if (unclaimed_dir != nullptr) {
-      *unclaimed_dir = dir;
-    }
-    return ScanOutcome::kNotFound;
-  };
+// Where Lookup stores its answer: each but area_name nullptr when that
+// part is not wanted.
+struct AreaLookup::Wanted {
+  std::string* area_name;
+  std::string* file_list;
+  std::string* unclaimed_dir;
+  std::uint64_t* area_hash;
+};
+
+// The directory text of a path, by which the cache knows the paths met
+// before, and what the cache knows of it.
+struct AreaLookup::PathText {
+  bool by_text = false;  // the cache goes by the text
   std::string_view text;
-  const bool by_text = cache_ != nullptr && DirectoryText(path, &text);
-  // The text is hashed once, for both the search and the insertion.
-  const std::uint64_t text_hash = by_text ? HashBytes(text) : 0;
-  std::uint64_t unused_hash;
-  if (by_text && !debug_trace_ && file_list == nullptr &&
-      cache_->FindAnswer(text, text_hash, area_name,
-                         area_hash != nullptr ? area_hash : &unused_hash)) {
+  std::uint64_t hash = 0;  // HashBytes(text), for the search and the insertion
+  FindFileCache::Text* known = nullptr;
+};
+
+ScanOutcome AreaLookup::AnswerFromEntry(const FindFileCache::Entry& entry,
+                                        const std::string& dir,
+                                        const Wanted& want) {
+  const std::string& list = Hit(entry, want.area_name);
+  if (want.file_list != nullptr) {
+    *want.file_list = list;
+  }
+  if (want.area_hash != nullptr) {
+    *want.area_hash = entry.area_hash;
+  }
+  if (entry.found) {
     return ScanOutcome::kFound;
   }
-  FindFileCache::Text* known =
-      by_text ? cache_->FindText(text, text_hash) : nullptr;
-  if (known != nullptr && known->entry != nullptr) {
-    return answer(*known->entry, known->dir);
+  if (want.unclaimed_dir != nullptr) {
+    *want.unclaimed_dir = dir;
+  }
+  return ScanOutcome::kNotFound;
+}
+
+bool AreaLookup::AnswerByText(PathText& text, AreaFile& file,
+                              const Wanted& want, ScanOutcome* outcome) {
+  if (!text.by_text) {
+    return false;
+  }
+  text.known = cache_->FindText(text.text, text.hash);
+  if (text.known != nullptr && text.known->entry != nullptr) {
+    *outcome = AnswerFromEntry(*text.known->entry, text.known->dir, want);
+    return true;
   }
   // A directory that no area claims, asked again without its file list:
   // the index would answer as before.
-  if (known != nullptr && known->unclaimed_by_index && file_list == nullptr &&
-      AnswerUnclaimed(file)) {
-    area_name->clear();
-    if (area_hash != nullptr) {
-      *area_hash = HashBytes({});
+  if (text.known != nullptr && text.known->unclaimed_by_index &&
+      want.file_list == nullptr && AnswerUnclaimed(file)) {
+    want.area_name->clear();
+    if (want.area_hash != nullptr) {
+      *want.area_hash = HashBytes({});
     }
-    if (unclaimed_dir != nullptr) {
-      *unclaimed_dir = known->dir;
+    if (want.unclaimed_dir != nullptr) {
+      *want.unclaimed_dir = text.known->dir;
     }
-    return ScanOutcome::kNotFound;
+    *outcome = ScanOutcome::kNotFound;
+    return true;
   }
+  return false;
+}
 
-  std::string expanded_dir;
-  if (known == nullptr) {
-    expanded_dir = LookupDirectory(
-        path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
-                                          : std::string_view());
+void AreaLookup::RememberText(PathText& text, const std::string& dir,
+                              const FindFileCache::Entry* entry,
+                              bool unclaimed_by_index) {
+  if (!text.by_text) {
+    return;
   }
-  const std::string& dir = known != nullptr ? known->dir : expanded_dir;
-  // What text names, kept for the next path with the same text.
-  const auto remember = [&](const FindFileCache::Entry* entry,
-                            bool unclaimed_by_index) {
-    if (!by_text) {
-      return;
-    }
-    if (known == nullptr) {
-      known = cache_->RememberText(text, text_hash, dir);
-    }
-    if (known != nullptr) {
-      cache_->SetEntry(text, text_hash, known, entry, unclaimed_by_index);
-    }
-  };
-
-  if (cache_ != nullptr) {
-    if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
-      remember(hit, /*unclaimed_by_index=*/false);
-      return answer(*hit, dir);
-    }
+  if (text.known == nullptr) {
+    text.known = cache_->RememberText(text.text, dir);
   }
+  if (text.known != nullptr) {
+    FindFileCache::SetEntry(text.known, entry, unclaimed_by_index);
+  }
+}
 
+ScanOutcome AreaLookup::SearchAndKeep(AreaFile& file, const std::string& dir,
+                                      PathText& text, const Wanted& want) {
   bool three_x = false;
   bool from_index = false;
   AreaScanResult scan = Scan(file, dir, &three_x, &from_index);
@@ -212,18 +213,49 @@ ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
   }
   // Also a directory that is searched again each time: its expansion is
   // kept, and whether the index found no area for it.
-  remember(entry, from_index && scan.outcome == ScanOutcome::kNotFound);
-  *area_name = std::move(scan.area_name);
-  if (file_list != nullptr) {
-    *file_list = std::move(scan.file_list);
+  RememberText(text, dir, entry,
+               from_index && scan.outcome == ScanOutcome::kNotFound);
+  *want.area_name = std::move(scan.area_name);
+  if (want.file_list != nullptr) {
+    *want.file_list = std::move(scan.file_list);
   }
-  if (area_hash != nullptr) {
-    *area_hash = entry != nullptr ? entry->area_hash : HashBytes(*area_name);
+  if (want.area_hash != nullptr) {
+    *want.area_hash =
+        entry != nullptr ? entry->area_hash : HashBytes(*want.area_name);
   }
-  if (scan.outcome == ScanOutcome::kNotFound && unclaimed_dir != nullptr) {
-    *unclaimed_dir = dir;
+  if (scan.outcome == ScanOutcome::kNotFound && want.unclaimed_dir != nullptr) {
+    *want.unclaimed_dir = dir;
   }
   return scan.outcome;
+}
+
+ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
+                               std::string* area_name, std::string* file_list,
+                               std::string* unclaimed_dir,
+                               std::uint64_t* area_hash) {
+  const Wanted want{area_name, file_list, unclaimed_dir, area_hash};
+  PathText text;
+  text.by_text = cache_ != nullptr && DirectoryText(path, &text.text);
+  text.hash = text.by_text ? HashBytes(text.text) : 0;
+  ScanOutcome outcome = ScanOutcome::kNotFound;
+  if (AnswerByText(text, file, want, &outcome)) {
+    return outcome;
+  }
+  std::string expanded_dir;
+  if (text.known == nullptr) {
+    expanded_dir = LookupDirectory(
+        path, NeedsCurrentDirectory(path) ? std::string_view(CurrentDirectory())
+                                          : std::string_view());
+  }
+  const std::string& dir =
+      text.known != nullptr ? text.known->dir : expanded_dir;
+  if (cache_ != nullptr) {
+    if (const FindFileCache::Entry* hit = cache_->Find(dir)) {
+      RememberText(text, dir, hit, /*unclaimed_by_index=*/false);
+      return AnswerFromEntry(*hit, dir, want);
+    }
+  }
+  return SearchAndKeep(file, dir, text, want);
 }
 
 }  // namespace korvane

@@ -95,6 +95,24 @@ class AreaLookup {
   ScanOutcome Lookup(std::string_view path, AreaFile& file,
                      std::string* area_name, std::string* file_list,
                      std::string* unclaimed_dir, std::uint64_t* area_hash);
+  // The steps of Lookup.
+  struct Wanted;
+  struct PathText;
+  // The answer of a cache entry for dir.
+  ScanOutcome AnswerFromEntry(const FindFileCacheEntry& entry,
+                              const std::string& dir, const Wanted& want);
+  // Answers from what the cache holds of the path's directory text (noted
+  // in text.known): true when it could.
+  bool AnswerByText(PathText& text, AreaFile& file, const Wanted& want,
+                    ScanOutcome* outcome);
+  // Keeps what the text names (dir, and its entry) for the next path with
+  // the same text.
+  void RememberText(PathText& text, const std::string& dir,
+                    const FindFileCacheEntry* entry, bool unclaimed_by_index);
+  // Searches the area file for dir, keeps the answer in the cache and
+  // gives it.
+  ScanOutcome SearchAndKeep(AreaFile& file, const std::string& dir,
+                            PathText& text, const Wanted& want);
   // Searches the area file for dir; *three_x: it is a 3.x file;
   // *from_index: the index answered.
   AreaScanResult Scan(AreaFile& file, const std::string& dir, bool* three_x,

@@ -3,6 +3,8 @@
 #ifndef KORVANE_AREAFILE_AREA_LOOKUP_CACHE_H_
 #define KORVANE_AREAFILE_AREA_LOOKUP_CACHE_H_
 
+#include <tsl/robin_map.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -77,127 +79,44 @@ class FindFileCache {
 
   // The Text for text, whose HashBytes is hash, or nullptr.
   [[nodiscard]] Text* FindText(std::string_view text, std::uint64_t hash) {
-    Slot* slot = FindSlot(text, hash);
-    return slot != nullptr ? &items_[slot->item - 1].known : nullptr;
-  }
-
-  // The area name and its hash that text names, when they are held beside
-  // the text itself (the entry's answer, without reading the entry).
-  bool FindAnswer(std::string_view text, std::uint64_t hash, std::string* area,
-                  std::uint64_t* area_hash) {
-    const Slot* slot = FindSlot(text, hash);
-    if (slot == nullptr || slot->area_size == kNoAnswer) {
-      return false;
-    }
-    area->assign(slot->bytes + slot->text_size, slot->area_size);
-    *area_hash = slot->area_hash;
-    return true;
+    const auto it = texts_.find(text, static_cast<std::size_t>(hash));
+    return it != texts_.end() ? &items_[it->second].known : nullptr;
   }
 
   // Remembers what text names; the Text, or nullptr once the cache holds as
   // many texts as it may.
-  // REQUIRES: text is not remembered yet; hash == HashBytes(text).
-  Text* RememberText(std::string_view text, std::uint64_t hash,
-                     std::string_view dir) {
+  // REQUIRES: text is not remembered yet.
+  Text* RememberText(std::string_view text, std::string_view dir) {
     if (items_.size() >= area_lookup_internal::kPathTextCapacity) {
       return nullptr;
     }
-    if (2 * (items_.size() + 1) > slots_.size()) {
-      // At most half full, so that probe sequences stay short.
-      std::vector<Slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
-      old.swap(slots_);
-      for (const Slot& slot : old) {
-        if (slot.item != 0) {
-          Place(slot);
-        }
-      }
-    }
-    items_.push_back(Item{std::string(text), Text{std::string(dir)}});
-    Slot slot;
-    slot.hash = hash;
-    slot.item = static_cast<std::uint32_t>(items_.size());
-    if (text.size() <= kInlineBytes) {
-      slot.text_size = static_cast<std::uint8_t>(text.size());
-      text.copy(slot.bytes, text.size());
-    }
-    Place(slot);
-    return &items_.back().known;
+    Item& item =
+        items_.emplace_back(Item{std::string(text), Text{std::string(dir)}});
+    texts_.emplace(std::string_view(item.text),
+                   static_cast<std::uint32_t>(items_.size() - 1));
+    return &item.known;
   }
 
-  // Sets the entry that the Text of text names, and keeps its answer beside
-  // the text where there is room.
-  void SetEntry(std::string_view text, std::uint64_t hash, Text* known,
-                const Entry* entry, bool unclaimed_by_index) {
+  // Sets the entry that the Text known names.
+  static void SetEntry(Text* known, const Entry* entry,
+                       bool unclaimed_by_index) {
     known->entry = entry;
     known->unclaimed_by_index = entry == nullptr && unclaimed_by_index;
-    Slot* slot = FindSlot(text, hash);
-    if (slot == nullptr) {
-      return;
-    }
-    slot->area_size = kNoAnswer;
-    // Only an area that claimed the directory: any other answer also tells
-    // the directory, which the slot does not hold.
-    if (entry != nullptr && entry->found && slot->text_size != kLongText &&
-        entry->area.size() <= kInlineBytes - slot->text_size) {
-      entry->area.copy(slot->bytes + slot->text_size, entry->area.size());
-      slot->area_size = static_cast<std::uint8_t>(entry->area.size());
-      slot->area_hash = entry->area_hash;
-    }
   }
 
  private:
-  // The texts in a flat table: a slot holds a text's hash, its place in
-  // items_ plus one (0: the slot is free) and, in one cache line, the text
-  // and its area name when they are short enough, so that a text met again
-  // is answered from the slot alone. Open addressing, linear probing, no
-  // deletions.
-  static constexpr std::size_t kInlineBytes = 42;
-  static constexpr std::uint8_t kLongText = 0xFF;  // text not in the slot
-  static constexpr std::uint8_t kNoAnswer = 0xFF;  // no area in the slot
-  struct alignas(64) Slot {
-    std::uint64_t hash = 0;
-    std::uint64_t area_hash = 0;
-    std::uint32_t item = 0;
-    std::uint8_t text_size = kLongText;
-    std::uint8_t area_size = kNoAnswer;
-    char bytes[kInlineBytes] = {};  // the text, then the area name
-  };
   struct Item {
     std::string text;
     Text known;
   };
-  void Place(const Slot& slot) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].item != 0) {
-      i = (i + 1) & mask;
-    }
-    slots_[i] = slot;
-  }
-  Slot* FindSlot(std::string_view text, std::uint64_t hash) {
-    if (slots_.empty()) {
-      return nullptr;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i].item != 0; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.hash != hash) {
-        continue;
-      }
-      const std::string_view held =
-          slot.text_size != kLongText
-              ? std::string_view(slot.bytes, slot.text_size)
-              : std::string_view(items_[slot.item - 1].text);
-      if (held == text) {
-        return &slot;
-      }
-    }
-    return nullptr;
-  }
 
   // Node-based: an Entry stays where it is while others are added.
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
-  std::vector<Slot> slots_;
+  // The texts, each viewing its item's own text, to the item's index.
+  tsl::robin_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>,
+                 std::allocator<std::pair<std::string_view, std::uint32_t>>,
+                 /*StoreHash=*/true>
+      texts_;
   // A deque: a Text stays where it is while others are added.
   std::deque<Item> items_;
 };

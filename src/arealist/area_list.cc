@@ -102,54 +102,23 @@ void AreaList::DropRemovedRuns() {
 
 std::size_t AreaList::HintedRun(std::uint64_t hash,
                                 std::string_view name) const {
-  if (hints_.empty()) {
-    return kNoRun;
-  }
-  const std::size_t mask = hints_.size() - 1;
-  for (std::size_t i = hash & mask; hints_[i].used; i = (i + 1) & mask) {
-    if (hints_[i].hash == hash && RunHolds(hints_[i].run, name)) {
-      return hints_[i].run;
-    }
+  const auto it = hints_.find(hash);
+  if (it != hints_.end() && RunHolds(it->second, name)) {
+    return it->second;
   }
   return kNoRun;
 }
 
 void AreaList::Remember(std::uint64_t hash, std::size_t run) {
-  if (hints_used_ >= kMaxHints) {
+  if (hints_.size() >= kMaxHints) {
     ClearHints();
-  }
-  if (2 * (hints_used_ + 1) > hints_.size()) {
-    // At most half full, so that probe sequences stay short.
-    std::vector<Hint> old(std::max<std::size_t>(64, 2 * hints_.size()));
-    old.swap(hints_);
-    const std::size_t mask = hints_.size() - 1;
-    for (const Hint& hint : old) {
-      if (hint.used) {
-        std::size_t i = hint.hash & mask;
-        while (hints_[i].used) {
-          i = (i + 1) & mask;
-        }
-        hints_[i] = hint;
-      }
-    }
   }
   // A hint with this hash that HintedRun passed over is stale (or, rarely,
   // belongs to another text with the same hash): it is replaced.
-  const std::size_t mask = hints_.size() - 1;
-  std::size_t i = hash & mask;
-  while (hints_[i].used && hints_[i].hash != hash) {
-    i = (i + 1) & mask;
-  }
-  if (!hints_[i].used) {
-    ++hints_used_;
-  }
-  hints_[i] = {hash, static_cast<std::uint32_t>(run), true};
+  hints_[hash] = static_cast<std::uint32_t>(run);
 }
 
-void AreaList::ClearHints() {
-  std::fill(hints_.begin(), hints_.end(), Hint{0, 0, false});
-  hints_used_ = 0;
-}
+void AreaList::ClearHints() { hints_.clear(); }
 
 void AreaList::InsertName(std::string_view name) {
   InsertName(name, HashBytes(name));

@@ -5,6 +5,8 @@
 #ifndef KORVANE_AREALIST_AREA_LIST_H_
 #define KORVANE_AREALIST_AREA_LIST_H_
 
+#include <tsl/robin_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -78,15 +80,15 @@ class AreaList {
   // run it went into, so that a name met before costs one hash lookup
   // instead of a binary search. Byte-identical names always compare equal,
   // so a text belongs to one run for as long as that run lives. A hint is
-  // keyed by the text's hash alone and used only when its slot is in use
+  // keyed by the text's hash alone and used only when its run is in use
   // and holds names equal to the new one (no other run can), so hints of
   // removed or reused runs, or of another text with the same hash, cost a
   // search at worst and need no clean-up beyond keeping their number
-  // bounded. Open addressing, linear probing, no deletions.
-  struct Hint {
-    std::uint64_t hash;
-    std::uint32_t run;
-    bool used;
+  // bounded.
+  struct HashIsKey {
+    std::size_t operator()(std::uint64_t hash) const {
+      return static_cast<std::size_t>(hash);  // HashBytes of the text
+    }
   };
   [[nodiscard]] std::size_t LowerBound(std::string_view name) const;
   [[nodiscard]] bool RunHolds(std::size_t run, std::string_view name) const;
@@ -105,8 +107,7 @@ class AreaList {
   std::vector<Run> runs_;
   std::vector<std::uint32_t> order_;
   std::vector<std::uint32_t> free_runs_;
-  std::vector<Hint> hints_;  // empty, or a power of two in size
-  std::size_t hints_used_ = 0;
+  tsl::robin_map<std::uint64_t, std::uint32_t, HashIsKey> hints_;
   std::size_t head_ = 0;         // order_[0, head_) were emptied by RemoveFirst
   std::size_t count_ = 0;        // names held, duplicates included
   std::size_t last_run_ = 0;     // pool index where the last name went

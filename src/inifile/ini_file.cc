@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "text/line_reader.h"
+
 namespace korvane {
 
 namespace {
@@ -12,7 +14,6 @@ constexpr int kEndOfFile = -1;
 constexpr int kCr = 13;
 constexpr int kLf = 10;
 constexpr int kNul = 0;
-constexpr int kCtrlZ = 26;
 
 // The file's bytes one at a time, with one byte of look-ahead. A read error
 // counts as the physical end of the file.
@@ -56,7 +57,7 @@ class ByteSource {
 // Where a line may begin, the file ends at its physical end or at a Ctrl-Z.
 bool EndsHere(ByteSource& src) {
   const int c = src.Peek();
-  return c == kEndOfFile || c == kCtrlZ;
+  return c == kEndOfFile || c == kCtrlZByte;
 }
 
 }  // namespace

@@ -32,16 +32,9 @@ ChildResult NotStarted(int err) {
   return result;
 }
 
-}  // namespace
-
-ChildResult PosixHost::StartChild(const std::string& program,
-                                  const std::string& tail) {
-  if (program.empty()) {
-    return NotStarted(ENOENT);
-  }
-  // No shell is involved: every word reaches the child as it stands, so an
-  // area name such as "A;touch X" is one argument and nothing more.
-  std::vector<std::string> words = SplitAtBlanks(tail);
+// The child's argv: program, then the words, then the null pointer.
+std::vector<char*> ArgumentVector(const std::string& program,
+                                  std::vector<std::string>& words) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -49,15 +42,13 @@ ChildResult PosixHost::StartChild(const std::string& program,
     argv.push_back(w.data());
   }
   argv.push_back(nullptr);
+  return argv;
+}
 
-  // The stop signals are held back from here until the child is known,
-  // so that each one either keeps the child from being started or reaches
-  // it.
-  posix::ChildSignals signals;
-  if (posix::StopSignal() != 0) {
-    // The run is ending: nothing new is started.
-    return NotStarted(EINTR);
-  }
+// Starts program (searched for in PATH unless it names a folder) with
+// argv and the signal mask mask; 0, or the system's error.
+int Spawn(const std::string& program, const std::vector<char*>& argv,
+          const sigset_t& mask, pid_t* pid) {
   // The child gets the default action for SIGPIPE back, which this
   // program ignores for itself, and the signal mask this program was
   // given.
@@ -67,20 +58,21 @@ ChildResult PosixHost::StartChild(const std::string& program,
   ::sigemptyset(&defaults);
   ::sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setsigmask(&attr, &signals.MaskBefore());
+  ::posix_spawnattr_setsigmask(&attr, &mask);
   ::posix_spawnattr_setflags(&attr,
                              POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid;
   const int err = program.find('/') != std::string::npos
-                      ? ::posix_spawn(&pid, program.c_str(), nullptr, &attr,
+                      ? ::posix_spawn(pid, program.c_str(), nullptr, &attr,
                                       argv.data(), environ)
-                      : ::posix_spawnp(&pid, program.c_str(), nullptr, &attr,
+                      : ::posix_spawnp(pid, program.c_str(), nullptr, &attr,
                                        argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);
-  if (err != 0) {
-    return NotStarted(err);
-  }
-  signals.Running(pid);
+  return err;
+}
+
+// Waits for the child pid to end and reaps it; its wait status in *status.
+// False when it could not be reaped.
+bool WaitForChild(pid_t pid, posix::ChildSignals& signals, int* status) {
   // Waited for without being reaped, so that a stop signal that comes
   // meanwhile is passed on to this child and never to a process that took
   // its number after it.
@@ -90,14 +82,15 @@ ChildResult PosixHost::StartChild(const std::string& program,
     r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
   } while (r < 0 && errno == EINTR);
   signals.Ended();
-  int status = 0;
   pid_t reaped;
   do {
-    reaped = ::waitpid(pid, &status, 0);
+    reaped = ::waitpid(pid, status, 0);
   } while (reaped < 0 && errno == EINTR);
-  if (reaped < 0) {
-    return {true, 1};
-  }
+  return reaped >= 0;
+}
+
+// What the child's wait status says of its end.
+ChildResult ChildEnded(int status) {
   if (WIFEXITED(status)) {
     return {true, WEXITSTATUS(status)};
   }
@@ -110,6 +103,39 @@ ChildResult PosixHost::StartChild(const std::string& program,
             name != nullptr ? name : "signal " + std::to_string(sig)};
   }
   return {true, 1};
+}
+
+}  // namespace
+
+ChildResult PosixHost::StartChild(const std::string& program,
+                                  const std::string& tail) {
+  if (program.empty()) {
+    return NotStarted(ENOENT);
+  }
+  // No shell is involved: every word reaches the child as it stands, so an
+  // area name such as "A;touch X" is one argument and nothing more.
+  std::vector<std::string> words = SplitAtBlanks(tail);
+  const std::vector<char*> argv = ArgumentVector(program, words);
+
+  // The stop signals are held back from here until the child is known,
+  // so that each one either keeps the child from being started or reaches
+  // it.
+  posix::ChildSignals signals;
+  if (posix::StopSignal() != 0) {
+    // The run is ending: nothing new is started.
+    return NotStarted(EINTR);
+  }
+  pid_t pid;
+  const int err = Spawn(program, argv, signals.MaskBefore(), &pid);
+  if (err != 0) {
+    return NotStarted(err);
+  }
+  signals.Running(pid);
+  int status = 0;
+  if (!WaitForChild(pid, signals, &status)) {
+    return {true, 1};
+  }
+  return ChildEnded(status);
 }
 
 namespace {

@@ -100,10 +100,7 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::Next(std::string_view* line) {
-  if (done_) {
-    return false;
-  }
+void LineReader::BeginLine() {
   if (carrying_) {
     carry_.clear();
     carrying_ = false;
@@ -119,53 +116,77 @@ bool LineReader::Next(std::string_view* line) {
     }
   }
   line_start_ = base_ + begin_;
+}
+
+bool LineReader::EndLineAt(std::size_t found, std::size_t* resume) {
+  if (buf_[found] == kCtrlZByte && ctrl_z_ends_input_) {
+    done_ = true;
+    if (found == begin_ && !carrying_) {
+      return false;
+    }
+    last_terminated_ = false;
+    last_end_ = LineEnd::kEndOfInput;
+  } else if (buf_[found] == kCtrlZByte) {
+    last_terminated_ = false;
+    last_end_ = LineEnd::kCtrlZ;
+    *resume = found + 1;
+  } else {
+    last_terminated_ = true;
+    last_end_ = LineEnd::kNewline;
+    *resume = found + 1;
+    if (buf_[found] == '\r') {
+      if (*resume == end_) {
+        skip_lf_ = true;
+      } else if (buf_[*resume] == '\n') {
+        ++*resume;
+      }
+    }
+  }
+  return true;
+}
+
+bool LineReader::EndAtEndOfInput() {
+  done_ = true;
+  if (begin_ == end_ && !carrying_) {
+    return false;
+  }
+  last_terminated_ = false;
+  last_end_ = LineEnd::kEndOfInput;
+  return true;
+}
+
+void LineReader::HandOut(std::size_t line_end, std::string_view* line) {
+  if (carrying_) {
+    Carry(begin_, line_end);
+    *line = carry_;
+  } else {
+    *line = std::string_view(buf_.data() + begin_,
+                             std::min(line_end - begin_, keep_));
+  }
+}
+
+bool LineReader::Next(std::string_view* line) {
+  if (done_) {
+    return false;
+  }
+  BeginLine();
   for (;;) {
     const std::size_t found = FindLineEnd(std::max(begin_, scan_from_));
     std::size_t line_end = found;
     std::size_t resume = found;
     if (found < end_) {
-      if (buf_[found] == kCtrlZByte && ctrl_z_ends_input_) {
-        done_ = true;
-        if (found == begin_ && !carrying_) {
-          return false;
-        }
-        last_terminated_ = false;
-        last_end_ = LineEnd::kEndOfInput;
-      } else if (buf_[found] == kCtrlZByte) {
-        last_terminated_ = false;
-        last_end_ = LineEnd::kCtrlZ;
-        resume = found + 1;
-      } else {
-        last_terminated_ = true;
-        last_end_ = LineEnd::kNewline;
-        resume = found + 1;
-        if (buf_[found] == '\r') {
-          if (resume == end_) {
-            skip_lf_ = true;
-          } else if (buf_[resume] == '\n') {
-            ++resume;
-          }
-        }
+      if (!EndLineAt(found, &resume)) {
+        return false;
       }
     } else if (Fill()) {
       continue;
+    } else if (!EndAtEndOfInput()) {
+      return false;
     } else {
-      // End of the input: what is left is a last line without a line end.
-      done_ = true;
-      if (begin_ == end_ && !carrying_) {
-        return false;
-      }
-      last_terminated_ = false;
-      last_end_ = LineEnd::kEndOfInput;
+      // What is left is a last line without a line end.
       line_end = resume = end_;
     }
-    if (carrying_) {
-      Carry(begin_, line_end);
-      *line = carry_;
-    } else {
-      *line = std::string_view(buf_.data() + begin_,
-                               std::min(line_end - begin_, keep_));
-    }
+    HandOut(line_end, line);
     begin_ = resume;
     return true;
   }

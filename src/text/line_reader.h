@@ -31,6 +31,17 @@ inline constexpr char kCtrlZByte = 26;
   return c == '\n' || c == '\r' || c == kCtrlZByte;
 }
 
+// The length of bytes without the Ctrl-Z bytes that end them: the end
+// marks a DOS program leaves after its text, which the next one to append
+// may remove.
+[[nodiscard]] constexpr std::size_t WithoutFinalCtrlZ(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == kCtrlZByte) {
+    --n;
+  }
+  return n;
+}
+
 // What a Ctrl-Z means to a reader.
 enum class CtrlZ { kEndsInput, kEndsLine };
 
@@ -80,6 +91,17 @@ class LineReader {
   bool Fill();
   // Adds buf_[from, to) to carry_, up to the keep length.
   void Carry(std::size_t from, std::size_t to);
+  // The steps of Next. Lets go of the last line (and of an LF that ends
+  // it, after a CR at a read's end) and notes where the next begins.
+  void BeginLine();
+  // Ends the line at the line end or Ctrl-Z at buf_[found]: how it ended,
+  // and in *resume where the next line begins. False when a Ctrl-Z that
+  // ends the input leaves no line to hand out.
+  bool EndLineAt(std::size_t found, std::size_t* resume);
+  // Ends the line at the end of the input; false when no line is left.
+  bool EndAtEndOfInput();
+  // Stores the line begun at begin_ and ended at line_end in *line.
+  void HandOut(std::size_t line_end, std::string_view* line);
 
   InputFile& in_;
   std::size_t keep_;

@@ -91,10 +91,7 @@ bool ReadLogEnd(AppendFile& log, LogEnd* out) {
     if (!log.ReadAt(from, want, &chunk) || chunk.size() != want) {
       return false;
     }
-    std::size_t kept = chunk.size();
-    while (kept > 0 && chunk[kept - 1] == kCtrlZByte) {
-      --kept;
-    }
+    const std::size_t kept = WithoutFinalCtrlZ(chunk);
     end = from + static_cast<std::int64_t>(kept);
     if (kept > 0) {
       last = chunk[kept - 1];

@@ -163,10 +163,7 @@ class CopyThenLogInput final : public InputFile {
       return;
     }
     chunk.resize(got);
-    std::size_t kept = chunk.size();
-    while (kept > 0 && chunk[kept - 1] == kCtrlZByte) {
-      --kept;
-    }
+    const std::size_t kept = WithoutFinalCtrlZ(chunk);
     if (kept > 0) {
       // Marks held before are followed by other bytes: they stay.
       Deliver(std::string(held_marks_, kCtrlZByte));

@@ -52,9 +52,7 @@ bool KeepScannedTail(AppendFile& log, TosserScanResult* result) {
                   static_cast<std::size_t>(end - from), &tail)) {
     return false;
   }
-  while (!tail.empty() && tail.back() == '\x1a') {
-    tail.pop_back();
-  }
+  tail.resize(WithoutFinalCtrlZ(tail));
   result->tail_offset = from;
   result->tail = std::move(tail);
   return true;
@@ -282,6 +280,112 @@ bool WarnAfterThePass(Host& host, const std::vector<std::string>& unclaimed,
   return true;
 }
 
+// The log to scan: the one opened before the scan, when given. nullptr
+// when it cannot be opened, with the reason in *result (and said when it
+// is missing).
+std::unique_ptr<InputFile> OpenLogToScan(Host& host,
+                                         const std::string& log_file_name,
+                                         AppendFile* opened_log,
+                                         TosserScanResult* result) {
+  ReadStatus log_status = ReadStatus::kOk;
+  std::unique_ptr<InputFile> log =
+      opened_log != nullptr ? opened_log->Reader()
+                            : host.OpenInput(log_file_name, &log_status);
+  if (log == nullptr &&
+      (opened_log != nullptr || log_status == ReadStatus::kReadFailed)) {
+    result->read_failed = log_file_name;  // there, but shut to this user
+  } else if (log == nullptr) {
+    host.Write(NotFoundMessage(log_file_name));
+    result->log_missing = true;
+  }
+  return log;
+}
+
+// Whether the area file, opened with area_status, can place the accepted
+// files; when not, the reason is in *result (and said where it is the
+// file's own).
+bool AreaFileUsable(Host& host, const AreaFileStream& stream,
+                    ReadStatus area_status, const std::string& area_file_name,
+                    TosserScanResult* result) {
+  if (area_status == ReadStatus::kReadFailed) {
+    result->read_failed = area_file_name;
+    return false;
+  }
+  if (stream.ErrorState() != 0) {
+    // Without the area file no accepted file can be placed; saying so, and
+    // writing no completion entry, keeps those files for the next run.
+    host.Write(NotFoundMessage(area_file_name));
+    result->area_file_missing = true;
+    return false;
+  }
+  if (AreaFileSignature(stream) == kMessageAreaSignature) {
+    // MArea.Dat would read as file areas that are none: every directory
+    // would be "no file area", and the files lost to the entry.
+    host.Write("Error: " + area_file_name +
+               " is a message-area file; /A names the file-area file "
+               "(FArea.Dat)\n");
+    result->area_file_missing = true;
+    return false;
+  }
+  return true;
+}
+
+// One pass over log, with the lookup's cache open: each line it hands out
+// taken by a LineTaker into list and *result; the directories no area
+// claims in *unclaimed.
+LogScanEnd ReadLogOnce(Host& host, AreaLookup& lookup, AreaList& list,
+                       AreaFile& area_file, InputFile& log,
+                       const LogRules& rules,
+                       const LogScanOptions& scan_options,
+                       TosserScanResult* result,
+                       std::vector<std::string>* unclaimed) {
+  LineTaker taker(host, lookup, list, area_file, *result);
+  // The reader threads may look up the accepted files themselves.
+  LogScanOptions options = scan_options;
+  options.lookup_for_threads = [&] {
+    ThreadLookupStart start;
+    start.index = lookup.IndexForThreads(area_file, &start.current_dir);
+    return start;
+  };
+  const LogScanEnd end = ScanLog(
+      log, rules,
+      [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
+        taker.Take(decision, answer);
+      },
+      options);
+  *unclaimed = taker.Unclaimed();
+  return end;
+}
+
+// Notes in *result what the pass read (end), in the log's own offsets
+// after what the rotated copy read first (when copy_first is given) gave,
+// and the last bytes it read of the log. False when the copy or the log
+// could not be read, its name then in result->read_failed.
+bool NoteWhatWasRead(const LogScanEnd& end, const RotatedCopyFirst* copy_first,
+                     const std::string& log_file_name, AppendFile* opened_log,
+                     TosserScanResult* result) {
+  result->read_cut_short = end.cut_short;
+  result->tosser_lines = end.tosser_lines;
+  result->scanned_size = end.scanned_size;
+  // Where a later look starts again (see LogScanEnd).
+  result->resume_offset = end.resume_offset;
+  if (copy_first != nullptr) {
+    if (copy_first->CopyFailed()) {
+      result->read_failed = copy_first->CopyPath();
+      return false;
+    }
+    // The offsets are the log's own, after what the copy gave.
+    result->scanned_size = copy_first->InLog(result->scanned_size);
+    result->resume_offset = copy_first->InLog(result->resume_offset);
+  }
+  if (end.failed ||
+      (opened_log != nullptr && !KeepScannedTail(*opened_log, result))) {
+    result->read_failed = log_file_name;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
@@ -291,41 +395,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                                const LogScanOptions& scan_options,
                                AppendFile* opened_log) {
   TosserScanResult result;
-  ReadStatus log_status = ReadStatus::kOk;
   std::unique_ptr<InputFile> log =
-      opened_log != nullptr ? opened_log->Reader()
-                            : host.OpenInput(log_file_name, &log_status);
-  if (log == nullptr &&
-      (opened_log != nullptr || log_status == ReadStatus::kReadFailed)) {
-    result.read_failed = log_file_name;  // there, but shut to this user
-    return result;
-  }
+      OpenLogToScan(host, log_file_name, opened_log, &result);
   if (log == nullptr) {
-    host.Write(NotFoundMessage(log_file_name));
-    result.log_missing = true;
     return result;
   }
   ReadStatus area_status = ReadStatus::kOk;
   AreaFile area_file(AreaFileStream::Open(host, area_file_name, &area_status));
   const AreaFileStream& stream = area_file.Stream();
-  if (area_status == ReadStatus::kReadFailed) {
-    result.read_failed = area_file_name;
-    return result;
-  }
-  if (stream.ErrorState() != 0) {
-    // Without the area file no accepted file can be placed; saying so, and
-    // writing no completion entry, keeps those files for the next run.
-    host.Write(NotFoundMessage(area_file_name));
-    result.area_file_missing = true;
-    return result;
-  }
-  if (AreaFileSignature(stream) == kMessageAreaSignature) {
-    // MArea.Dat would read as file areas that are none: every directory
-    // would be "no file area", and the files lost to the entry.
-    host.Write("Error: " + area_file_name +
-               " is a message-area file; /A names the file-area file "
-               "(FArea.Dat)\n");
-    result.area_file_missing = true;
+  if (!AreaFileUsable(host, stream, area_status, area_file_name, &result)) {
     return result;
   }
 
@@ -344,42 +422,15 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
   std::vector<std::string> unclaimed;
   for (bool read_again = true; read_again;) {
     read_again = false;
+    // Open for the pass, closed once what it read is noted.
     CacheGuard cache(lookup);
-    LineTaker taker(host, lookup, list, area_file, result);
-    // The reader threads may look up the accepted files themselves.
-    LogScanOptions options = scan_options;
-    options.lookup_for_threads = [&] {
-      ThreadLookupStart start;
-      start.index = lookup.IndexForThreads(area_file, &start.current_dir);
-      return start;
-    };
-    const LogScanEnd end = ScanLog(
-        *log, rules,
-        [&](const LogLineDecision& decision, const ThreadAnswer& answer) {
-          taker.Take(decision, answer);
-        },
-        options);
-    result.read_cut_short = end.cut_short;
-    result.tosser_lines = end.tosser_lines;
-    result.scanned_size = end.scanned_size;
-    // Where a later look starts again: past an empty line ended by a Ctrl-Z
-    // (part of a run of end marks), not past any other line.
-    result.resume_offset = end.resume_offset;
-    if (copy_first) {
-      if (copy_first->CopyFailed()) {
-        result.read_failed = copy_first->CopyPath();
-        return result;
-      }
-      // The offsets are the log's own, after what the copy gave.
-      result.scanned_size = copy_first->InLog(result.scanned_size);
-      result.resume_offset = copy_first->InLog(result.resume_offset);
-    }
-    if (end.failed ||
-        (opened_log != nullptr && !KeepScannedTail(*opened_log, &result))) {
-      result.read_failed = log_file_name;
+    const LogScanEnd end =
+        ReadLogOnce(host, lookup, list, area_file, *log, rules, scan_options,
+                    &result, &unclaimed);
+    if (!NoteWhatWasRead(end, copy_first ? &*copy_first : nullptr,
+                         log_file_name, opened_log, &result)) {
       return result;
     }
-    unclaimed = taker.Unclaimed();
     // A log with no entry at all: what this pass found is found again after
     // the newest rotated copy's files (it printed nothing yet but trace).
     if (copy_first) {
@@ -488,9 +539,6 @@ class LogRange final : public InputFile {
   bool failed_ = false;
 };
 
-// Bytes read at a time when looking at the log's new text.
-constexpr std::size_t kGrowthBlockSize = std::size_t{64} * 1024;
-
 }  // namespace
 
 LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
@@ -511,19 +559,22 @@ LogGrowth CheckLogGrowth(AppendFile& log, const TosserScanResult& scan,
   // of it is new.
   const std::uint64_t from = now > scan.scanned_size ? scan.resume_offset : 0;
   LogRange range(log, from, now);
-  const LogRules rules(tosser_name);
-  LineReader reader(range, rules.line_capacity, kGrowthBlockSize,
-                    CtrlZ::kEndsLine);
-  std::string_view line;
-  while (reader.Next(&line)) {
-    const LogLineDecision decision = DecideLogLine(line, rules);
-    if (decision.kind == LogLineKind::kAcceptedFile) {
-      ++growth.accepted_files;
-    } else if (decision.kind == LogLineKind::kCompletionEntry) {
-      growth.accepted_files = 0;
-    }
-  }
-  growth.read_failed = reader.Failed();
+  // The new text is read as the scan read the log, by the scan's one loop
+  // over a log's lines: a completion entry starts the count again. It is
+  // a few lines as a rule, read by one reader.
+  LogScanOptions one_reader;
+  one_reader.parallel_from = SIZE_MAX;
+  const LogScanEnd end = ScanLog(
+      range, LogRules(tosser_name),
+      [&growth](const LogLineDecision& decision, const ThreadAnswer&) {
+        if (decision.kind == LogLineKind::kAcceptedFile) {
+          ++growth.accepted_files;
+        } else if (decision.kind == LogLineKind::kCompletionEntry) {
+          growth.accepted_files = 0;
+        }
+      },
+      one_reader);
+  growth.read_failed = end.failed;
   return growth;
 }
 
