@@ -107,20 +107,6 @@ const AreaFileIndex* AreaLookup::IndexForThreads(AreaFile& file,
   return index;
 }
 
-std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,
-                                     std::string* area_name) {
-  std::string file_list;
-  Lookup(path, file, area_name, &file_list, nullptr, nullptr);
-  return file_list;
-}
-
-ScanOutcome AreaLookup::FindAreaName(std::string_view path, AreaFile& file,
-                                     std::string* area_name,
-                                     std::string* unclaimed_dir,
-                                     std::uint64_t* area_hash) {
-  return Lookup(path, file, area_name, nullptr, unclaimed_dir, area_hash);
-}
-
 // Where Lookup stores its answer: each but area_name nullptr when that
 // part is not wanted.
 struct AreaLookup::Wanted {
@@ -138,6 +124,21 @@ struct AreaLookup::PathText {
   std::uint64_t hash = 0;  // HashBytes(text), for the search and the insertion
   FindFileCache::Text* known = nullptr;
 };
+
+std::string AreaLookup::FindFileList(std::string_view path, AreaFile& file,
+                                     std::string* area_name) {
+  std::string file_list;
+  Lookup(path, file, Wanted{area_name, &file_list, nullptr, nullptr});
+  return file_list;
+}
+
+ScanOutcome AreaLookup::FindAreaName(std::string_view path, AreaFile& file,
+                                     std::string* area_name,
+                                     std::string* unclaimed_dir,
+                                     std::uint64_t* area_hash) {
+  return Lookup(path, file,
+                Wanted{area_name, nullptr, unclaimed_dir, area_hash});
+}
 
 ScanOutcome AreaLookup::AnswerFromEntry(const FindFileCache::Entry& entry,
                                         const std::string& dir,
@@ -230,10 +231,7 @@ ScanOutcome AreaLookup::SearchAndKeep(AreaFile& file, const std::string& dir,
 }
 
 ScanOutcome AreaLookup::Lookup(std::string_view path, AreaFile& file,
-                               std::string* area_name, std::string* file_list,
-                               std::string* unclaimed_dir,
-                               std::uint64_t* area_hash) {
-  const Wanted want{area_name, file_list, unclaimed_dir, area_hash};
+                               const Wanted& want) {
   PathText text;
   text.by_text = cache_ != nullptr && DirectoryText(path, &text.text);
   text.hash = text.by_text ? HashBytes(text.text) : 0;

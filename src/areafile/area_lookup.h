@@ -89,14 +89,12 @@ class AreaLookup {
   // A cached answer, traced.
   const std::string& Hit(const FindFileCacheEntry& entry,
                          std::string* area_name);
-  // The lookup of FindFileList; *file_list receives the file list unless
-  // file_list is nullptr, *area_hash the area name's hash unless nullptr.
-  // Returns as FindAreaName.
-  ScanOutcome Lookup(std::string_view path, AreaFile& file,
-                     std::string* area_name, std::string* file_list,
-                     std::string* unclaimed_dir, std::uint64_t* area_hash);
-  // The steps of Lookup.
+  // Where Lookup stores its answer: the area name, and the file list, the
+  // unclaimed directory and the area name's hash unless nullptr.
   struct Wanted;
+  // The lookup of FindFileList and FindAreaName; returns as FindAreaName.
+  ScanOutcome Lookup(std::string_view path, AreaFile& file, const Wanted& want);
+  // The steps of Lookup.
   struct PathText;
   // The answer of a cache entry for dir.
   ScanOutcome AnswerFromEntry(const FindFileCacheEntry& entry,
