@@ -25,7 +25,8 @@ constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 }  // namespace
 
 EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
-                                std::uint64_t within, bool* read_failed) {
+                                std::uint64_t within, bool* read_failed,
+                                bool* cut_short) {
   *read_failed = false;
   const std::int64_t size = log.Size();
   if (size < 0) {
@@ -48,8 +49,13 @@ EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
     const std::int64_t from =
         std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kBlockSize));
     const auto want = static_cast<std::size_t>(end - from);
-    if (!log.ReadAt(from, want, &block) || block.size() != want) {
+    const bool read = log.ReadAt(from, want, &block);
+    if (!read || block.size() != want) {
+      // Fewer bytes than the size just taken: cut short meanwhile.
       *read_failed = true;
+      if (read && cut_short != nullptr) {
+        *cut_short = true;
+      }
       return EntrySearch::kNotWithin;
     }
     end = from;
@@ -231,7 +237,8 @@ bool RotatedCopyFirst::Prepare(std::unique_ptr<InputFile>* input) {
   // lies far back more than its scan does.
   constexpr std::uint64_t kEntryLookedForIn = std::uint64_t{64} * 1024;
   bool read_failed = false;
-  switch (FindCompletionEntry(log_, rules_, kEntryLookedForIn, &read_failed)) {
+  switch (FindCompletionEntry(log_, rules_, kEntryLookedForIn, &read_failed,
+                              &cut_short_)) {
     case EntrySearch::kFound:
       break;
     case EntrySearch::kNone:

@@ -20,10 +20,13 @@ namespace korvane {
 // Whether the log's last `within` bytes hold a completion entry of
 // Korvane's, looked for from its end back (an entry is normally among its
 // last lines): kNone when the whole log was looked at. A read that fails
-// sets *read_failed (and gives kNotWithin).
+// sets *read_failed (and gives kNotWithin); one that found the log shorter
+// than its size a moment before (cut short meanwhile) sets *cut_short too,
+// when given.
 enum class EntrySearch { kFound, kNone, kNotWithin };
 EntrySearch FindCompletionEntry(AppendFile& log, const LogRules& rules,
-                                std::uint64_t within, bool* read_failed);
+                                std::uint64_t within, bool* read_failed,
+                                bool* cut_short = nullptr);
 
 // Whether the log holds a completion entry anywhere.
 inline bool HoldsCompletionEntry(AppendFile& log, const LogRules& rules,
@@ -94,6 +97,8 @@ class RotatedCopyFirst {
   // The newest copy was compressed (and warned of): files accepted before
   // the rotation were not looked at.
   [[nodiscard]] bool Compressed() const { return copy_.compressed; }
+  // Prepare failed because the log was cut short while it was read.
+  [[nodiscard]] bool CutShort() const { return cut_short_; }
   // A read of the copy failed; its path.
   [[nodiscard]] bool CopyFailed() const { return copy_failed_; }
   [[nodiscard]] const std::string& CopyPath() const { return copy_.path; }
@@ -121,6 +126,7 @@ class RotatedCopyFirst {
   std::uint64_t copy_size_ = 0;
   std::string copy_read_;
   bool copy_failed_ = false;
+  bool cut_short_ = false;
 };
 
 }  // namespace korvane

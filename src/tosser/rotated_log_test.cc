@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "os/fake_host.h"
@@ -80,6 +85,55 @@ TEST(FindCompletionEntryTest, LooksNoFurtherBackThanAsked) {
   EXPECT_EQ(FindCompletionEntry(*file, rules, 1 << 20, &read_failed),
             EntrySearch::kNotWithin);
   EXPECT_TRUE(read_failed);
+}
+
+// A log whose size was taken a moment before it was cut short: its reads
+// give fewer bytes than that size.
+class CutLog final : public AppendFile {
+ public:
+  CutLog(std::string bytes, std::int64_t size_before)
+      : bytes_(std::move(bytes)), size_before_(size_before) {}
+  std::int64_t Size() override { return size_before_; }
+  bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
+    const auto at = static_cast<std::size_t>(offset);
+    *out = at < bytes_.size() ? bytes_.substr(at, n) : std::string();
+    return true;
+  }
+  bool Truncate(std::int64_t) override { return false; }
+  bool Append(std::string_view) override { return false; }
+  bool WriteAt(std::int64_t, std::string_view) override { return false; }
+  std::optional<FileId> Identity() override { return std::nullopt; }
+  std::unique_ptr<InputFile> Reader() override { return nullptr; }
+  bool Sync() override { return true; }
+  bool Close() override { return true; }
+
+ private:
+  std::string bytes_;
+  std::int64_t size_before_;
+};
+
+// A log cut short between the look at its size and the read is a failed
+// read that says so; an I/O error is one that does not.
+TEST(FindCompletionEntryTest, TellsALogCutShortMeanwhile) {
+  const LogRules rules("SEAL");
+  CutLog cut(kLine, static_cast<std::int64_t>(2 * kLine.size()));
+  bool read_failed = false;
+  bool cut_short = false;
+  EXPECT_EQ(FindCompletionEntry(cut, rules, 1 << 20, &read_failed, &cut_short),
+            EntrySearch::kNotWithin);
+  EXPECT_TRUE(read_failed);
+  EXPECT_TRUE(cut_short);
+
+  FakeHost host;
+  host.AddFile("/work/SEAL.LOG", kLine + kLine);
+  const std::unique_ptr<AppendFile> file = host.OpenRead("SEAL.LOG");
+  host.FailReadsOf("SEAL.LOG", 0);
+  cut_short = false;
+  EXPECT_EQ(
+      FindCompletionEntry(*file, rules, 1 << 20, &read_failed, &cut_short),
+      EntrySearch::kNotWithin);
+  EXPECT_TRUE(read_failed);
+  EXPECT_FALSE(cut_short);
 }
 
 class NewestCopyTest : public testing::Test {

@@ -416,6 +416,7 @@ TosserScanResult ScanTosserLog(Host& host, AreaLookup& lookup, AreaList& list,
                        lookup.DebugTrace());
     if (!copy_first->Prepare(&log)) {
       result.read_failed = log_file_name;
+      result.read_cut_short = copy_first->CutShort();
       return result;
     }
   }
