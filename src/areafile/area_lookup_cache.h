@@ -90,8 +90,8 @@ class FindFileCache {
     if (items_.size() >= area_lookup_internal::kPathTextCapacity) {
       return nullptr;
     }
-    Item& item =
-        items_.emplace_back(Item{std::string(text), Text{std::string(dir)}});
+    items_.push_back(Item{std::string(text), Text{std::string(dir)}});
+    Item& item = items_.back();
     texts_.emplace(std::string_view(item.text),
                    static_cast<std::uint32_t>(items_.size() - 1));
     return &item.known;
