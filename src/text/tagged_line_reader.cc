@@ -42,24 +42,37 @@ unsigned Mask(__m128i bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(bytes));
 }
 
+// The two byte pairs, each byte in all sixteen lanes.
+class PairLanes {
+ public:
+  explicit PairLanes(const BytePairs& pairs)
+      : a0_(_mm_set1_epi8(pairs.first[0])),
+        a1_(_mm_set1_epi8(pairs.first[1])),
+        b0_(_mm_set1_epi8(pairs.second[0])),
+        b1_(_mm_set1_epi8(pairs.second[1])) {}
+
+  // The lanes where here (sixteen bytes) and next (the sixteen from one
+  // byte on) start either pair.
+  [[nodiscard]] __m128i Starts(__m128i here, __m128i next) const {
+    return _mm_or_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(here, a0_), _mm_cmpeq_epi8(next, a1_)),
+        _mm_and_si128(_mm_cmpeq_epi8(here, b0_), _mm_cmpeq_epi8(next, b1_)));
+  }
+
+ private:
+  __m128i a0_, a1_, b0_, b1_;
+};
+
 // MarkGroups with SSE2: sixteen bytes and the sixteen after each of them at
 // once, four parts a group.
 template <bool kCtrlZEnds>
 void MarkGroupsSse2(const char* p, std::size_t groups, const BytePairs& pairs,
                     std::uint64_t* out) {
-  const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
-  const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
-  const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
-  const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+  const PairLanes lanes(pairs);
   const __m128i z = _mm_set1_epi8(kCtrlZByte);
   const auto part = [&](const char* at) {
     const __m128i here = Load(at);
-    const __m128i next = Load(at + 1);
-    const __m128i first =
-        _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1));
-    const __m128i second =
-        _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1));
-    const __m128i pair = _mm_or_si128(first, second);
+    const __m128i pair = lanes.Starts(here, Load(at + 1));
     if constexpr (kCtrlZEnds) {
       return std::uint64_t{Mask(_mm_or_si128(pair, _mm_cmpeq_epi8(here, z)))};
     } else {
@@ -130,16 +143,9 @@ std::size_t FindPair(std::string_view s, std::size_t from,
   const char* p = s.data();
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {
-    const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
-    const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
-    const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
-    const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+    const PairLanes lanes(pairs);
     const auto marks_at = [&](std::size_t at) {
-      const __m128i here = Load(p + at);
-      const __m128i next = Load(p + at + 1);
-      return Mask(_mm_or_si128(
-          _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
-          _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1))));
+      return Mask(lanes.Starts(Load(p + at), Load(p + at + 1)));
     };
     for (; i + 17 <= s.size(); i += 16) {
       if (const unsigned marks = marks_at(i); marks != 0) {
@@ -170,10 +176,7 @@ void EndAndPairMarks(const char* p, std::size_t groups, const BytePairs& pairs,
                      std::uint64_t* pair_marks) {
 #if KORVANE_HAVE_SSE2
   if (search != ByteSearch::kPortable) {
-    const __m128i a0 = _mm_set1_epi8(pairs.first[0]);
-    const __m128i a1 = _mm_set1_epi8(pairs.first[1]);
-    const __m128i b0 = _mm_set1_epi8(pairs.second[0]);
-    const __m128i b1 = _mm_set1_epi8(pairs.second[1]);
+    const PairLanes lanes(pairs);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i z = _mm_set1_epi8(kCtrlZByte);
@@ -186,9 +189,7 @@ void EndAndPairMarks(const char* p, std::size_t groups, const BytePairs& pairs,
         const __m128i e = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)),
             _mm_cmpeq_epi8(here, z));
-        const __m128i m = _mm_or_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(here, a0), _mm_cmpeq_epi8(next, a1)),
-            _mm_and_si128(_mm_cmpeq_epi8(here, b0), _mm_cmpeq_epi8(next, b1)));
+        const __m128i m = lanes.Starts(here, next);
         end |= std::uint64_t{Mask(e)} << (16 * part);
         pair |= std::uint64_t{Mask(m)} << (16 * part);
       }
