@@ -122,20 +122,6 @@ std::string UnableToWrite(const Host& host, const std::string& name) {
   return WithReason(host, "Error: unable to write " + name);
 }
 
-// Opens the tosser log that the scan reads and the completion entry is
-// appended to: one open file for both, so that the entry lands in the file
-// that was scanned. For appending; read only in a dry run, and where it
-// cannot be appended to (the entry then fails as it did). nullptr when it
-// cannot be opened at all (the scan reports it).
-std::unique_ptr<AppendFile> OpenTosserLog(Host& host,
-                                          const RunSwitches& switches) {
-  std::unique_ptr<AppendFile> log;
-  if (!switches.DryRun) {
-    log = host.OpenAppend(switches.TosserLog);
-  }
-  return log != nullptr ? std::move(log) : host.OpenRead(switches.TosserLog);
-}
-
 // How the completion entry step of a run ended; its lines are printed.
 enum class EntryResult { kWritten, kWithheld, kWriteFailed, kReadFailed };
 
@@ -276,24 +262,31 @@ std::optional<int> RefusedSetUp(Host& host,
   return std::nullopt;
 }
 
-// The tosser log must take the completion entry: a run that could not
-// append it would rebuild everything again on every run. It is opened for
-// reading and for appending before anything is done. A log that does not
-// exist is left to the scan ("not found !"). The exit code, or nothing
-// when the run may go on.
-std::optional<int> CheckTosserLogUsable(Host& host, const std::string& log) {
+// Opens the tosser log that the scan reads and the completion entry is
+// appended to: one open file for both, so that the entry lands in the file
+// that was scanned. The log must take the entry (a run that could not
+// append it would rebuild everything again on every run), so it is opened
+// for appending before anything is done; a dry run, which appends nothing,
+// checks that and reads the log opened for reading. A log that does not
+// exist is left to the scan ("not found !"), *log staying empty. The exit
+// code, or nothing when the run may go on.
+std::optional<int> OpenTosserLog(Host& host, const RunSwitches& switches,
+                                 std::unique_ptr<AppendFile>* log) {
+  const std::string& name = switches.TosserLog;
   ReadStatus status = ReadStatus::kOk;
-  if (host.OpenInput(log, &status) == nullptr) {
+  if (host.OpenInput(name, &status) == nullptr) {
     if (status == ReadStatus::kReadFailed) {
-      PrintLine(host, UnableToRead(host, log));
+      PrintLine(host, UnableToRead(host, name));
       return Code(ExitCode::kReadFailed);
     }
     return std::nullopt;
   }
-  if (host.OpenAppend(log) == nullptr) {
-    PrintLine(host, UnableToWrite(host, log));
+  std::unique_ptr<AppendFile> appended = host.OpenAppend(name);
+  if (appended == nullptr) {
+    PrintLine(host, UnableToWrite(host, name));
     return Code(ExitCode::kWriteFailed);
   }
+  *log = switches.DryRun ? host.OpenRead(name) : std::move(appended);
   return std::nullopt;
 }
 
@@ -424,12 +417,7 @@ std::optional<int> OpenTheLog(Host& host, const RunSwitches& switches,
   if (!switches.DryRun && !LockTosserLog(host, switches.TosserLog, lock)) {
     return Code(ExitCode::kLogInUse);
   }
-  if (const std::optional<int> failed =
-          CheckTosserLogUsable(host, switches.TosserLog)) {
-    return failed;
-  }
-  *log = OpenTosserLog(host, switches);
-  return std::nullopt;
+  return OpenTosserLog(host, switches, log);
 }
 
 // Scans the tosser log into list and reports what it found. The exit code
