@@ -48,14 +48,16 @@ endfunction()
 
 # Lays out a board in dir: the area list file, the area file, the tosser
 # log at log (a path below WORK_DIR) and a korvane.ini whose Command is the
-# rebuild stand-in, all taken from the example board from.
+# rebuild stand-in, all taken from the example board from. MaxLength is
+# raised so that the one call holds the names however deep the build tree
+# (and so the stand-in's path) lies.
 function(lay_out_board dir from log_source log)
   file(REMOVE_RECURSE "${dir}")
   file(MAKE_DIRECTORY "${dir}")
   configure_file("${from}/RUNFB.DAT" "${dir}/areas.lst" COPYONLY)
   configure_file("${from}/FArea.Dat" "${dir}/farea.dat" COPYONLY)
   configure_file("${from}/${log_source}" "${log}" COPYONLY)
-  file(WRITE "${dir}/korvane.ini" "Command=${STAND_IN}\nMaxAreas=10\n")
+  file(WRITE "${dir}/korvane.ini" "Command=${STAND_IN}\nMaxAreas=10\nMaxLength=32767\n")
 endfunction()
 
 # Fails unless the board in dir was rebuilt: the stand-in, started in dir,

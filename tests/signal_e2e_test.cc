@@ -211,10 +211,11 @@ class HeldLock {
 
 class SignalTest : public CompletionTest {
  protected:
-  // The rebuild program is the child stand-in, waiting for a signal.
+  // The rebuild program is the child stand-in, waiting for a signal: one
+  // call however long the stand-in's path is.
   void AwaitingRebuild() const {
-    dir_.Write("korvane.ini",
-               std::string("Command=") + CHILD_STAND_IN + "\nMaxAreas=10\n");
+    dir_.Write("korvane.ini", std::string("Command=") + CHILD_STAND_IN +
+                                  "\nMaxAreas=10\nMaxLength=32767\n");
     dir_.Write("rebuild.do", "await-signal events.txt\n");
   }
 
