@@ -260,6 +260,55 @@ TEST_F(EntryTest, LogThatGrowsRightBeforeTheEntryIsLookedAtAgain) {
   }
 }
 
+// A log cut (copied and truncated, say) while the entry goes in, and the
+// tosser's next line written to it: whichever read or write of the entry
+// the cut comes before, the run tells of the cut and no entry stands in the
+// cut log, where it would hide the tosser's line.
+TEST_F(EntryTest, LogCutWhileTheEntryGoesInGetsNoEntry) {
+  const std::string late =
+      "! 19 Dec 04:12:33 SEAL ACCEPTING A.ZIP D:\\FILES\\NEWS\r\n";
+  const auto cut = [&late](FakeHost& host) {
+    host.AddFile("/work/TICK.LOG", late);
+  };
+  struct Moment {
+    std::string what;
+    int read = 0;  // the cut comes before this read of the entry's, or
+    bool before_append = false;  // before the entry's append
+  };
+  std::vector<Moment> moments = {{"before the append", 0, true}};
+  for (int read = 1; read <= 4; ++read) {
+    moments.push_back({"before read " + std::to_string(read), read, false});
+  }
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    AddTosserFiles();
+    host_.out.clear();
+    // The entry's reads are counted from the rebuild on.
+    int reads = 0;
+    bool rebuilt = false;
+    host_.while_child_runs = [&rebuilt](FakeHost&) { rebuilt = true; };
+    host_.before_append_read = [&](FakeHost& host) {
+      if (rebuilt && ++reads == m.read) {
+        cut(host);
+      }
+    };
+    host_.before_append = [&](FakeHost& host) {
+      host.before_append = nullptr;
+      if (m.before_append) {
+        cut(host);
+      }
+    };
+    EXPECT_EQ(RunTosser(), 1);
+    EXPECT_THAT(OutputLines(host_.out),
+                testing::Contains("Warning: TICK.LOG was rotated or cut during "
+                                  "the run; no completion entry written"));
+    ASSERT_EQ(TickLog().rfind(late, 0), 0u) << TickLog();
+    EXPECT_THAT(TickLog(), Not(HasSubstr("KVR")));
+  }
+  host_.before_append_read = nullptr;
+  host_.while_child_runs = nullptr;
+}
+
 TEST_F(EntryTest, LogThatKeepsGrowingIsLeftForTheNextRun) {
   host_.on_append_size = [](FakeHost& host, int) {
     host.AddFile("/work/TICK.LOG", *host.FileBytes("/work/TICK.LOG") +

@@ -49,6 +49,9 @@ class FakeAppendFile final : public AppendFile {
   }
   bool ReadAt(std::int64_t offset, std::size_t n, std::string* out) override {
     out->clear();
+    if (host_.before_append_read) {
+      host_.before_append_read(host_);
+    }
     const std::string* bytes = Bytes();
     if (bytes == nullptr || offset < 0) {
       return false;

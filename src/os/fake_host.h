@@ -147,6 +147,9 @@ class FakeHost final : public Host {
   // (1 for the first): another program writing at that moment.
   std::function<void(FakeHost&, int)> on_append_size;
   int append_size_calls = 0;
+  // Runs at every AppendFile::ReadAt, before its bytes are read: another
+  // program cutting the log between a look at its size and the read.
+  std::function<void(FakeHost&)> before_append_read;
   // Runs at every AppendFile::Append, before its bytes land: another
   // program writing in the last moment.
   std::function<void(FakeHost&)> before_append;

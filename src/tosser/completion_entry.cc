@@ -114,25 +114,43 @@ std::string Blanked(std::string_view bytes) {
   return blank;
 }
 
+// How far back from a cut log's end the entry is looked for: it landed
+// at the end, and only what other programs wrote since stands after it.
+constexpr std::int64_t kCutLogSearch = std::int64_t{1} << 20;
+
+// The log is too short to hold the entry's bytes from `from` on: it was
+// cut after its end was read.
+bool CutBefore(std::int64_t size, std::int64_t from, std::string_view bytes) {
+  return size < from + static_cast<std::int64_t>(bytes.size());
+}
+
 // Blanks out the entry's bytes (all of them, or the first part of a torn
-// write) among the log's bytes from `from` on. False when they cannot be
-// found or written.
+// write) among the log's bytes from `from` on, the newest such bytes; in a
+// log cut shorter than that, among its last bytes, where the append put
+// them. False when they cannot be found or written; true when nothing of
+// them is there to find in a cut log (a later cut took them too).
 bool BlankOut(AppendFile& log, std::int64_t from, std::string_view bytes) {
   const std::int64_t size = log.Size();
-  std::string after;
-  if (size < from ||
-      !log.ReadAt(from, static_cast<std::size_t>(size - from), &after)) {
+  if (size < 0) {
     return false;
   }
-  std::size_t at = after.find(bytes);
+  const bool cut = CutBefore(size, from, bytes);
+  if (cut) {
+    from = std::max<std::int64_t>(0, size - kCutLogSearch);
+  }
+  std::string after;
+  if (!log.ReadAt(from, static_cast<std::size_t>(size - from), &after)) {
+    return false;
+  }
+  std::size_t at = after.rfind(bytes);
   std::size_t length = bytes.size();
   if (at == std::string::npos) {
     // A torn write: its first part, up to where another program's bytes
     // came in, stands from the marker, date, time and tag on.
     const std::string_view head = bytes.substr(0, kTextColumn);
-    at = after.find(head);
+    at = after.rfind(head);
     if (at == std::string::npos) {
-      return false;
+      return cut;
     }
     length = head.size();
     while (at + length < after.size() && length < bytes.size() &&
@@ -160,7 +178,12 @@ void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes,
   } else {
     BlankOut(log, end.size, bytes);
   }
-  if (marks_overwritten) {
+  // The line feeds go back to marks only where they still stand: a log
+  // cut meanwhile holds other bytes there.
+  const std::string feeds(end.Marks(), '\n');
+  std::string there;
+  if (marks_overwritten && log.ReadAt(end.end, feeds.size(), &there) &&
+      there == feeds) {
     log.WriteAt(end.end, std::string(end.Marks(), kCtrlZByte));
   }
 }
@@ -198,11 +221,11 @@ EntryOutcome AppendEntryTo(Host& host, AppendFile& log, char flag,
     return EntryOutcome::kReadFailed;
   }
   if (landed != bytes) {
-    if (!BlankOut(log, end.size, bytes)) {
+    const bool cut = CutBefore(log.Size(), end.size, bytes);
+    if (!BlankOut(log, end.size, bytes) || !log.Sync() || !log.Close()) {
       return EntryOutcome::kWriteFailed;
     }
-    return log.Sync() && log.Close() ? EntryOutcome::kOvertaken
-                                     : EntryOutcome::kWriteFailed;
+    return cut ? EntryOutcome::kLogCut : EntryOutcome::kOvertaken;
   }
   // The final marks, now before the entry, become line feeds, which
   // readers that stop at a Ctrl-Z read past. Cutting them off could cut off
@@ -279,11 +302,13 @@ bool WaitForLineEnd(Host& host, AppendFile& log, bool* unfinished) {
 
 }  // namespace
 
-EntryStep WriteCompletionEntry(Host& host, AppendFile& log,
-                               const std::string& log_name,
-                               const TosserScanResult& scan,
-                               const std::string& tosser_name,
-                               std::string_view text) {
+namespace {
+
+EntryStep AppendCompletionEntry(Host& host, AppendFile& log,
+                                const std::string& log_name,
+                                const TosserScanResult& scan,
+                                const std::string& tosser_name,
+                                std::string_view text) {
   // The entry goes in only while the log still has the size the growth
   // check read up to; a log that grows meanwhile is looked at again, a few
   // times at most.
@@ -322,11 +347,33 @@ EntryStep WriteCompletionEntry(Host& host, AppendFile& log,
         return EntryStep::kWriteFailed;
       case EntryOutcome::kOvertaken:
         return EntryStep::kGrew;
+      case EntryOutcome::kLogCut:
+        return EntryStep::kRotatedOrCut;
       case EntryOutcome::kLogChanged:
       case EntryOutcome::kUnfinishedLine:
         break;  // it grew since the check: looked at again
     }
   }
+}
+
+}  // namespace
+
+EntryStep WriteCompletionEntry(Host& host, AppendFile& log,
+                               const std::string& log_name,
+                               const TosserScanResult& scan,
+                               const std::string& tosser_name,
+                               std::string_view text) {
+  const EntryStep step =
+      AppendCompletionEntry(host, log, log_name, scan, tosser_name, text);
+  // A read that came up short, or an entry that could not be taken back
+  // where it should have stood, may be a log cut at that moment: that is
+  // told as the cut it is, not as a failure of the disk.
+  if ((step == EntryStep::kReadFailed || step == EntryStep::kWriteFailed) &&
+      CheckScannedLog(host, log, log_name, scan) ==
+          ScannedLog::kRotatedOrCut) {
+    return EntryStep::kRotatedOrCut;
+  }
+  return step;
 }
 
 bool AppendLogEntry(Host& host, const std::string& log_file_name, char flag,

@@ -26,6 +26,10 @@ enum class EntryOutcome {
   // Another program's bytes landed before the entry, which would hide them:
   // the entry was blanked out where it landed.
   kOvertaken,
+  // The log was cut between the look at its end and the append, so the
+  // entry landed at its new end, after bytes it never saw: it was blanked
+  // out there (or went with a later cut).
+  kLogCut,
 };
 
 // Appends one line in the log's format to log, which it then syncs and
@@ -33,7 +37,8 @@ enum class EntryOutcome {
 // then overwritten by line feeds (so that readers that stop at a Ctrl-Z
 // read on to it); no byte of the log that the entry did not write is ever
 // removed. A line that landed elsewhere than where the log ended is
-// blanked out (kOvertaken), the marks left as they were. A
+// blanked out (kOvertaken, or kLogCut when the log is now too short to
+// hold it there), the marks left as they were. A
 // failed or short append, or a failed sync or close, takes the entry back:
 // the marks are restored and the log cut back to what it was (the entry
 // blanked out in place instead when other bytes came after it). With

@@ -127,6 +127,42 @@ TEST_F(AppendLogEntryTest, EntryOvertakenByAnotherWriterIsBlankedOut) {
   }
 }
 
+// A log cut after its end was read puts the entry at its new end, after
+// bytes the run never saw (here a tosser line written since the cut): it
+// is blanked out there, and every other byte stays.
+TEST_F(AppendLogEntryTest, EntryInALogCutBeforeItLandedIsBlankedOut) {
+  const std::string late = "! 05 Mar 09:03:07 SEAL ACCEPTING B.ZIP D:\\B\r\n";
+  const std::string blank =
+      std::string(std::string(kEntry).size() - 2, ' ') + "\r\n";
+  struct Case {
+    std::string what;
+    std::string before;
+    std::string cut_to;
+  };
+  const std::vector<Case> cases = {
+      {"cut to nothing, then a line", "a\r\n" + std::string(60, 'b') + "\r\n",
+       late},
+      {"cut to its first line", "a\r\nb\r\n\x1a\x1a", "a\r\n"},
+      {"cut to an earlier entry", std::string(kEntry) + "b\r\n", kEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.now = host_.now;
+    host.AddFile("/work/SEAL.LOG", c.before);
+    host.before_append = [&c](FakeHost& h) {
+      h.before_append = nullptr;
+      h.AddFile("/work/SEAL.LOG", c.cut_to);
+    };
+    const std::unique_ptr<AppendFile> log = host.OpenAppend("SEAL.LOG");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(AppendEntryTo(host, *log, ':', "KVR",
+                            "Korvane : 12 areas processed", false),
+              EntryOutcome::kLogCut);
+    EXPECT_EQ(*host.FileBytes("/work/SEAL.LOG"), c.cut_to + blank);
+  }
+}
+
 // Only an entry that reached the disk counts: a failed sync or close takes
 // it back.
 TEST_F(AppendLogEntryTest, EntryThatDoesNotLastIsTakenBack) {
