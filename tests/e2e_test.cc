@@ -227,8 +227,12 @@ TEST(EndToEndTest, AreaNamesAreNeverInterpretedByAShell) {
 // make of it; plain names stay unquoted.
 TEST(EndToEndTest, WrittenScriptHandsTheNamesOnAsRunModeDoes) {
   TempDir dir;
+  // The script holds Command as it stands, as the sysop's own shell text:
+  // the recorder is named by a link beside the script, so that a blank in
+  // the build tree's path does not split it.
+  fs::create_symlink(kRecorder, dir.Path() / "rebuild");
   dir.Write("korvane.ini",
-            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+            "Command=./rebuild" + kNoLengthLimit + "\nMaxAreas=8\n");
   dir.Write("RUNFB.DAT",
             "GAMES&FUN A|B $HOME (MISC) it's say\"hi\" a;b `id` *\n"
             "#1 ~root x>y {a,b} 100% back\\slash Caf\xC3\xA9 tab\there\n"

@@ -40,6 +40,10 @@ function(run_ok what out_var)
   set(${out_var} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
+# WORK_DIR as one word of a shell command (in single quotes), however
+# many blanks the build tree's path holds.
+string(REPLACE "'" "'\\''" quoted_work_dir "'${WORK_DIR}'")
+
 # Installs the build tree under WORK_DIR${prefix}.
 function(install_into prefix)
   run_ok("cmake --install --prefix ${WORK_DIR}${prefix}" out
@@ -136,10 +140,10 @@ elseif(CHECK STREQUAL "cron")
     else()
       set(command "${for_usr_local}")
     endif()
-    string(REPLACE "${prefix}/bin/korvane" "${WORK_DIR}${prefix}/bin/korvane"
+    string(REPLACE "${prefix}/bin/korvane" "${quoted_work_dir}${prefix}/bin/korvane"
       command "${command}")
-    string(REPLACE "/var/log/husky/" "${WORK_DIR}/husky/" command "${command}")
-    string(REPLACE "/var/max" "${WORK_DIR}/max" command "${command}")
+    string(REPLACE "/var/log/husky/" "${quoted_work_dir}/husky/" command "${command}")
+    string(REPLACE "/var/max" "${quoted_work_dir}/max" command "${command}")
     lay_out_board("${WORK_DIR}/max" "${examples}/htick" htick.log
       "${WORK_DIR}/husky/htick.log")
     run_ok("the cron command for ${prefix}" out
@@ -168,7 +172,8 @@ elseif(CHECK STREQUAL "systemd")
       "korvane.service: ExecStart for /usr, then a commented one for "
       "/usr/local that differs in the program's prefix alone")
   endif()
-  string(REPLACE "=/usr/bin/korvane " "=${WORK_DIR}/usr/bin/korvane "
+  # (In double quotes, which systemd takes off a word.)
+  string(REPLACE "=/usr/bin/korvane " "=\"${WORK_DIR}/usr/bin/korvane\" "
     service "${service}")
   file(MAKE_DIRECTORY "${WORK_DIR}/units")
   file(WRITE "${WORK_DIR}/units/korvane.service" "${service}")
@@ -197,7 +202,9 @@ elseif(CHECK STREQUAL "logrotate")
   if(at EQUAL -1)
     message(FATAL_ERROR "htick.logrotate: no stanza for /var/log/husky/htick.log")
   endif()
-  string(REPLACE "/var/log/husky/" "${dir}/" stanza "${stanza}")
+  # (The log's path in double quotes, as logrotate takes a path with blanks.)
+  string(REPLACE "\n/var/log/husky/htick.log {\n" "\n\"${dir}/htick.log\" {\n"
+    stanza "${stanza}")
   file(WRITE "${WORK_DIR}/htick.logrotate" "${stanza}")
   file(CHMOD "${WORK_DIR}/htick.logrotate" PERMISSIONS OWNER_READ OWNER_WRITE
     GROUP_READ WORLD_READ)
