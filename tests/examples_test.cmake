@@ -42,7 +42,8 @@ endfunction()
 
 # WORK_DIR as one word of a shell command (in single quotes), however
 # many blanks the build tree's path holds.
-string(REPLACE "'" "'\\''" quoted_work_dir "'${WORK_DIR}'")
+string(REPLACE "'" "'\\''" quoted_work_dir "${WORK_DIR}")
+set(quoted_work_dir "'${quoted_work_dir}'")
 
 # Installs the build tree under WORK_DIR${prefix}.
 function(install_into prefix)
