@@ -136,8 +136,8 @@ TEST_F(CompletionTest, SecondRunStartedDuringARebuildWaitsForTheFirst) {
   Rebuild(std::string("'") + SHORT_LOCK_KORVANE +
               "' RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT "
               "> second.out; echo $? > second.rc\n",
-          std::string("run second.rc second.out ") + SHORT_LOCK_KORVANE +
-              " RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT\n");
+          std::string("run second.rc second.out \"") + SHORT_LOCK_KORVANE +
+              "\" RUNFB.DAT /wSECOND.BAT /TNSEAL /TLSEAL.LOG /AFAREA.DAT\n");
   const RunResult r = Korvane(kRunArgs);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(dir_.Read("second.rc"), "5\n") << dir_.Read("second.out");

@@ -262,8 +262,11 @@ TEST(EndToEndTest, WrittenScriptHandsTheNamesOnAsRunModeDoes) {
 // rebuild program as run mode does.
 TEST(EndToEndTest, WrittenBatchFileHandsTheNamesOnAsRunModeDoes) {
   TempDir dir;
+  // The batch file holds Command as it stands: the recorder is copied
+  // beside it, so that a blank in the build tree's path does not split it.
+  fs::copy_file(kRecorder, dir.Path() / "rebuild.exe");
   dir.Write("korvane.ini",
-            "Command=" + kRecorder + kNoLengthLimit + "\nMaxAreas=8\n");
+            "Command=.\\rebuild.exe" + kNoLengthLimit + "\nMaxAreas=8\n");
   dir.Write("RUNFB.DAT",
             "GAMES&FUN A|B (MISC) 100% a^b x<y z>w $HOME it's\n"
             "PLAIN fido.NODELIST %PATH%\n");

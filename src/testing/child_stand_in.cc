@@ -24,7 +24,7 @@
 //   run RC OUT PROGRAM ARG...
 //                         runs PROGRAM with the ARGs (no shell), its standard
 //                         output into OUT, and writes its exit code and a line
-//                         feed to RC
+//                         feed to RC; a word in double quotes may hold blanks
 //   await-signal EVENTS   (POSIX) the first rebuild program to get here (EVENTS
 //                         did not exist) appends "started", then waits up to
 //                         a minute for SIGINT, SIGTERM or SIGHUP; when one
@@ -47,6 +47,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -235,7 +236,8 @@ int Script(int argc, char** argv, std::ifstream& steps) {
       std::string out;
       words >> rc_file >> out;
       std::vector<std::string> program;
-      for (std::string w; words >> w;) {
+      // Backslashes are a Windows path's own: nothing is escaped.
+      for (std::string w; words >> std::quoted(w, '"', '\0');) {
         program.push_back(w);
       }
       const int rc = Run(program, out);
