@@ -114,16 +114,27 @@ int Run(const std::vector<std::string>& argv, const std::string& out) {
   if (f == nullptr) {
     return 126;
   }
-  std::vector<const char*> args;
-  args.reserve(argv.size() + 1);
+#if defined(_WIN32)
+  // The C run-time joins the words with blanks as they are: a word with a
+  // blank goes in double quotes (the tests pass none with a quote).
+  std::vector<std::string> words;
+  words.reserve(argv.size());
   for (const std::string& a : argv) {
+    words.push_back(a.find_first_of(" \t") == std::string::npos
+                        ? a
+                        : "\"" + a + "\"");
+  }
+#else
+  const std::vector<std::string>& words = argv;
+#endif
+  std::vector<const char*> args;
+  args.reserve(words.size() + 1);
+  for (const std::string& a : words) {
     args.push_back(a.c_str());
   }
   args.push_back(nullptr);
 #if defined(_WIN32)
-  // The C run-time joins the words with blanks unquoted: the tests pass
-  // none with a blank or a quote.
-  const intptr_t rc = _spawnv(_P_WAIT, args[0], args.data());
+  const intptr_t rc = _spawnv(_P_WAIT, argv[0].c_str(), args.data());
   return static_cast<int>(rc);
 #else
   const pid_t pid = fork();
