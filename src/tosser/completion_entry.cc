@@ -178,12 +178,14 @@ void TakeBack(AppendFile& log, const LogEnd& end, std::string_view bytes,
   } else {
     BlankOut(log, end.size, bytes);
   }
+  if (!marks_overwritten) {
+    return;
+  }
   // The line feeds go back to marks only where they still stand: a log
   // cut meanwhile holds other bytes there.
-  const std::string feeds(end.Marks(), '\n');
   std::string there;
-  if (marks_overwritten && log.ReadAt(end.end, feeds.size(), &there) &&
-      there == feeds) {
+  if (log.ReadAt(end.end, end.Marks(), &there) &&
+      there == std::string(end.Marks(), '\n')) {
     log.WriteAt(end.end, std::string(end.Marks(), kCtrlZByte));
   }
 }
